@@ -1,0 +1,41 @@
+// The viewer engine: connecting with the current target, the communication thread's update loop
+// and the remote framebuffer's size.
+#pragma once
+
+#include <atomic>
+
+// Set by the quit-signal handler (SIGINT, SIGTERM, SIGQUIT), with the signal's number.
+// Lock-free atomics, so the handler may write them.
+extern std::atomic<bool> quit_requested;
+extern std::atomic<int> quit_signal;
+
+// Results of handleVncComm.
+constexpr int kCommStopped = 0;       // the stop flag or a requested quit ended the loop
+constexpr int kCommNoVideoBuffer = 1; // pVideoRam was null; nothing was sent
+constexpr int kCommLost = 2;          // connection lost or the stream fell out of step
+
+// processArgs over the arguments, then connectToVncServerRaw.
+int connectToVncServer(int argc, char** argv);
+// Connects to hostname:port and runs the RFB set-up. 0 ready, 1 connecting failed,
+// 2 initialisation failed.
+int connectToVncServerRaw();
+
+// The communication thread's body: decodes server updates into pVideoRam until *pbStop is set
+// (checked after every message), a quit is requested, or the connection is lost.
+int handleVncComm(void* pVideoRam, std::atomic<bool>* pbStop);
+// Orderly stop, from any thread: sets *pbStop and shuts the connection down so that a blocked
+// read returns at once. No failure diagnostics follow; the owner then joins the thread.
+void deskfeed_stop(std::atomic<bool>* pbStop);
+
+// Called on the communication thread after each FramebufferUpdate message has been read and
+// drawn, whatever its rectangle count. Set before the thread starts; null for none.
+using deskfeed_update_hook_t = void (*)();
+void deskfeed_set_update_hook(deskfeed_update_hook_t hook);
+
+unsigned getWidth();
+unsigned getHeight();
+
+void deskfeed_init(void* pVideoRam);
+void get_fbinfo();
+void cleanup_and_exit(const char* msg, int status);
+void signal_quit(int sig);

@@ -1,0 +1,240 @@
+// RFB 3.3 wire records and the RFB client operations: connection set-up, client messages and
+// server messages. Records are laid out exactly as on the wire; multi-byte fields are big-endian
+// there and converted with Swap16IfLE / Swap32IfLE on the way in and out.
+#pragma once
+
+#include <cstdint>
+
+// ---- Wire records ---------------------------------------------------------------------------
+
+struct rfbPixelFormat {
+    uint8_t bitsPerPixel;
+    uint8_t depth;
+    uint8_t bigEndian;
+    uint8_t trueColour;
+    uint16_t redMax;
+    uint16_t greenMax;
+    uint16_t blueMax;
+    uint8_t redShift;
+    uint8_t greenShift;
+    uint8_t blueShift;
+    uint8_t pad1;
+    uint16_t pad2;
+};
+static_assert(sizeof(rfbPixelFormat) == 16);
+
+constexpr int rfbProtocolVersionLength = 12;
+using rfbProtocolVersionMsg = char[rfbProtocolVersionLength + 1];
+
+// Security types (a single u32 in 3.3).
+constexpr uint32_t rfbConnFailed = 0;
+constexpr uint32_t rfbNoAuth = 1;
+constexpr uint32_t rfbVncAuth = 2;
+
+// VNC Authentication results.
+constexpr uint32_t rfbVncAuthOK = 0;
+constexpr uint32_t rfbVncAuthFailed = 1;
+constexpr uint32_t rfbVncAuthTooMany = 2;
+constexpr int rfbChallengeLength = 16;
+
+struct rfbClientInitMsg {
+    uint8_t shared;
+};
+
+struct rfbServerInitMsg {
+    uint16_t framebufferWidth;
+    uint16_t framebufferHeight;
+    rfbPixelFormat format;
+    uint32_t nameLength;
+};
+static_assert(sizeof(rfbServerInitMsg) == 24);
+
+// Client to server message types.
+constexpr uint8_t rfbSetPixelFormat = 0;
+constexpr uint8_t rfbSetEncodings = 2;
+constexpr uint8_t rfbFramebufferUpdateRequest = 3;
+constexpr uint8_t rfbKeyEvent = 4;
+constexpr uint8_t rfbPointerEvent = 5;
+
+struct rfbSetPixelFormatMsg {
+    uint8_t type;
+    uint8_t pad1;
+    uint16_t pad2;
+    rfbPixelFormat format;
+};
+static_assert(sizeof(rfbSetPixelFormatMsg) == 20);
+
+struct rfbSetEncodingsMsg {
+    uint8_t type;
+    uint8_t pad;
+    uint16_t nEncodings;
+};
+static_assert(sizeof(rfbSetEncodingsMsg) == 4);
+constexpr int rfbMaxEncodings = 10;
+
+struct rfbFramebufferUpdateRequestMsg {
+    uint8_t type;
+    uint8_t incremental;
+    uint16_t x;
+    uint16_t y;
+    uint16_t w;
+    uint16_t h;
+};
+static_assert(sizeof(rfbFramebufferUpdateRequestMsg) == 10);
+
+struct rfbKeyEventMsg {
+    uint8_t type;
+    uint8_t down;
+    uint16_t pad;
+    uint32_t key;
+};
+static_assert(sizeof(rfbKeyEventMsg) == 8);
+
+struct rfbPointerEventMsg {
+    uint8_t type;
+    uint8_t buttonMask;
+    uint16_t x;
+    uint16_t y;
+};
+static_assert(sizeof(rfbPointerEventMsg) == 6);
+
+// Server to client message types.
+constexpr uint8_t rfbFramebufferUpdate = 0;
+constexpr uint8_t rfbSetColourMapEntries = 1;
+constexpr uint8_t rfbBell = 2;
+constexpr uint8_t rfbServerCutText = 3;
+
+struct rfbFramebufferUpdateMsg {
+    uint8_t type;
+    uint8_t pad;
+    uint16_t nRects;
+};
+static_assert(sizeof(rfbFramebufferUpdateMsg) == 4);
+
+struct rfbRectangle {
+    uint16_t x;
+    uint16_t y;
+    uint16_t w;
+    uint16_t h;
+};
+static_assert(sizeof(rfbRectangle) == 8);
+
+struct rfbFramebufferUpdateRectHeader {
+    rfbRectangle r;
+    uint32_t encoding;
+};
+static_assert(sizeof(rfbFramebufferUpdateRectHeader) == 12);
+
+// Rectangle encodings.
+constexpr uint32_t rfbEncodingRaw = 0;
+constexpr uint32_t rfbEncodingCopyRect = 1;
+constexpr uint32_t rfbEncodingRRE = 2;
+constexpr uint32_t rfbEncodingCoRRE = 4;
+constexpr uint32_t rfbEncodingHextile = 5;
+constexpr uint32_t rfbEncodingSharedMemory = 109;
+
+struct rfbCopyRect {
+    uint16_t srcX;
+    uint16_t srcY;
+};
+static_assert(sizeof(rfbCopyRect) == 4);
+
+struct rfbRREHeader {
+    uint32_t nSubrects;
+};
+
+struct rfbCoRRERectangle {
+    uint8_t x;
+    uint8_t y;
+    uint8_t w;
+    uint8_t h;
+};
+
+// Hextile sub-encoding bits.
+constexpr uint8_t rfbHextileRaw = 1;
+constexpr uint8_t rfbHextileBackgroundSpecified = 2;
+constexpr uint8_t rfbHextileForegroundSpecified = 4;
+constexpr uint8_t rfbHextileAnySubrects = 8;
+constexpr uint8_t rfbHextileSubrectsColoured = 16;
+
+struct rfbSetColourMapEntriesMsg {
+    uint8_t type;
+    uint8_t redIndex;
+    uint16_t firstColour;
+    uint16_t nColours;
+};
+static_assert(sizeof(rfbSetColourMapEntriesMsg) == 6);
+
+struct rfbBellMsg {
+    uint8_t type;
+};
+
+struct rfbServerCutTextMsg {
+    uint8_t type;
+    uint8_t pad1;
+    uint16_t pad2;
+    uint32_t length;
+};
+static_assert(sizeof(rfbServerCutTextMsg) == 8);
+
+// ---- Byte order -----------------------------------------------------------------------------
+
+// Byte-order probe: its first byte in memory is non-zero on a little-endian host.
+extern const int endianTest;
+
+inline bool hostIsLittleEndian()
+{
+    return *reinterpret_cast<const char*>(&endianTest) != 0;
+}
+
+inline uint16_t Swap16IfLE(uint16_t v)
+{
+    return hostIsLittleEndian() ? static_cast<uint16_t>((v << 8) | (v >> 8)) : v;
+}
+
+inline uint32_t Swap32IfLE(uint32_t v)
+{
+    return hostIsLittleEndian() ? __builtin_bswap32(v) : v;
+}
+
+// ---- Connection state (one connection per process) ------------------------------------------
+
+// The connected socket, -1 when there is none. Written during set-up on the framework's thread;
+// afterwards read by the communication thread and written by both threads (whole messages).
+extern int rfbsock;
+// The server's initialisation record in host order; written by set-up, then only read.
+extern rfbServerInitMsg si;
+// Zero-terminated desktop name, allocated anew by each successful set-up.
+extern char* desktopName;
+// The pixel format the viewer asks for (16-bit 5-6-5, little-endian), in host order.
+extern rfbPixelFormat myFormat;
+
+// Scratch area for bulk reads of the decoders; used only on the communication thread.
+constexpr int rfbBufferSize = 307200;
+extern char buffer[rfbBufferSize];
+
+// ---- Connection set-up (framework's thread, before the communication thread exists) ---------
+
+// Resolves the host and connects; sets rfbsock. True when connected.
+bool ConnectToRFBServer(const char* host, int port);
+// Version exchange, security, ClientInit and ServerInit. pszServer is the stored-password key
+// (may be null). True when the connection is ready for normal messages.
+bool InitialiseRFBConnection(const char* pszServer, int sock);
+// The VNC Authentication exchange after security type 2. oldScheme: the server announced a
+// version below 3.3, so the exchange cannot work.
+bool AuthenticateVNC(int sock, const char* pszServer, bool oldScheme);
+void PrintPixelFormat(const rfbPixelFormat* format);
+
+// ---- Client messages (each written whole with one WriteExact) -------------------------------
+
+bool SetFormatAndEncodings();
+bool SendFramebufferUpdateRequest(int x, int y, int w, int h, bool incremental);
+bool SendIncrementalFramebufferUpdateRequest();
+bool SendPointerEvent(int x, int y, int buttonMask);
+bool SendKeyEvent(uint32_t key, bool down);
+
+// ---- Server messages (communication thread only) --------------------------------------------
+
+// Reads and handles exactly one server message. False when a read failed or the message could
+// not be handled; the stream is then out of step and the caller ends the session.
+bool HandleRFBServerMessage();
