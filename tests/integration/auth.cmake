@@ -1,0 +1,1 @@
+# Integration tests of the auth area.
