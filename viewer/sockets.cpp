@@ -1,0 +1,176 @@
+#include "sockets.h"
+
+#include "args.h"
+
+#include <arpa/inet.h>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+bool errorMessageFromReadExact = true;
+int setupTimeoutMs = 30000;
+
+namespace {
+
+// The socket that ShutdownConnection ended, or -1. Written from a signal handler, so it must be
+// a lock-free atomic.
+std::atomic<int> shutDownSock { -1 };
+static_assert(std::atomic<int>::is_always_lock_free);
+
+// Both threads write client messages; one lock per WriteExact keeps each message whole.
+std::mutex writeMutex;
+
+bool isShutDown(int sock)
+{
+    return sock == shutDownSock.load();
+}
+
+void reportSystemError(const char* text)
+{
+    // A blocking socket only returns EAGAIN when its set-up time-out expired.
+    int error
+        = (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINPROGRESS) ? ETIMEDOUT : errno;
+    fprintf(stderr, "%s%s: %s\n", programName, text, strerror(error));
+}
+
+bool setTransferTimeout(int sock, int ms)
+{
+    timeval timeout { ms / 1000, (ms % 1000) * 1000 };
+    return setsockopt(sock, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout) == 0
+        && setsockopt(sock, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout) == 0;
+}
+
+// Reports the failed call, closes the socket and gives the failure result.
+int abandonSocket(int sock, const char* text)
+{
+    reportSystemError(text);
+    close(sock);
+    return -1;
+}
+
+// Repeats transfer(bytes done so far) until n bytes have moved. A failure is reported, unless
+// the connection was shut down on purpose: a system error always, the peer's close as
+// "<closedVerb> failed" when closedVerb is given.
+template<class Transfer>
+bool transferExact(
+    int sock, int n, Transfer transfer, const char* errorText, const char* closedVerb)
+{
+    int total = 0;
+    while (total < n) {
+        ssize_t moved = transfer(total);
+        if (moved > 0) {
+            total += static_cast<int>(moved);
+            continue;
+        }
+        if (isShutDown(sock)) {
+            return false;
+        }
+        if (moved < 0) {
+            reportSystemError(errorText);
+        } else if (closedVerb) {
+            fprintf(stderr, "%s: %s failed\n", programName, closedVerb);
+        }
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool StringToIPAddr(const char* str, unsigned int* addr)
+{
+    *addr = inet_addr(str);
+    if (*addr != INADDR_NONE) {
+        return true;
+    }
+    addrinfo hints {};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(str, nullptr, &hints, &found) != 0) {
+        return false;
+    }
+    *addr = reinterpret_cast<sockaddr_in*>(found->ai_addr)->sin_addr.s_addr;
+    freeaddrinfo(found);
+    return true;
+}
+
+int ConnectToTcpAddr(unsigned int addr, int port)
+{
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = addr;
+
+    int sock = socket(AF_INET, SOCK_STREAM, 0);
+    if (sock < 0) {
+        reportSystemError(": ConnectToTcpAddr: socket");
+        return -1;
+    }
+    // A reused descriptor number must not inherit an earlier connection's shutdown.
+    int previous = sock;
+    shutDownSock.compare_exchange_strong(previous, -1);
+
+    if (!setTransferTimeout(sock, setupTimeoutMs)) {
+        return abandonSocket(sock, ": ConnectToTcpAddr: setsockopt");
+    }
+    if (connect(sock, reinterpret_cast<sockaddr*>(&address), sizeof address) < 0) {
+        return abandonSocket(sock, ": ConnectToTcpAddr: connect");
+    }
+    int one = 1;
+    if (setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one) < 0) {
+        return abandonSocket(sock, ": ConnectToTcpAddr: setsockopt");
+    }
+    return sock;
+}
+
+bool ClearTransferTimeout(int sock)
+{
+    if (!setTransferTimeout(sock, 0)) {
+        reportSystemError(": setsockopt");
+        return false;
+    }
+    return true;
+}
+
+bool ReadExact(int sock, char* buf, int n)
+{
+    auto receive = [&](int done) { return recv(sock, buf + done, n - done, 0); };
+    return transferExact(sock, n, receive, ": read", errorMessageFromReadExact ? "read" : nullptr);
+}
+
+bool WriteExact(int sock, const char* buf, int n)
+{
+    std::lock_guard lock(writeMutex);
+    auto transmit = [&](int done) { return send(sock, buf + done, n - done, MSG_NOSIGNAL); };
+    return transferExact(sock, n, transmit, ": write", "write");
+}
+
+bool PeekByte(int sock, char* byte)
+{
+    return recv(sock, byte, 1, MSG_PEEK) == 1;
+}
+
+bool SameMachine(int sock)
+{
+    sockaddr_in peer {};
+    sockaddr_in local {};
+    socklen_t length = sizeof(sockaddr_in);
+    getpeername(sock, reinterpret_cast<sockaddr*>(&peer), &length);
+    getsockname(sock, reinterpret_cast<sockaddr*>(&local), &length);
+    return peer.sin_addr.s_addr == local.sin_addr.s_addr;
+}
+
+void ShutdownConnection(int sock)
+{
+    shutDownSock.store(sock);
+    shutdown(sock, SHUT_RDWR);
+}

@@ -6,14 +6,23 @@
 // connection set-up.
 extern bool errorMessageFromReadExact;
 
+// Time-out in milliseconds of the connect and of every transfer during connection set-up, so a
+// server that accepts and then never speaks cannot freeze the framework's thread. Default 30 s.
+extern int setupTimeoutMs;
+
 // Dotted quad, else an IPv4 host-name lookup. addr is in network byte order.
 bool StringToIPAddr(const char* str, unsigned int* addr);
-// Connected socket with TCP_NODELAY, or -1 (reported). port is taken modulo 65536.
+// Connected socket with TCP_NODELAY, or -1 (reported). port is taken modulo 65536. The socket's
+// transfers time out after setupTimeoutMs until ClearTransferTimeout is called.
 int ConnectToTcpAddr(unsigned int addr, int port);
+// Ends the set-up time-out: after set-up a quiet desktop may keep the socket silent for ever.
+bool ClearTransferTimeout(int sock);
 // Blocking exact transfers. Safe to call from both threads: each WriteExact call goes out whole,
 // never interleaved with another thread's WriteExact. A closed peer never raises SIGPIPE.
 bool ReadExact(int sock, char* buf, int n);
 bool WriteExact(int sock, const char* buf, int n);
+// Waits for the next byte and copies it without consuming it. Silent: false when none came.
+bool PeekByte(int sock, char* byte);
 // True when the peer's IPv4 address equals the local address of the connection.
 bool SameMachine(int sock);
 

@@ -1,1 +1,4 @@
 # Unit tests of the viewer area.
+foreach(name sockets_test)
+    trevalo_unit_test(${name} trevalo_viewer trevalo_fakeserver trevalo_prefs)
+endforeach()

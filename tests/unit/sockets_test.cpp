@@ -1,0 +1,221 @@
+#include "fake_server.h"
+#include "rfbproto.h"
+#include "sockets.h"
+
+#include <arpa/inet.h>
+#include <csignal>
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+int connectTo(const FakeServer& server)
+{
+    unsigned int addr = 0;
+    EXPECT_TRUE(StringToIPAddr(server.host().c_str(), &addr));
+    return ConnectToTcpAddr(addr, server.port());
+}
+
+int openDescriptors()
+{
+    int count = 0;
+    DIR* dir = opendir("/proc/self/fd");
+    while (readdir(dir)) {
+        ++count;
+    }
+    closedir(dir);
+    return count;
+}
+
+// A port on loopback with nothing listening: bound, never listened on, so nobody takes it.
+struct UnusedPort {
+    UnusedPort()
+    {
+        fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+        port = ntohs(address.sin_port);
+    }
+    ~UnusedPort() { close(fd); }
+    int fd;
+    int port;
+};
+
+class SocketsTest : public testing::Test {
+protected:
+    void TearDown() override
+    {
+        errorMessageFromReadExact = true;
+        setupTimeoutMs = 30000;
+        if (sock >= 0) {
+            close(sock);
+        }
+    }
+    int sock = -1;
+};
+
+TEST(StringToIPAddr, ConvertsDottedQuadsAndResolvesNames)
+{
+    unsigned int addr = 0;
+    ASSERT_TRUE(StringToIPAddr("10.0.0.7", &addr));
+    EXPECT_EQ(addr, inet_addr("10.0.0.7"));
+
+    ASSERT_TRUE(StringToIPAddr("localhost", &addr));
+    EXPECT_EQ(addr, htonl(INADDR_LOOPBACK));
+
+    EXPECT_FALSE(StringToIPAddr("no-such-host.invalid", &addr));
+    EXPECT_EQ(addr, INADDR_NONE);
+}
+
+TEST_F(SocketsTest, ReadsAMessageThatArrivesInPieces)
+{
+    FakeServer server;
+    server.send("RFB 003.008\n", { 5, 4 });
+    sock = connectTo(server);
+    ASSERT_GE(sock, 0);
+
+    char message[12];
+    ASSERT_TRUE(ReadExact(sock, message, sizeof message));
+    EXPECT_EQ(std::string(message, sizeof message), "RFB 003.008\n");
+}
+
+TEST_F(SocketsTest, ZeroLengthTransfersSucceedWithoutTouchingTheSocket)
+{
+    EXPECT_TRUE(ReadExact(-1, nullptr, 0));
+    EXPECT_TRUE(WriteExact(-1, nullptr, 0));
+    EXPECT_TRUE(ReadExact(-1, nullptr, -5));
+}
+
+TEST_F(SocketsTest, PeerClosingMidReadIsReportedUnlessSilenced)
+{
+    for (bool report : { true, false }) {
+        FakeServer server;
+        server.send("RFB 0").close();
+        sock = connectTo(server);
+        ASSERT_GE(sock, 0);
+        errorMessageFromReadExact = report;
+
+        char message[12];
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(ReadExact(sock, message, sizeof message));
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), report ? "trevalo: read failed\n" : "");
+        close(sock);
+        sock = -1;
+    }
+}
+
+TEST_F(SocketsTest, WritesReachThePeerWhole)
+{
+    FakeServer server;
+    sock = connectTo(server);
+    ASSERT_GE(sock, 0);
+    std::string big(1 << 20, 'x');
+    big[12345] = 'y';
+    ASSERT_TRUE(WriteExact(sock, big.data(), static_cast<int>(big.size())));
+    ASSERT_TRUE(server.waitForReceived(big.size()));
+    EXPECT_EQ(server.received(), big);
+}
+
+TEST_F(SocketsTest, WritingToAClosedPeerFailsWithoutSigpipe)
+{
+    FakeServer server;
+    server.reset();
+    sock = connectTo(server);
+    ASSERT_GE(sock, 0);
+
+    // The default SIGPIPE action would end the test process here.
+    ASSERT_EQ(signal(SIGPIPE, SIG_DFL), SIG_DFL);
+    char byte = 0;
+    testing::internal::CaptureStderr();
+    bool failed = false;
+    for (int i = 0; i < 100 && !failed; ++i) {
+        failed = !WriteExact(sock, &byte, 1);
+        std::this_thread::sleep_for(10ms);
+    }
+    std::string diagnostic = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(failed);
+    EXPECT_NE(diagnostic.find("trevalo: write: "), std::string::npos) << diagnostic;
+}
+
+TEST_F(SocketsTest, RefusedConnectionIsReportedAndLeavesNoDescriptor)
+{
+    UnusedPort unused;
+    int before = openDescriptors();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(ConnectToTcpAddr(htonl(INADDR_LOOPBACK), unused.port), -1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+        "trevalo: ConnectToTcpAddr: connect: Connection refused\n");
+    EXPECT_EQ(openDescriptors(), before);
+}
+
+TEST_F(SocketsTest, SilentServerTimesOutDuringSetUpOnly)
+{
+    FakeServer server;
+    setupTimeoutMs = 200;
+    sock = connectTo(server);
+    ASSERT_GE(sock, 0);
+
+    char byte;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(ReadExact(sock, &byte, 1));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "trevalo: read: Connection timed out\n");
+
+    // After set-up a quiet server is normal: the read waits until data comes.
+    ASSERT_TRUE(ClearTransferTimeout(sock));
+    std::this_thread::sleep_for(400ms);
+    server.send("!");
+    ASSERT_TRUE(ReadExact(sock, &byte, 1));
+    EXPECT_EQ(byte, '!');
+}
+
+TEST_F(SocketsTest, ShutdownWakesABlockedReadAndSilencesLaterTransfers)
+{
+    FakeServer server;
+    sock = connectTo(server);
+    ASSERT_GE(sock, 0);
+    ASSERT_TRUE(ClearTransferTimeout(sock));
+
+    testing::internal::CaptureStderr();
+    std::thread reader([&] {
+        char byte;
+        EXPECT_FALSE(ReadExact(sock, &byte, 1));
+    });
+    std::this_thread::sleep_for(100ms);
+    ShutdownConnection(sock);
+    reader.join();
+    char byte = 0;
+    EXPECT_FALSE(WriteExact(sock, &byte, 1));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_TRUE(server.waitForClientClose());
+}
+
+TEST_F(SocketsTest, PeekLeavesTheByteToBeRead)
+{
+    FakeServer server;
+    server.send("AB");
+    sock = connectTo(server);
+    char byte = 0;
+    ASSERT_TRUE(PeekByte(sock, &byte));
+    EXPECT_EQ(byte, 'A');
+    char both[2];
+    ASSERT_TRUE(ReadExact(sock, both, 2));
+    EXPECT_EQ(std::string(both, 2), "AB");
+}
+
+TEST_F(SocketsTest, LoopbackIsTheSameMachine)
+{
+    FakeServer server;
+    sock = connectTo(server);
+    EXPECT_TRUE(SameMachine(sock));
+}
+
+} // namespace
