@@ -1,0 +1,70 @@
+// The application object and its run loop. Exactly one exists (a static object in the program);
+// its constructor publishes it in s_pTheApp. Run attaches the first display backend that
+// opens, calls OnAppInit, and then, until Terminate: delivers remote keys, runs posted functions,
+// repaints what was marked and presents a frame when a plane changed (at most 60 a second).
+// When the loop ends, the materialised windows vanish (their OnVanish runs on this thread)
+// before Run returns.
+//
+// Threads: everything runs on the thread that called Run, except Terminate, Post and the
+// quit flag, which any thread may use.
+#pragma once
+
+#include <atomic>
+#include <deque>
+#include <functional>
+#include <mutex>
+
+class CascadeBackend;
+
+class CascadeApp {
+public:
+    // The running application; set by the constructor, cleared by the destructor.
+    static CascadeApp* s_pTheApp;
+
+    CascadeApp();
+    virtual ~CascadeApp();
+    CascadeApp(const CascadeApp&) = delete;
+    CascadeApp& operator=(const CascadeApp&) = delete;
+
+    // Called once, on the run loop, after the backend has opened.
+    virtual void OnAppInit();
+
+    // Runs the application on the first backend that opens and returns the terminate code.
+    // When no backend opens, writes why to stderr and returns 1.
+    int Run(int argc, char** argv);
+    // The same on a given backend, which the caller owns and has not opened.
+    int RunOn(CascadeBackend& backend);
+
+    // Ends the run loop with code as Run's result; the first request wins. Any thread.
+    void Terminate(int code);
+    // Runs fn on the run loop, in posting order. Any thread; functions posted after the
+    // loop ended never run.
+    void Post(std::function<void()> fn);
+    // The loop terminates with code 0 once *flag reads true (checked at least every 100 ms,
+    // so a signal handler may set it). The flag must outlive the run. Null stops watching.
+    void WatchQuitFlag(const std::atomic<bool>* flag);
+
+    // The pieces of RunOn, for tests that step the loop on a headless backend: Start opens
+    // the backend (false, with the reason on stderr, when it does not open) and calls
+    // OnAppInit; RunUntilIdle delivers the pending input, runs the posted functions and
+    // repaints until nothing is left; Finish vanishes the windows, detaches the backend and
+    // returns the terminate code (0 when none was requested).
+    bool Start(CascadeBackend& backend);
+    void RunUntilIdle();
+    int Finish();
+    bool IsTerminating() const { return m_bTerminating.load(); }
+
+    // Wakes the run loop from a wait. Any thread.
+    void Wake();
+
+private:
+    bool RunPosted();
+    void WaitForWork();
+
+    std::atomic<bool> m_bTerminating { false };
+    std::atomic<int> m_exitCode { 0 };
+    std::atomic<const std::atomic<bool>*> m_pQuitFlag { nullptr };
+    std::mutex m_lock; // guards m_posted and m_pBackend for the other threads
+    std::deque<std::function<void()>> m_posted;
+    CascadeBackend* m_pBackend = nullptr;
+};

@@ -1,0 +1,45 @@
+// The seam between the framework core and a display backend (SDL, headless). Not for
+// application code: the core drives a backend, and the program picks one from the backend
+// table. All calls come from the framework thread, except Wake.
+#pragma once
+
+#include "CascadeBitmap.h"
+#include "CascadeGeometry.h"
+#include "VideoScaler.h"
+
+#include <cstdint>
+#include <string>
+
+// Receives the remote keys that a backend translates from its input.
+class CascadeInputSink {
+public:
+    virtual void OnRemoteKey(unsigned long key, bool bDown) = 0;
+
+protected:
+    ~CascadeInputSink() = default;
+};
+
+class CascadeBackend {
+public:
+    virtual ~CascadeBackend() = default;
+
+    // The backend's name in messages ("sdl", "headless").
+    virtual const char* GetName() const = 0;
+    // Opens the output for a graphics plane of output pixels; false with the reason in whyNot.
+    virtual bool Open(const CascadeDims& output, std::string& whyNot) = 0;
+    // Hands pending input to sink, first waiting up to timeoutMs for some (0: no wait).
+    virtual void PumpEvents(CascadeInputSink& sink, uint32_t timeoutMs) = 0;
+    // Ends a PumpEvents wait early. Any thread.
+    virtual void Wake() = 0;
+    // Shows a frame: the graphics plane (changed: the part that changed since the last frame,
+    // empty when none) over the video plane (null when no scaler is shown).
+    virtual void Present(const CascadeBitmap& graphics, const CascadeRect& changed,
+        const CascadeVideoPlane* video, bool bVideoChanged)
+        = 0;
+};
+
+// One entry of a backend table: the program uses the first entry whose backend opens.
+struct CascadeBackendEntry {
+    const char* name;
+    CascadeBackend* (*create)(); // a new backend, not yet opened; the caller owns it
+};
