@@ -1,0 +1,147 @@
+#include "vncauth.h"
+
+#include "d3des.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr unsigned char s_fixedkey[] = { TREVALO_PASSWD_KEY };
+static_assert(sizeof(s_fixedkey) == vncPasswdLength, "TREVALO_PASSWD_KEY must list 8 bytes");
+
+constexpr int passwdFileMaxBytes = 2 * vncPasswdLength;
+
+// The DES key of a password: its first 8 characters, zero-padded.
+void passwordKey(const char* passwd, unsigned char* key)
+{
+    const size_t length = strnlen(passwd, vncPasswdLength);
+    memset(key, 0, vncPasswdLength);
+    memcpy(key, passwd, length);
+}
+
+int hexDigitValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// One number as "%x" reads it (blanks, a sign, an optional 0x, hex digits), keeping only its
+// low 8 bits so that no length of digits can overflow. Advances text; false without digits.
+bool parseHexByte(const char*& text, unsigned char& byte)
+{
+    const char* p = text;
+    while (isspace(static_cast<unsigned char>(*p)))
+        ++p;
+    const bool negative = *p == '-';
+    if (*p == '+' || *p == '-')
+        ++p;
+    if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X') && hexDigitValue(p[2]) >= 0)
+        p += 2;
+    if (hexDigitValue(*p) < 0)
+        return false;
+    unsigned value = 0;
+    for (; hexDigitValue(*p) >= 0; ++p)
+        value = (value << 4 | hexDigitValue(*p)) & 0xff;
+    byte = static_cast<unsigned char>(negative ? -value : value);
+    text = p;
+    return true;
+}
+
+} // namespace
+
+void vncEncryptBytes(unsigned char* bytes, const char* passwd)
+{
+    unsigned char key[vncPasswdLength];
+    passwordKey(passwd, key);
+    deskey(key, EN0);
+    explicit_bzero(key, sizeof key);
+    des(bytes, bytes);
+    des(bytes + vncPasswdLength, bytes + vncPasswdLength);
+}
+
+void vncDecryptPasswd(unsigned char* passwd)
+{
+    deskey(s_fixedkey, DE1);
+    des(passwd, passwd);
+}
+
+bool vncDecryptPasswdFromString(const char* encrypted, unsigned char* passwd)
+{
+    const char* text = encrypted;
+    for (int n = 0; n < vncPasswdLength; ++n) {
+        if (!parseHexByte(text, passwd[n])) {
+            explicit_bzero(passwd, vncPasswdLength);
+            return false;
+        }
+    }
+    vncDecryptPasswd(passwd);
+    return true;
+}
+
+int vncDecryptPasswdFromFile2(const char* fname, char* passwdFullControl, char* passwdViewOnly)
+{
+    const bool fromStdin = strcmp(fname, "-") == 0;
+    FILE* file = fromStdin ? stdin : fopen(fname, "r");
+    if (!file)
+        return 0;
+    unsigned char bytes[passwdFileMaxBytes];
+    int count = 0;
+    for (int c; count < passwdFileMaxBytes && (c = getc(file)) != EOF;)
+        bytes[count++] = static_cast<unsigned char>(c);
+    if (!fromStdin)
+        fclose(file);
+    if (count < vncPasswdLength) {
+        explicit_bzero(bytes, sizeof bytes);
+        return 0;
+    }
+    deskey(s_fixedkey, DE1);
+    if (passwdFullControl) {
+        des(bytes, bytes);
+        memcpy(passwdFullControl, bytes, vncPasswdLength);
+        passwdFullControl[vncPasswdLength] = '\0';
+    }
+    if (count == passwdFileMaxBytes && passwdViewOnly) {
+        des(bytes + vncPasswdLength, bytes + vncPasswdLength);
+        memcpy(passwdViewOnly, bytes + vncPasswdLength, vncPasswdLength);
+        passwdViewOnly[vncPasswdLength] = '\0';
+    }
+    explicit_bzero(bytes, sizeof bytes);
+    return count == passwdFileMaxBytes ? 2 : 1;
+}
+
+char* vncDecryptPasswdFromFile(const char* fname)
+{
+    char* passwd = static_cast<char*>(malloc(vncPasswdLength + 1));
+    if (!passwd)
+        return nullptr;
+    if (vncDecryptPasswdFromFile2(fname, passwd, nullptr) == 0) {
+        free(passwd);
+        return nullptr;
+    }
+    return passwd;
+}
+
+void vncEncryptPasswd(const char* passwd, unsigned char* encrypted)
+{
+    passwordKey(passwd, encrypted);
+    deskey(s_fixedkey, EN0);
+    des(encrypted, encrypted);
+}
+
+void vncEncryptPasswdToString(const char* passwd, char* text)
+{
+    unsigned char encrypted[vncPasswdLength];
+    vncEncryptPasswd(passwd, encrypted);
+    char* out = text;
+    for (int n = 0; n < vncPasswdLength; ++n)
+        out += snprintf(out, text + vncPasswdTextSize - out, "%s%02x", n ? " " : "", encrypted[n]);
+    explicit_bzero(encrypted, sizeof encrypted);
+}

@@ -1,1 +1,4 @@
-# Unit tests of the prefs area.
+# Unit tests of the password cryptography, the settings store, the preferences and the
+# VNC Authentication exchange.
+trevalo_unit_test(d3des_test trevalo_viewer)
+trevalo_unit_test(vncauth_test trevalo_viewer)
