@@ -2,3 +2,4 @@
 # VNC Authentication exchange.
 trevalo_unit_test(d3des_test trevalo_viewer)
 trevalo_unit_test(vncauth_test trevalo_viewer)
+trevalo_unit_test(CascadeSettings_test cascade_base)

@@ -1,0 +1,167 @@
+#include "CascadeSettings.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class CascadeSettingsTest : public testing::Test {
+protected:
+    fs::path configHome
+        = fs::temp_directory_path() / ("CascadeSettings_test." + std::to_string(getpid()));
+    fs::path storeFile = configHome / "cascade" / "settings.ini";
+
+    void SetUp() override
+    {
+        fs::create_directories(configHome);
+        setenv("XDG_CONFIG_HOME", configHome.c_str(), 1);
+    }
+    void TearDown() override
+    {
+        unsetenv("XDG_CONFIG_HOME");
+        fs::remove_all(configHome);
+    }
+
+    void writeStore(const std::string& text)
+    {
+        fs::create_directories(storeFile.parent_path());
+        std::ofstream(storeFile, std::ios::binary) << text;
+    }
+    std::string readStore() const
+    {
+        std::ifstream in(storeFile, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+};
+
+TEST_F(CascadeSettingsTest, AMissingFileIsAnEmptyStore)
+{
+    CascadeSettings settings("tv.example.app");
+    EXPECT_FALSE(settings.SectionExists());
+    CascadeString value("untouched");
+    EXPECT_FALSE(settings.ReadStringValue("ServerList", value));
+    EXPECT_EQ(value, CascadeString("untouched"));
+    EXPECT_TRUE(settings.GetKeys().empty());
+    EXPECT_FALSE(fs::exists(storeFile));
+}
+
+TEST_F(CascadeSettingsTest, CreateSectionWritesAPrivateFileAndKeepsEverythingElse)
+{
+    const std::string before = "# the box's settings\n"
+                               "[cascade]\n"
+                               "# chosen by the installer\n"
+                               "output=1920x1080\n"
+                               "key.F5=kRemoteSelect\n";
+    writeStore(before);
+    CascadeSettings settings("tv.example.app");
+    ASSERT_TRUE(settings.CreateSection());
+    EXPECT_TRUE(settings.SectionExists());
+    const std::string after = readStore();
+    for (const char* kept : { "# the box's settings", "# chosen by the installer",
+             "output=1920x1080", "key.F5=kRemoteSelect", "[tv.example.app]" })
+        EXPECT_NE(after.find(kept), std::string::npos) << kept << " in\n" << after;
+    EXPECT_EQ(fs::status(storeFile).permissions() & fs::perms::all,
+        fs::perms::owner_read | fs::perms::owner_write);
+
+    // A second call finds the section and leaves the file as it is.
+    ASSERT_TRUE(settings.CreateSection());
+    EXPECT_EQ(readStore(), after);
+}
+
+TEST_F(CascadeSettingsTest, CreateSectionMakesTheFoldersOfAMissingStore)
+{
+    CascadeSettings settings("tv.example.app");
+    ASSERT_TRUE(settings.CreateSection());
+    EXPECT_TRUE(fs::exists(storeFile));
+    EXPECT_TRUE(CascadeSettings("tv.example.app").SectionExists());
+    EXPECT_FALSE(CascadeSettings("other").SectionExists());
+}
+
+TEST_F(CascadeSettingsTest, ValuesRoundTripAndKeysKeepTheirOrder)
+{
+    CascadeSettings settings("tv.example.app");
+    const CascadeString list("  one;1   two:3;2 ");
+    ASSERT_TRUE(settings.WriteStringValue("ServerList", list));
+    ASSERT_TRUE(settings.WriteStringValue("host;1", "2e 2d bf 57 6e b0 6c 9e"));
+    ASSERT_TRUE(settings.WriteStringValue("tab\tinside", "line\nend"));
+    CascadeString value;
+    ASSERT_TRUE(settings.ReadStringValue("ServerList", value));
+    EXPECT_EQ(value, list);
+    ASSERT_TRUE(settings.ReadStringValue("tab\tinside", value));
+    EXPECT_EQ(value, CascadeString("line\nend"));
+    const std::vector<CascadeString> keys = { "ServerList", "host;1", "tab\tinside" };
+    EXPECT_EQ(settings.GetKeys(), keys);
+
+    ASSERT_TRUE(settings.RemoveValue("host;1"));
+    ASSERT_TRUE(settings.RemoveValue("never there"));
+    EXPECT_FALSE(settings.ReadStringValue("host;1", value));
+    EXPECT_EQ(settings.GetKeys().size(), 2u);
+}
+
+TEST_F(CascadeSettingsTest, ReadsValuesWrittenByHand)
+{
+    writeStore("[tv.example.app]\nServerList = a;1 b;2\nhost;1=2e 2d bf 57 6e b0 6c 9e\n");
+    CascadeSettings settings("tv.example.app");
+    CascadeString value;
+    ASSERT_TRUE(settings.ReadStringValue("ServerList", value));
+    EXPECT_EQ(value, CascadeString("a;1 b;2"));
+    ASSERT_TRUE(settings.ReadStringValue("host;1", value));
+    EXPECT_EQ(value, CascadeString("2e 2d bf 57 6e b0 6c 9e"));
+}
+
+TEST_F(CascadeSettingsTest, AnUnparsableFileIsReportedReadAsEmptyAndNeverWritten)
+{
+    const std::string broken = "[tv.example.app]\nServerList=a;1\nthis line is no setting\n";
+    writeStore(broken);
+    CascadeSettings settings("tv.example.app");
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(settings.SectionExists());
+    CascadeString value;
+    EXPECT_FALSE(settings.ReadStringValue("ServerList", value));
+    EXPECT_FALSE(settings.CreateSection());
+    EXPECT_FALSE(settings.WriteStringValue("ServerList", "b;2"));
+    EXPECT_FALSE(settings.RemoveValue("ServerList"));
+    const std::string messages = testing::internal::GetCapturedStderr();
+    EXPECT_NE(messages.find(storeFile.string() + " cannot be read at line 3"), std::string::npos)
+        << messages;
+    EXPECT_EQ(readStore(), broken);
+}
+
+TEST_F(CascadeSettingsTest, OnlyKeysThatSurviveTheFileFormatAreStored)
+{
+    for (const char* key : { "host;1", "a:b", "key.F5", "tab\tinside", "ünïcode" })
+        EXPECT_TRUE(CascadeSettings::IsStorableKey(key)) << key;
+    for (const char* key : { "", "a=b", "[x", "line\nend", "cr\r", " lead", "trail ", "#comment" })
+        EXPECT_FALSE(CascadeSettings::IsStorableKey(key)) << key;
+    CascadeSettings settings("tv.example.app");
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(settings.WriteStringValue("line\nend", "v"));
+    EXPECT_NE(
+        testing::internal::GetCapturedStderr().find("cannot hold the key"), std::string::npos);
+    EXPECT_FALSE(fs::exists(storeFile));
+}
+
+TEST_F(CascadeSettingsTest, WithoutAnAbsoluteConfigHomeTheStoreIsUnderHome)
+{
+    const char* savedHome = getenv("HOME");
+    const std::string home = savedHome ? savedHome : "";
+    setenv("HOME", "/home/someone", 1);
+    setenv("XDG_CONFIG_HOME", "relative/dir", 1);
+    EXPECT_EQ(CascadeSettings::StorePath(), "/home/someone/.config/cascade/settings.ini");
+    unsetenv("XDG_CONFIG_HOME");
+    EXPECT_EQ(CascadeSettings::StorePath(), "/home/someone/.config/cascade/settings.ini");
+    setenv("XDG_CONFIG_HOME", "/etc/xdg-test", 1);
+    EXPECT_EQ(CascadeSettings::StorePath(), "/etc/xdg-test/cascade/settings.ini");
+    setenv("HOME", home.c_str(), 1);
+}
+
+} // namespace
