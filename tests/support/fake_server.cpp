@@ -58,6 +58,11 @@ std::string be32(uint32_t value)
     return be16(static_cast<uint16_t>(value >> 16)) + be16(static_cast<uint16_t>(value));
 }
 
+std::string serverInit(uint16_t width, uint16_t height, uint32_t nameLength)
+{
+    return be16(width) + be16(height) + pixelFormat32() + be32(nameLength);
+}
+
 FakeServer::FakeServer(const char* bindAddress)
     : m_host(bindAddress)
 {
@@ -122,8 +127,7 @@ FakeServer& FakeServer::serveSetup(uint16_t width, uint16_t height, std::string_
 {
     send("RFB 003.003\n").expect(rfbProtocolVersionLength);
     send(be32(rfbNoAuth)).expect(sizeof(rfbClientInitMsg));
-    return send(be16(width) + be16(height) + pixelFormat32()
-        + be32(static_cast<uint32_t>(name.size())) + std::string(name));
+    return send(serverInit(width, height, static_cast<uint32_t>(name.size())) + std::string(name));
 }
 
 std::string FakeServer::received() const

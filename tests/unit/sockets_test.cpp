@@ -1,4 +1,5 @@
 #include "fake_server.h"
+#include "netns_pair.h"
 #include "rfbproto.h"
 #include "sockets.h"
 
@@ -6,6 +7,7 @@
 #include <csignal>
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <memory>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -216,6 +218,19 @@ TEST_F(SocketsTest, LoopbackIsTheSameMachine)
     FakeServer server;
     sock = connectTo(server);
     EXPECT_TRUE(SameMachine(sock));
+}
+
+TEST_F(SocketsTest, ServerAcrossAVethLinkIsAnotherMachine)
+{
+    NetnsPair machines;
+    if (!machines.usable()) {
+        GTEST_SKIP() << machines.reason();
+    }
+    std::unique_ptr<FakeServer> server;
+    machines.onServer([&] { server = std::make_unique<FakeServer>(NetnsPair::serverAddress); });
+    machines.onClient([&] { sock = connectTo(*server); });
+    ASSERT_GE(sock, 0);
+    EXPECT_FALSE(SameMachine(sock));
 }
 
 } // namespace

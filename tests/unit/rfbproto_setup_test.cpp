@@ -1,0 +1,241 @@
+#include "args.h"
+#include "fake_server.h"
+#include "rfbproto.h"
+#include "sockets.h"
+#include "viewer_settings.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+using testing::HasSubstr;
+
+namespace {
+
+const std::string reply33 = "RFB 003.003\n";
+const std::string serverDefaultFormat = "trevalo: VNC server default format:\n"
+                                        "32 bits per pixel.\n"
+                                        "Least significant byte first in each pixel.\n"
+                                        "true colour: max red 255 green 255 blue 255\n"
+                                        "            shift red 16 green 8 blue 0\n";
+
+class SetupTest : public testing::Test {
+protected:
+    void SetUp() override { resetViewerSettings(); }
+    void TearDown() override
+    {
+        if (rfbsock >= 0) {
+            close(rfbsock);
+            rfbsock = -1;
+        }
+    }
+
+    // Runs the whole set-up against the server; keeps the engine's diagnostics in errors.
+    bool initialise()
+    {
+        testing::internal::CaptureStderr();
+        bool ok = ConnectToRFBServer(server.host().c_str(), server.port())
+            && InitialiseRFBConnection("host:1", rfbsock);
+        errors = testing::internal::GetCapturedStderr();
+        return ok;
+    }
+
+    // Everything the client sent, complete once it has closed its socket.
+    std::string sentByClient()
+    {
+        close(rfbsock);
+        rfbsock = -1;
+        EXPECT_TRUE(server.waitForClientClose());
+        return server.received();
+    }
+
+    FakeServer server;
+    std::string errors;
+};
+
+TEST_F(SetupTest, NegotiatesVersion33AndReadsServerInit)
+{
+    server.send("RFB 003.008\n").expect(12).send(be32(rfbNoAuth)).expect(1);
+    server.send(serverInit(1024, 768, 4) + "desk");
+
+    ASSERT_TRUE(initialise()) << errors;
+    EXPECT_EQ(si.framebufferWidth, 1024);
+    EXPECT_EQ(si.framebufferHeight, 768);
+    EXPECT_EQ(si.format.bitsPerPixel, 32);
+    EXPECT_EQ(si.format.redMax, 255);
+    EXPECT_EQ(si.format.redShift, 16);
+    EXPECT_EQ(si.nameLength, 4u);
+    EXPECT_STREQ(desktopName, "desk");
+    EXPECT_EQ(errors,
+        "trevalo: VNC server supports protocol version 3.8 (viewer 3.3)\n"
+        "trevalo: No authentication needed\n"
+        "trevalo: Desktop name \"desk\"\n"
+        "trevalo: Connected to VNC server, using protocol version 3.3\n"
+            + serverDefaultFormat);
+    EXPECT_EQ(sentByClient(), reply33 + "\x01");
+}
+
+struct VersionCase {
+    const char* server;
+    const char* reply;
+};
+
+TEST_F(SetupTest, RepliesWithTheServersVersionOnlyBelow33)
+{
+    for (auto [announced, reply] : { VersionCase { "RFB 003.002\n", "RFB 003.002\n" },
+             VersionCase { "RFB 003.003\n", "RFB 003.003\n" },
+             VersionCase { "RFB 004.001\n", "RFB 003.003\n" } }) {
+        FakeServer peer;
+        peer.send(announced).expect(12).send(be32(rfbNoAuth)).expect(1);
+        peer.send(serverInit(8, 8, 0));
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(ConnectToRFBServer(peer.host().c_str(), peer.port())
+            && InitialiseRFBConnection(nullptr, rfbsock));
+        testing::internal::GetCapturedStderr();
+        close(rfbsock);
+        ASSERT_TRUE(peer.waitForClientClose());
+        EXPECT_EQ(peer.received().substr(0, 12), reply) << announced;
+    }
+}
+
+TEST_F(SetupTest, OldServerAskingForVncAuthenticationFails)
+{
+    server.send("RFB 003.002\n").expect(12).send(be32(rfbVncAuth));
+    EXPECT_FALSE(initialise());
+    EXPECT_THAT(errors, HasSubstr("trevalo: VNC server uses the old authentication scheme."));
+    EXPECT_EQ(sentByClient(), "RFB 003.002\n");
+}
+
+TEST_F(SetupTest, SomethingOtherThanVncIsRefusedBeforeAnyReply)
+{
+    server.send("HTTP/1.1 200");
+    EXPECT_FALSE(initialise());
+    EXPECT_THAT(errors, HasSubstr("trevalo: Not a valid VNC server\n"));
+    EXPECT_EQ(sentByClient(), "");
+}
+
+TEST_F(SetupTest, ConnectionFailedPrintsTheServersReason)
+{
+    server.send("RFB 003.003\n").expect(12);
+    server.send(be32(rfbConnFailed) + be32(7) + "go away");
+    EXPECT_FALSE(initialise());
+    EXPECT_THAT(errors, HasSubstr("trevalo: VNC connection failed: go away\n"));
+    EXPECT_EQ(sentByClient(), reply33);
+}
+
+TEST_F(SetupTest, UnknownSecurityTypeIsNamed)
+{
+    server.send("RFB 003.003\n").expect(12).send(be32(7));
+    EXPECT_FALSE(initialise());
+    EXPECT_THAT(errors, HasSubstr("trevalo: Unknown authentication scheme from VNC server: 7\n"));
+    EXPECT_EQ(sentByClient(), reply33);
+}
+
+TEST_F(SetupTest, ServerTextsOverOneMebibyteFailTheSetUp)
+{
+    struct Case {
+        std::string afterVersion;
+        const char* message;
+    };
+    constexpr uint32_t tooLong = (1 << 20) + 1;
+    for (const Case& c : {
+             Case { be32(rfbConnFailed) + be32(tooLong),
+                 "trevalo: failure reason from VNC server is too long (1048577 bytes, at most "
+                 "1048576)\n" },
+             Case { be32(rfbNoAuth) + serverInit(8, 8, tooLong),
+                 "trevalo: desktop name from VNC server is too long (1048577 bytes, at most "
+                 "1048576)\n" },
+         }) {
+        FakeServer peer;
+        peer.send("RFB 003.003\n").expect(12).send(c.afterVersion);
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(ConnectToRFBServer(peer.host().c_str(), peer.port())
+            && InitialiseRFBConnection(nullptr, rfbsock));
+        EXPECT_THAT(testing::internal::GetCapturedStderr(), HasSubstr(c.message));
+        close(rfbsock);
+    }
+}
+
+TEST_F(SetupTest, EmptyDesktopNameAndExclusiveClientInit)
+{
+    shareDesktop = false;
+    server.send("RFB 003.003\n").expect(12).send(be32(rfbNoAuth)).expect(1);
+    server.send(serverInit(640, 480, 0));
+    ASSERT_TRUE(initialise()) << errors;
+    EXPECT_STREQ(desktopName, "");
+    EXPECT_EQ(sentByClient(), reply33 + std::string(1, '\0'));
+}
+
+TEST_F(SetupTest, ServerClosingDuringVersionReadIsSilentOnlyWhenListening)
+{
+    for (bool listening : { false, true }) {
+        listenSpecified = listening;
+        FakeServer peer;
+        peer.send("RFB").close();
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(ConnectToRFBServer(peer.host().c_str(), peer.port())
+            && InitialiseRFBConnection(nullptr, rfbsock));
+        EXPECT_EQ(
+            testing::internal::GetCapturedStderr(), listening ? "" : "trevalo: read failed\n");
+        EXPECT_TRUE(errorMessageFromReadExact);
+        close(rfbsock);
+    }
+}
+
+TEST_F(SetupTest, ServerThatNeverSpeaksTimesOut)
+{
+    setupTimeoutMs = 200;
+    EXPECT_FALSE(initialise());
+    EXPECT_EQ(errors, "trevalo: read: Connection timed out\n");
+}
+
+TEST_F(SetupTest, ServerThatStallsAfterTheVersionTimesOut)
+{
+    setupTimeoutMs = 200;
+    server.send("RFB 003.003\n").expect(12).send(be32(rfbNoAuth)).expect(1);
+    server.send(serverInit(8, 8, 10) + "desk");
+    EXPECT_FALSE(initialise());
+    EXPECT_THAT(errors, HasSubstr("trevalo: read: Connection timed out\n"));
+}
+
+TEST_F(SetupTest, ConnectFailuresNameTheCause)
+{
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(ConnectToRFBServer("no-such-host.invalid", 5900));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+        "trevalo: couldn't convert 'no-such-host.invalid' to host address\n");
+
+    int freedPort = FakeServer().port();
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(ConnectToRFBServer("127.0.0.1", freedPort));
+    EXPECT_THAT(testing::internal::GetCapturedStderr(),
+        HasSubstr("trevalo: unable to connect to VNC server\n"));
+    EXPECT_EQ(rfbsock, -1);
+}
+
+TEST(PrintPixelFormat, DescribesEachKindOfFormat)
+{
+    struct Case {
+        rfbPixelFormat format;
+        const char* text;
+    };
+    for (const Case& c : {
+             Case { { 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0 },
+                 "Single bit per pixel.\n"
+                 "Most significant bit in each byte is leftmost on the screen.\n" },
+             Case { { 8, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 },
+                 "8 bits per pixel.\n"
+                 "Uses a colour map (not true colour).\n" },
+             Case { { 16, 16, 1, 1, 31, 63, 31, 11, 5, 0, 0, 0 },
+                 "16 bits per pixel.\n"
+                 "Most significant byte first in each pixel.\n"
+                 "true colour: max red 31 green 63 blue 31\n"
+                 "            shift red 11 green 5 blue 0\n" },
+         }) {
+        testing::internal::CaptureStderr();
+        PrintPixelFormat(&c.format);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.text);
+    }
+}
+
+} // namespace
