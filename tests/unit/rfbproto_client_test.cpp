@@ -1,0 +1,141 @@
+#include "args.h"
+#include "deskfeed.h"
+#include "fake_server.h"
+#include "netns_pair.h"
+#include "rfbproto.h"
+#include "viewer_settings.h"
+
+#include <gtest/gtest.h>
+#include <memory>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr size_t setupBytes = 13; // the version reply and ClientInit
+
+const std::string setPixelFormat565 = std::string("\x00\x00\x00\x00", 4)
+    + std::string("\x10\x10\x00\x01\x00\x1f\x00\x3f\x00\x1f\x0b\x05\x00\x00\x00\x00", 16);
+
+std::string setEncodings(const std::vector<uint32_t>& encodings)
+{
+    std::string msg = std::string("\x02\x00", 2) + be16(static_cast<uint16_t>(encodings.size()));
+    for (uint32_t encoding : encodings) {
+        msg += be32(encoding);
+    }
+    return msg;
+}
+
+// Parses the options as the application would, with the program name trevalo.
+void parseOptions(std::vector<const char*> options)
+{
+    options.insert(options.begin(), "trevalo");
+    options.push_back("server:1");
+    processArgs(static_cast<int>(options.size()), const_cast<char**>(options.data()));
+}
+
+class ClientMessagesTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        resetViewerSettings();
+        get_fbinfo();
+    }
+    void TearDown() override { closeEngine(); }
+
+    void connect(FakeServer& peer)
+    {
+        peer.serveSetup(1024, 768);
+        testing::internal::CaptureStderr();
+        ASSERT_TRUE(connectEngine(peer));
+        testing::internal::GetCapturedStderr();
+    }
+
+    // What the client sent after the set-up, once it has written `length` bytes of messages.
+    std::string sentAfterSetup(FakeServer& peer, size_t length)
+    {
+        EXPECT_TRUE(peer.waitForReceived(setupBytes + length));
+        closeEngine();
+        EXPECT_TRUE(peer.waitForClientClose());
+        return peer.received().substr(setupBytes);
+    }
+
+    void closeEngine()
+    {
+        if (rfbsock >= 0) {
+            close(rfbsock);
+            rfbsock = -1;
+        }
+    }
+
+    FakeServer server;
+};
+
+TEST_F(ClientMessagesTest, EventsAndRequestsHaveTheirExactBytes)
+{
+    connect(server);
+    ASSERT_TRUE(SendFramebufferUpdateRequest(0, 0, 1024, 768, false));
+    ASSERT_TRUE(SendIncrementalFramebufferUpdateRequest());
+    ASSERT_TRUE(SendKeyEvent(0xFF0D, true));
+    ASSERT_TRUE(SendKeyEvent(0x61, false));
+    ASSERT_TRUE(SendPointerEvent(-3, 10, 0));
+    ASSERT_TRUE(SendPointerEvent(70000, 5, 0x105));
+
+    std::string expected = std::string("\x03\x00\x00\x00\x00\x00\x04\x00\x03\x00", 10)
+        + std::string("\x03\x01\x00\x00\x00\x00\x04\x00\x03\x00", 10)
+        + std::string("\x04\x01\x00\x00\x00\x00\xff\x0d", 8)
+        + std::string("\x04\x00\x00\x00\x00\x00\x00\x61", 8)
+        + std::string("\x05\x00\x00\x00\x00\x0a", 6)
+        // x wraps to 16 bits, only the low 8 bits of the mask go out
+        + std::string("\x05\x05\x11\x70\x00\x05", 6);
+    EXPECT_EQ(sentAfterSetup(server, expected.size()), expected);
+}
+
+struct EncodingCase {
+    std::vector<const char*> options;
+    std::vector<uint32_t> sameMachine;
+    std::vector<uint32_t> otherMachine;
+};
+
+const std::vector<EncodingCase> encodingCases = {
+    { {}, { 0, 1, 5, 4, 2 }, { 1, 5, 4, 2 } },
+    { { "-shmid", "7" }, { 109, 0, 5, 4, 2 }, { 1, 5, 4, 2 } },
+    { { "-hextile", "-raw" }, { 5, 0, 0, 1, 4, 2 }, { 5, 0, 1, 4, 2 } },
+    { { "-nocopyrect", "-norre", "-nocorre", "-nohextile" }, { 0 }, {} },
+    // Eleven explicit entries: the options keep ten, the message area holds ten.
+    { std::vector<const char*>(11, "-raw"), std::vector<uint32_t>(10, 0),
+        std::vector<uint32_t>(10, 0) },
+};
+
+TEST_F(ClientMessagesTest, EncodingListsForAServerOnThisMachine)
+{
+    for (const EncodingCase& c : encodingCases) {
+        resetViewerSettings();
+        parseOptions(c.options);
+        FakeServer peer;
+        connect(peer);
+        ASSERT_TRUE(SetFormatAndEncodings());
+        std::string expected = setPixelFormat565 + setEncodings(c.sameMachine);
+        EXPECT_EQ(sentAfterSetup(peer, expected.size()), expected) << c.options.size();
+    }
+}
+
+TEST_F(ClientMessagesTest, EncodingListsForAServerOnAnotherMachine)
+{
+    NetnsPair machines;
+    if (!machines.usable()) {
+        GTEST_SKIP() << machines.reason();
+    }
+    for (const EncodingCase& c : encodingCases) {
+        resetViewerSettings();
+        parseOptions(c.options);
+        std::unique_ptr<FakeServer> peer;
+        machines.onServer([&] { peer = std::make_unique<FakeServer>(NetnsPair::serverAddress); });
+        machines.onClient([&] { connect(*peer); });
+        ASSERT_TRUE(SetFormatAndEncodings());
+        std::string expected = setPixelFormat565 + setEncodings(c.otherMachine);
+        EXPECT_EQ(sentAfterSetup(*peer, expected.size()), expected) << c.options.size();
+    }
+}
+
+} // namespace
