@@ -1,0 +1,123 @@
+#include "fbgl.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// A box in 64-bit arithmetic, so that hostile coordinates cannot overflow while clipping.
+struct Box {
+    int64_t x, y, w, h;
+};
+
+// Shrinks b to its part inside a width x height buffer; false when nothing is left.
+bool clipToBuffer(Box& b, int width, int height)
+{
+    const int64_t left = std::max<int64_t>(b.x, 0);
+    const int64_t top = std::max<int64_t>(b.y, 0);
+    const int64_t right = std::min<int64_t>(b.x + b.w, width);
+    const int64_t bottom = std::min<int64_t>(b.y + b.h, height);
+    if (right <= left || bottom <= top)
+        return false;
+    b = { left, top, right - left, bottom - top };
+    return true;
+}
+
+// The clip bounds: the framebuffer, and never wider than a row of the buffer.
+int clipWidth(const deskfeed_framebuffer_t& fb)
+{
+    return std::min(fb.v_width, fb.v_xsize);
+}
+
+// Reads the descriptor once into fb and clips box to it. False when there is nothing to draw,
+// after reporting a missing video buffer with error.
+bool prepare(const char* error, deskfeed_framebuffer_t& fb, Box& box)
+{
+    fb = global_framebuffer;
+    if (!fb.v_buf) {
+        fputs(error, stdout);
+        return false;
+    }
+    return clipToBuffer(box, clipWidth(fb), fb.v_height);
+}
+
+Pixel* pixelAt(const deskfeed_framebuffer_t& fb, int64_t x, int64_t y)
+{
+    return fb.v_buf + y * fb.v_xsize + x;
+}
+
+} // namespace
+
+void gl_putbox(int x, int y, int w, int h, const Pixel* buf)
+{
+    deskfeed_framebuffer_t fb;
+    Box box { x, y, w, h };
+    if (!prepare("ERROR: gl_putbox called while VRAM buffer pointer is NULL", fb, box))
+        return;
+    // The source stays packed at w pixels a row; start at the first pixel that survived.
+    const Pixel* src = buf + (box.y - y) * w + (box.x - x);
+    Pixel* dst = pixelAt(fb, box.x, box.y);
+    const size_t rowBytes = static_cast<size_t>(box.w) * sizeof(Pixel);
+    for (int64_t row = 0; row < box.h; ++row) {
+        memcpy(dst, src, rowBytes);
+        src += w;
+        dst += fb.v_xsize;
+    }
+}
+
+void CopyDataToScreen(const char* buf, int x, int y, int width, int height)
+{
+    gl_putbox(x, y, width, height, reinterpret_cast<const Pixel*>(buf));
+}
+
+void gl_fillbox(int x, int y, int w, int h, int col)
+{
+    deskfeed_framebuffer_t fb;
+    Box box { x, y, w, h };
+    if (!prepare("ERROR: gl_fillbox called while VRAM buffer pointer is NULL", fb, box))
+        return;
+    const auto pixel = static_cast<Pixel>(col);
+    Pixel* dst = pixelAt(fb, box.x, box.y);
+    for (int64_t row = 0; row < box.h; ++row) {
+        std::fill_n(dst, box.w, pixel);
+        dst += fb.v_xsize;
+    }
+}
+
+void gl_copybox(int xsrc, int ysrc, int w, int h, int x, int y)
+{
+    // Keep the part whose source and destination both lie inside the buffer: clip the source,
+    // move it to the destination, clip again and move the result back.
+    deskfeed_framebuffer_t fb;
+    Box box { xsrc, ysrc, w, h };
+    if (!prepare("ERROR: gl_copybox called while VRAM buffer pointer is NULL", fb, box))
+        return;
+    const int64_t dx = int64_t { x } - xsrc;
+    const int64_t dy = int64_t { y } - ysrc;
+    box.x += dx;
+    box.y += dy;
+    if (!clipToBuffer(box, clipWidth(fb), fb.v_height))
+        return;
+    const Pixel* src = pixelAt(fb, box.x - dx, box.y - dy);
+    Pixel* dst = pixelAt(fb, box.x, box.y);
+    const size_t rowBytes = static_cast<size_t>(box.w) * sizeof(Pixel);
+    if (dy > 0) {
+        // Moving down: copy bottom-up so no source row is overwritten before it is read.
+        const int64_t lastRow = (box.h - 1) * fb.v_xsize;
+        src += lastRow;
+        dst += lastRow;
+        for (int64_t row = 0; row < box.h; ++row, src -= fb.v_xsize, dst -= fb.v_xsize)
+            memcpy(dst, src, rowBytes);
+        return;
+    }
+    // Moving up or sideways: top-down; a sideways move overlaps within a row, hence memmove.
+    for (int64_t row = 0; row < box.h; ++row, src += fb.v_xsize, dst += fb.v_xsize)
+        memmove(dst, src, rowBytes);
+}
+
+void gl_setpalettecolor(int, int, int, int)
+{
+    fputs("palette not implemented", stdout);
+}
