@@ -1,0 +1,49 @@
+// The viewer's part of the settings store: the list of servers the user can pick from and their
+// passwords, obfuscated. The section is named by the build setting TREVALO_APP_ID. An instance
+// reads the server list once, when built; each password lookup reads the store afresh. The
+// viewer only reads (and may create its section, empty). Framework's thread only.
+#pragma once
+
+#include "CascadeSettings.h"
+#include "CascadeString.h"
+#include "passwordlookup.h"
+
+#include <vector>
+
+class VncPrefs : public CascadeSettings {
+public:
+    static constexpr int ciServersMax = 50;
+    // Limits of the stored data; what lies beyond them is ignored with a warning.
+    static constexpr uint32_t ciServerListMaxChars = 1023;
+    static constexpr uint32_t ciServerNameMaxChars = 1023;
+    static constexpr uint32_t ciPasswordValueMaxChars = 127;
+    static constexpr const char* pszServerListKey = "ServerList";
+
+    // Opens the section, creating it when missing, and reads the server list.
+    VncPrefs();
+    virtual ~VncPrefs() = default;
+
+    int getServerCount() const { return ciServers; }
+    // The server as the user sees it (host:display); empty when iiServer is out of range.
+    CascadeString getServer(int iiServer) const;
+    // True with the clear password (at most 8 characters) when one is stored for strServer,
+    // given as host:display.
+    bool getPassword(CascadeString strServer, CascadeString& strPassword) const;
+
+private:
+    friend int ::getPassword(const char* pszServer, char* pszPassword);
+
+    void readServerList();
+    // The clear password of strServer into acPassword (9 bytes, zero-terminated).
+    bool readPassword(CascadeString strServer, char* acPassword) const;
+
+    int ciServers = 0;
+    CascadeString astrServer[ciServersMax];
+    CascadeString strServerListName { pszServerListKey };
+};
+
+// Replaces the last cOrig in str by cNew; leaves str alone when cOrig does not occur.
+void replaceChar(CascadeString& str, char cOrig, char cNew);
+
+// Every name in a "ServerList" value, in order: runs of spaces separate, nothing else does.
+std::vector<CascadeString> splitServerList(const CascadeString& text);

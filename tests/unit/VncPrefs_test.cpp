@@ -1,0 +1,169 @@
+#include "VncPrefs.h"
+#include "vncauth.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class VncPrefsTest : public testing::Test {
+protected:
+    fs::path configHome = fs::temp_directory_path() / ("VncPrefs_test." + std::to_string(getpid()));
+    fs::path storeFile = configHome / "cascade" / "settings.ini";
+
+    void SetUp() override
+    {
+        fs::create_directories(configHome);
+        setenv("XDG_CONFIG_HOME", configHome.c_str(), 1);
+    }
+    void TearDown() override
+    {
+        unsetenv("XDG_CONFIG_HOME");
+        fs::remove_all(configHome);
+    }
+
+    // The viewer's section with the given lines.
+    void writeSection(const std::string& lines)
+    {
+        fs::create_directories(storeFile.parent_path());
+        std::ofstream(storeFile) << "[" TREVALO_APP_ID "]\n" << lines;
+    }
+
+    static std::string storedPassword(const char* passwd)
+    {
+        char text[vncPasswdTextSize];
+        vncEncryptPasswdToString(passwd, text);
+        return text;
+    }
+
+    static std::vector<std::string> servers(const VncPrefs& prefs)
+    {
+        std::vector<std::string> names;
+        for (int i = 0; i < prefs.getServerCount(); ++i)
+            names.push_back(prefs.getServer(i).str());
+        return names;
+    }
+};
+
+TEST(ReplaceChar, ReplacesOnlyTheLastOccurrence)
+{
+    struct Case {
+        const char* before;
+        const char* after;
+    };
+    for (const Case& c : std::initializer_list<Case> { { "host:1", "host;1" },
+             { "fe80::1:2", "fe80::1;2" }, { "plain", "plain" }, { "", "" } }) {
+        CascadeString text(c.before);
+        replaceChar(text, ':', ';');
+        EXPECT_EQ(text.str(), c.after);
+    }
+}
+
+TEST(SplitServerList, OnlySpacesSeparate)
+{
+    const std::vector<CascadeString> expected = { "a;1", "b\tc;2", "d\n" };
+    EXPECT_EQ(splitServerList(" a;1   b\tc;2 d\n  "), expected);
+    EXPECT_TRUE(splitServerList("   ").empty());
+}
+
+TEST_F(VncPrefsTest, AMissingSectionIsCreatedEmpty)
+{
+    VncPrefs prefs;
+    EXPECT_EQ(prefs.getServerCount(), 0);
+    EXPECT_TRUE(CascadeSettings(TREVALO_APP_ID).SectionExists());
+    EXPECT_EQ(prefs.getServer(0).str(), "");
+}
+
+TEST_F(VncPrefsTest, ListsServersInOrderWithTheirLastSemicolonAsAColon)
+{
+    writeSection("ServerList= alpha;1   beta;two;2 gamma\n");
+    VncPrefs prefs;
+    EXPECT_EQ(servers(prefs), (std::vector<std::string> { "alpha:1", "beta;two:2", "gamma" }));
+}
+
+TEST_F(VncPrefsTest, IgnoresServersBeyondTheLimitsWithAWarning)
+{
+    std::string list;
+    for (int i = 0; i < 60; ++i)
+        list += "h" + std::to_string(i) + ";1 ";
+    writeSection("ServerList=" + list + "\n");
+    testing::internal::CaptureStderr();
+    VncPrefs many;
+    EXPECT_EQ(many.getServerCount(), VncPrefs::ciServersMax);
+    EXPECT_EQ(many.getServer(49).str(), "h49:1");
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("after the first 50"), std::string::npos);
+
+    // 1,020 characters of one name, then a second name across the 1,023rd character.
+    writeSection("ServerList=" + std::string(1020, 'x') + " abcdef;1\n");
+    testing::internal::CaptureStderr();
+    VncPrefs longList;
+    EXPECT_EQ(longList.getServerCount(), 1);
+    EXPECT_EQ(longList.getServer(0).GetLength(), 1020u);
+    EXPECT_NE(
+        testing::internal::GetCapturedStderr().find("first 1023 characters"), std::string::npos);
+}
+
+TEST_F(VncPrefsTest, LooksUpThePasswordUnderTheStoredFormOfTheName)
+{
+    writeSection("ServerList=host;1 other;2\nhost;1=" + storedPassword("exactly8")
+        + "\nother;2=" + storedPassword("abc") + "\n");
+    VncPrefs prefs;
+    const CascadeString server("host:1");
+    CascadeString password;
+    ASSERT_TRUE(prefs.getPassword(server, password));
+    EXPECT_EQ(password.str(), "exactly8");
+    EXPECT_EQ(server.str(), "host:1");
+    ASSERT_TRUE(prefs.getPassword("other:2", password));
+    EXPECT_EQ(password.str(), "abc");
+    CascadeString untouched("before");
+    EXPECT_FALSE(prefs.getPassword("nobody:1", untouched));
+    EXPECT_EQ(untouched.str(), "before");
+}
+
+TEST_F(VncPrefsTest, PasswordsAreReadAfreshAtEachLookup)
+{
+    VncPrefs prefs;
+    CascadeString password;
+    EXPECT_FALSE(prefs.getPassword("late:1", password));
+    writeSection("late;1=" + storedPassword("later") + "\n");
+    ASSERT_TRUE(prefs.getPassword("late:1", password));
+    EXPECT_EQ(password.str(), "later");
+}
+
+TEST_F(VncPrefsTest, UnusableStoredPasswordsAreIgnoredWithAWarning)
+{
+    writeSection("short;1=2e 2d bf\nlong;1=" + std::string(128, '1') + "\n");
+    VncPrefs prefs;
+    CascadeString password;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(prefs.getPassword("short:1", password));
+    EXPECT_FALSE(prefs.getPassword("long:1", password));
+    const std::string warnings = testing::internal::GetCapturedStderr();
+    EXPECT_NE(warnings.find("server=short;1: not eight hex numbers"), std::string::npos);
+    EXPECT_NE(warnings.find("server=long;1: over 127 characters"), std::string::npos);
+}
+
+TEST_F(VncPrefsTest, ThePlainLookupFillsTheBufferOrPrintsTheNotFoundLine)
+{
+    writeSection("host;5=" + storedPassword("exactly8") + "\n");
+    char buffer[passwordLookupBufferSize];
+    memset(buffer, 'z', sizeof buffer);
+    EXPECT_EQ(getPassword("host:5", buffer), 1);
+    EXPECT_STREQ(buffer, "exactly8");
+    EXPECT_EQ(buffer[9], 'z'); // nothing beyond the password and its terminator
+
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(getPassword("host:6", buffer), 0);
+    EXPECT_EQ(getPassword(nullptr, buffer), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+        "Unable to find password for server=host:6\nUnable to find password for server=(none)\n");
+}
+
+} // namespace
