@@ -1,0 +1,1 @@
+# Hostile-server cases: whatever a server sends, no crash and a clean end.
