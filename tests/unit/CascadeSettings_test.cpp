@@ -1,47 +1,14 @@
 #include "CascadeSettings.h"
+#include "config_home.h"
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <sstream>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class CascadeSettingsTest : public testing::Test {
-protected:
-    fs::path configHome
-        = fs::temp_directory_path() / ("CascadeSettings_test." + std::to_string(getpid()));
-    fs::path storeFile = configHome / "cascade" / "settings.ini";
-
-    void SetUp() override
-    {
-        fs::create_directories(configHome);
-        setenv("XDG_CONFIG_HOME", configHome.c_str(), 1);
-    }
-    void TearDown() override
-    {
-        unsetenv("XDG_CONFIG_HOME");
-        fs::remove_all(configHome);
-    }
-
-    void writeStore(const std::string& text)
-    {
-        fs::create_directories(storeFile.parent_path());
-        std::ofstream(storeFile, std::ios::binary) << text;
-    }
-    std::string readStore() const
-    {
-        std::ifstream in(storeFile, std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
-};
+using CascadeSettingsTest = ConfigHomeTest;
 
 TEST_F(CascadeSettingsTest, AMissingFileIsAnEmptyStore)
 {

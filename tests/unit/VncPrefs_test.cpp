@@ -1,40 +1,17 @@
 #include "VncPrefs.h"
+#include "config_home.h"
 #include "vncauth.h"
 
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
-namespace fs = std::filesystem;
-
-class VncPrefsTest : public testing::Test {
+class VncPrefsTest : public ConfigHomeTest {
 protected:
-    fs::path configHome = fs::temp_directory_path() / ("VncPrefs_test." + std::to_string(getpid()));
-    fs::path storeFile = configHome / "cascade" / "settings.ini";
-
-    void SetUp() override
-    {
-        fs::create_directories(configHome);
-        setenv("XDG_CONFIG_HOME", configHome.c_str(), 1);
-    }
-    void TearDown() override
-    {
-        unsetenv("XDG_CONFIG_HOME");
-        fs::remove_all(configHome);
-    }
-
     // The viewer's section with the given lines.
-    void writeSection(const std::string& lines)
-    {
-        fs::create_directories(storeFile.parent_path());
-        std::ofstream(storeFile) << "[" TREVALO_APP_ID "]\n" << lines;
-    }
+    void writeSection(const std::string& lines) { writeStore("[" TREVALO_APP_ID "]\n" + lines); }
 
     static std::string storedPassword(const char* passwd)
     {
