@@ -1,0 +1,1 @@
+# Application faults: a server that dies, a quit signal.
