@@ -1,0 +1,193 @@
+#include "deskfeed.h"
+
+#include "args.h"
+#include "fbgl.h"
+#include "rfbproto.h"
+#include "sockets.h"
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <poll.h>
+#include <unistd.h>
+
+deskfeed_framebuffer_t global_framebuffer;
+rfbPixelFormat myFormat;
+std::atomic<bool> quit_requested { false };
+std::atomic<int> quit_signal { 0 };
+
+namespace {
+
+static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
+
+std::atomic<deskfeed_update_hook_t> updateHook { nullptr };
+
+// How long each pass waits for the server before handling its next message.
+constexpr timespec readinessWait { 0, 50 * 1000 };
+
+// Progress lines without a line end must show before anything the next step prints.
+void progress(const char* text)
+{
+    fputs(text, stdout);
+    fflush(stdout);
+}
+
+bool stopRequested(const std::atomic<bool>* pbStop)
+{
+    return pbStop->load() || quit_requested.load();
+}
+
+void installQuitHandlers()
+{
+    struct sigaction action { };
+    action.sa_handler = signal_quit;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int sig : { SIGINT, SIGTERM, SIGQUIT }) {
+        sigaction(sig, &action, nullptr);
+    }
+}
+
+void waitUntilReadable(int sock)
+{
+    pollfd readable { sock, POLLIN, 0 };
+    ppoll(&readable, 1, &readinessWait, nullptr);
+}
+
+// Handles one server message; the hook hears of every FramebufferUpdate that was drawn.
+bool handleServerMessage()
+{
+    char type = 0;
+    bool isUpdate = PeekByte(rfbsock, &type) && type == rfbFramebufferUpdate;
+    if (!HandleRFBServerMessage()) {
+        return false;
+    }
+    deskfeed_update_hook_t hook = updateHook.load();
+    if (isUpdate && hook) {
+        hook();
+    }
+    return true;
+}
+
+} // namespace
+
+int connectToVncServer(int argc, char** argv)
+{
+    processArgs(argc, argv);
+    return connectToVncServerRaw();
+}
+
+int connectToVncServerRaw()
+{
+    printf("Connecting to server %s...  ", hostname);
+    fflush(stdout);
+    if (!ConnectToRFBServer(hostname, port)) {
+        progress("Couldn't connect\n");
+        return 1;
+    }
+    printf("Connected to server %s.\n", hostname);
+    progress("Initializing connection...  ");
+    if (!InitialiseRFBConnection(pszServer, rfbsock)) {
+        progress("Couldn't initialize\n");
+        // Nothing uses the socket of a failed attempt again.
+        close(rfbsock);
+        rfbsock = -1;
+        return 2;
+    }
+    progress("Initialized connection.\n");
+    return 0;
+}
+
+int handleVncComm(void* pVideoRam, std::atomic<bool>* pbStop)
+{
+    if (!pVideoRam) {
+        progress("deskfeed: pVideoRam is NULL!");
+        return kCommNoVideoBuffer;
+    }
+    deskfeed_init(pVideoRam);
+    if (!SetFormatAndEncodings()) {
+        cleanup_and_exit("encodings", 1);
+    }
+    if (!SendFramebufferUpdateRequest(0, 0, si.framebufferWidth, si.framebufferHeight, false)) {
+        cleanup_and_exit("update request", 1);
+    }
+    for (;;) {
+        progress("In VNC handler loop\n");
+        SendIncrementalFramebufferUpdateRequest();
+        waitUntilReadable(rfbsock);
+        progress("Calling HandleRFBServerMessage...  ");
+        if (!handleServerMessage()) {
+            // A message cut short by a requested stop is the stop itself, not a failure.
+            if (stopRequested(pbStop)) {
+                return kCommStopped;
+            }
+            // The connection is gone or the stream is out of step with message boundaries.
+            cleanup_and_exit("rfb msg", 1);
+            return kCommLost;
+        }
+        progress("HandleRFBServerMessage returned.\n");
+        if (stopRequested(pbStop)) {
+            return kCommStopped;
+        }
+    }
+}
+
+void deskfeed_stop(std::atomic<bool>* pbStop)
+{
+    pbStop->store(true);
+    ShutdownConnection(rfbsock);
+}
+
+void deskfeed_set_update_hook(deskfeed_update_hook_t hook)
+{
+    updateHook.store(hook);
+}
+
+unsigned getWidth()
+{
+    return si.framebufferWidth;
+}
+
+unsigned getHeight()
+{
+    return si.framebufferHeight;
+}
+
+void deskfeed_init(void* pVideoRam)
+{
+    global_framebuffer.v_buf = static_cast<Pixel*>(pVideoRam);
+    // The clip bounds never reach past a row of the buffer the window set up.
+    global_framebuffer.v_width = std::min<int>(si.framebufferWidth, global_framebuffer.v_xsize);
+    global_framebuffer.v_height = si.framebufferHeight;
+    installQuitHandlers();
+    get_fbinfo();
+}
+
+void get_fbinfo()
+{
+    myFormat = {};
+    myFormat.bitsPerPixel = 16;
+    myFormat.depth = 16;
+    myFormat.bigEndian = 0;
+    myFormat.trueColour = 1;
+    myFormat.redMax = 31;
+    myFormat.greenMax = 63;
+    myFormat.blueMax = 31;
+    myFormat.redShift = 11;
+    myFormat.greenShift = 5;
+    myFormat.blueShift = 0;
+}
+
+void cleanup_and_exit(const char* msg, int)
+{
+    if (msg) {
+        fprintf(stderr, "%s\n", msg);
+    }
+}
+
+void signal_quit(int sig)
+{
+    quit_signal.store(sig);
+    quit_requested.store(true);
+    ShutdownConnection(rfbsock);
+}

@@ -1,0 +1,165 @@
+#include "args.h"
+#include "viewer_settings.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+using testing::ExitedWithCode;
+
+namespace {
+
+const char* const usageStart = "^Trevalo 1\\.2\nusage: trevalo \\[<options>\\] <host>:<display#>\n";
+
+class ArgsTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+        resetViewerSettings();
+    }
+
+    // processArgs over "trevalo" followed by the given entries.
+    void parse(std::vector<std::string> entries)
+    {
+        entries.insert(entries.begin(), "trevalo");
+        m_storage = entries;
+        m_argv.clear();
+        for (std::string& entry : m_storage) {
+            m_argv.push_back(entry.data());
+        }
+        processArgs(static_cast<int>(m_argv.size()), m_argv.data());
+    }
+
+    std::vector<std::string> m_storage;
+    std::vector<char*> m_argv;
+};
+
+struct TargetCase {
+    std::vector<std::string> entries;
+    std::string host;
+    int port;
+};
+
+TEST_F(ArgsTest, HostArgumentGivesTheTarget)
+{
+    for (const TargetCase& c : std::vector<TargetCase> {
+             { { "server:1" }, "server", 5901 },
+             { { "server:5905" }, "server", 5905 },
+             { { "server:99" }, "server", 5999 },
+             { { "server:100" }, "server", 100 },
+             { { "server:0" }, "server", 5900 },
+             { { "-m", "MythTV", "server:0" }, "server", 5900 },
+             { { "server" }, "invalidservername", 5901 },
+             { { "server:" }, "invalidservername", 5901 },
+             { { ":1" }, "invalidservername", 5901 },
+             { { "a:b:1" }, "invalidservername", 5901 },
+             { { "one:1", "two:2" }, "invalidservername", 5901 },
+             { { std::string(255, 'h') + ":2" }, std::string(255, 'h'), 5902 },
+         }) {
+        resetViewerSettings();
+        parse(c.entries);
+        EXPECT_EQ(hostname, c.host) << c.entries.back();
+        EXPECT_EQ(port, c.port) << c.entries.back();
+        // pszServer is the first entry after the options.
+        std::string first = c.entries[c.entries[0] == "-m" ? 2 : 0];
+        EXPECT_STREQ(pszServer, first.c_str());
+    }
+}
+
+TEST_F(ArgsTest, NoHostArgumentLeavesNoServerText)
+{
+    parse({ "-shared" });
+    EXPECT_EQ(pszServer, nullptr);
+    EXPECT_STREQ(hostname, "invalidservername");
+    EXPECT_EQ(port, 5901);
+}
+
+TEST_F(ArgsTest, HostTooLongForTheSettingEndsTheProcess)
+{
+    std::string server = std::string(256, 'h') + ":1";
+    EXPECT_EXIT(parse({ server }), ExitedWithCode(1),
+        "^trevalo: host name too long \\(256 characters, at most 255\\)\n$");
+}
+
+TEST_F(ArgsTest, OptionsSetTheirSettings)
+{
+    parse({ "-display", ":3", "-bgr233", "-owncmap", "-truecolour", "-depth", " 12abc", "-passwd",
+        "/tmp/pw", "-outlinesolid", "-period", "-5", "-delay", "x", "-debug", "-kdelay", "100",
+        "-krate", "7", "-pnmfifo", "/tmp/fifo", "-shmid", "42", "s:1" });
+    EXPECT_STREQ(displayname, ":3");
+    EXPECT_TRUE(useBGR233 && forceOwnCmap && forcetruecolour && outlineSolid && debug);
+    EXPECT_EQ(requestedDepth, 12);
+    EXPECT_STREQ(passwdFile, "/tmp/pw");
+    EXPECT_EQ(updateRequestPeriodms, -5);
+    EXPECT_EQ(delay, 0);
+    EXPECT_EQ(kbdDelay, 100);
+    EXPECT_EQ(kbdRate, 7);
+    EXPECT_STREQ(pnmFifo, "/tmp/fifo");
+    EXPECT_EQ(shmId, 42);
+}
+
+TEST_F(ArgsTest, PnmCacheSizeTakesASuffix)
+{
+    for (auto [text, size] : std::vector<std::pair<std::string, int>> { { "4k", 4096 },
+             { "4K", 4096 }, { "2M", 2097152 }, { "2m", 2097152 }, { "100", 100 } }) {
+        parse({ "-pnmcache", text, "s:1" });
+        EXPECT_EQ(pnmCacheSize, size) << text;
+    }
+}
+
+TEST_F(ArgsTest, EncodingOptionsKeepTheirOrderAndStopTheAutomaticEntries)
+{
+    parse({ "-hextile", "-raw", "-nocorre", "s:1" });
+    ASSERT_EQ(nExplicitEncodings, 2);
+    EXPECT_EQ(explicitEncodings[0], 5u);
+    EXPECT_EQ(explicitEncodings[1], 0u);
+    EXPECT_FALSE(addHextile);
+    EXPECT_FALSE(addCoRRE);
+    EXPECT_TRUE(addCopyRect && addRRE);
+}
+
+TEST_F(ArgsTest, EncodingOptionsPastTheTenthAreIgnored)
+{
+    std::vector<std::string> entries(10, "-rre");
+    entries.push_back("-hextile");
+    entries.push_back("s:1");
+    parse(entries);
+    EXPECT_EQ(nExplicitEncodings, 10);
+    EXPECT_EQ(explicitEncodings[9], 2u);
+    EXPECT_TRUE(addHextile);
+}
+
+TEST_F(ArgsTest, ListenLeavesTheTargetAlone)
+{
+    testing::internal::CaptureStderr();
+    parse({ "-listen" });
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "listen not implemented for this viewer\n");
+    EXPECT_STREQ(hostname, "");
+
+    resetViewerSettings();
+    testing::internal::CaptureStderr();
+    parse({ "-listen", "1", "server:0" });
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(listenPort, 5501);
+    EXPECT_EQ(flashPort, 5401);
+    EXPECT_EQ(pszServer, nullptr);
+
+    // The entry after -listen is its number even when it looks like an option.
+    resetViewerSettings();
+    shareDesktop = false;
+    parse({ "-listen", "-shared", "server:0" });
+    EXPECT_EQ(listenPort, 5500);
+    EXPECT_FALSE(shareDesktop);
+    EXPECT_STREQ(hostname, "");
+}
+
+TEST_F(ArgsTest, UsageErrorsPrintTheUsageAndExitWithOne)
+{
+    for (const std::vector<std::string>& entries : std::vector<std::vector<std::string>> {
+             { "-depth" }, { "-bogus", "s:1" }, { "-pnmcache", "", "s:1" }, { "-m" } }) {
+        EXPECT_EXIT(parse(entries), ExitedWithCode(1), usageStart) << entries[0];
+    }
+}
+
+} // namespace

@@ -1,0 +1,234 @@
+#include "args.h"
+#include "deskfeed.h"
+#include "fake_server.h"
+#include "fbgl.h"
+#include "rfbproto.h"
+#include "viewer_settings.h"
+
+#include <csignal>
+#include <future>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include <vector>
+
+using namespace std::chrono_literals;
+using testing::HasSubstr;
+using testing::Not;
+
+namespace {
+
+constexpr uint16_t width = 32;
+constexpr uint16_t height = 16;
+constexpr size_t setupBytes = 13; // version reply and ClientInit
+constexpr size_t startBytes = 20 + 24 + 10 + 10; // format, encodings, two requests
+constexpr size_t requestBytes = 10;
+
+const std::string bell(1, '\x02');
+const std::string emptyUpdate("\x00\x00\x00\x00", 4);
+
+std::atomic<int> updatesSeen { 0 };
+
+void countUpdate()
+{
+    ++updatesSeen;
+}
+
+// Connects the engine to a fake server and runs handleVncComm on its own thread.
+class UpdateLoopTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        resetViewerSettings();
+        quit_requested = false;
+        updatesSeen = 0;
+        deskfeed_set_update_hook(countUpdate);
+        global_framebuffer.v_xsize = width;
+        connectToFreshServer();
+    }
+
+    void connectToFreshServer()
+    {
+        server = std::make_unique<FakeServer>();
+        server->serveSetup(width, height);
+        testing::internal::CaptureStderr();
+        ASSERT_TRUE(connectEngine(*server));
+        testing::internal::GetCapturedStderr();
+    }
+
+    // Starts the loop and waits until it has sent its opening messages.
+    void startAndWaitForRequests()
+    {
+        start();
+        ASSERT_TRUE(server->waitForReceived(setupBytes + startBytes));
+    }
+
+    void TearDown() override
+    {
+        if (loop.valid()) {
+            deskfeed_stop(&stop);
+            result();
+        }
+        deskfeed_set_update_hook(nullptr);
+        quit_requested = false;
+        close(rfbsock);
+        rfbsock = -1;
+    }
+
+    void start()
+    {
+        testing::internal::CaptureStderr();
+        loop = std::async(std::launch::async, [this] { return handleVncComm(vram.data(), &stop); });
+    }
+
+    // The loop's result and its diagnostics; fails the test if it does not end in time.
+    int result()
+    {
+        if (loop.wait_for(10s) != std::future_status::ready) {
+            ADD_FAILURE() << "the update loop did not end";
+            deskfeed_stop(&stop);
+        }
+        int value = loop.get();
+        errors = testing::internal::GetCapturedStderr();
+        return value;
+    }
+
+    bool ended() { return loop.wait_for(0s) == std::future_status::ready; }
+
+    std::unique_ptr<FakeServer> server;
+    std::vector<Pixel> vram = std::vector<Pixel>(width * height);
+    std::atomic<bool> stop { false };
+    std::future<int> loop;
+    std::string errors;
+};
+
+TEST_F(UpdateLoopTest, StartsWithFormatEncodingsAndTwoRequestsBeforeReadingAnything)
+{
+    startAndWaitForRequests();
+    std::string sent = server->received().substr(setupBytes);
+    EXPECT_EQ(sent.substr(0, 4), std::string("\x00\x00\x00\x00", 4)); // SetPixelFormat
+    EXPECT_EQ(sent.substr(20, 4), std::string("\x02\x00\x00\x05", 4)); // five encodings
+    EXPECT_EQ(sent.substr(44),
+        std::string("\x03\x00\x00\x00\x00\x00\x00\x20\x00\x10"
+                    "\x03\x01\x00\x00\x00\x00\x00\x20\x00\x10",
+            20));
+    EXPECT_EQ(global_framebuffer.v_buf, vram.data());
+    EXPECT_EQ(global_framebuffer.v_width, width);
+    EXPECT_EQ(global_framebuffer.v_height, height);
+    EXPECT_EQ(myFormat.bitsPerPixel, 16);
+}
+
+TEST_F(UpdateLoopTest, EachHandledMessageBringsOneMoreRequestAndUpdatesReachTheHook)
+{
+    startAndWaitForRequests();
+    const std::string twoRects = std::string("\x00\x00\x00\x02", 4) + be16(0) + be16(0) + be16(1)
+        + be16(1) + be32(rfbEncodingRaw) + "\x34\x12" + be16(1) + be16(0) + be16(1) + be16(1)
+        + be32(rfbEncodingRaw) + "\x78\x56";
+    server->send(bell).send(emptyUpdate).send(twoRects);
+
+    ASSERT_TRUE(server->waitForReceived(setupBytes + startBytes + 3 * requestBytes));
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(server->received().size(), setupBytes + startBytes + 3 * requestBytes);
+    EXPECT_EQ(updatesSeen, 2);
+    EXPECT_EQ(vram[0], 0x1234);
+    EXPECT_EQ(vram[1], 0x5678);
+}
+
+TEST_F(UpdateLoopTest, StopFlagIsSeenAfterTheNextMessage)
+{
+    startAndWaitForRequests();
+    stop = true;
+    std::this_thread::sleep_for(100ms);
+    EXPECT_FALSE(ended());
+    server->send(bell);
+    EXPECT_EQ(result(), kCommStopped);
+    EXPECT_EQ(errors, "");
+}
+
+TEST_F(UpdateLoopTest, OrderlyStopEndsASilentLoopQuietly)
+{
+    startAndWaitForRequests();
+    deskfeed_stop(&stop);
+    EXPECT_EQ(result(), kCommStopped);
+    EXPECT_EQ(errors, "");
+    EXPECT_TRUE(server->waitForClientClose());
+}
+
+TEST_F(UpdateLoopTest, QuitSignalsEndASilentLoopQuietly)
+{
+    for (int sig : { SIGINT, SIGTERM, SIGQUIT }) {
+        // Each signal gets a fresh connection: the quit shut the last one down.
+        close(rfbsock);
+        connectToFreshServer();
+        startAndWaitForRequests();
+        kill(getpid(), sig);
+        EXPECT_EQ(result(), kCommStopped) << sig;
+        EXPECT_EQ(errors, "");
+        EXPECT_TRUE(quit_requested);
+        EXPECT_EQ(quit_signal, sig);
+        quit_requested = false;
+    }
+}
+
+TEST_F(UpdateLoopTest, LostConnectionEndsTheLoop)
+{
+    startAndWaitForRequests();
+    server->send(bell).close();
+    EXPECT_EQ(result(), kCommLost);
+    EXPECT_THAT(errors, HasSubstr("rfb msg\n"));
+}
+
+TEST_F(UpdateLoopTest, StreamOutOfStepEndsTheLoop)
+{
+    startAndWaitForRequests();
+    server->send(std::string(1, '\x7f'));
+    EXPECT_EQ(result(), kCommLost);
+    EXPECT_THAT(errors, HasSubstr("rfb msg\n"));
+}
+
+TEST(HandleVncComm, WithoutAVideoBufferReturnsAtOnceAndSendsNothing)
+{
+    testing::internal::CaptureStdout();
+    std::atomic<bool> stop { false };
+    EXPECT_EQ(handleVncComm(nullptr, &stop), kCommNoVideoBuffer);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "deskfeed: pVideoRam is NULL!");
+}
+
+TEST(ConnectToVncServerRaw, ReportsEachOutcome)
+{
+    resetViewerSettings();
+    struct Case {
+        int result;
+        const char* progress;
+    };
+    FakeServer ready;
+    ready.serveSetup(8, 8);
+    FakeServer refusing;
+    refusing.send("RFB 003.003\n").expect(12).send(be32(rfbConnFailed) + be32(2) + "no");
+    const std::vector<std::pair<std::string, int>> targets = { { "no-such-host.invalid", 5900 },
+        { "127.0.0.1", refusing.port() }, { "127.0.0.1", ready.port() } };
+    const Case cases[] = {
+        { 1, "Connecting to server no-such-host.invalid...  Couldn't connect\n" },
+        { 2,
+            "Connecting to server 127.0.0.1...  Connected to server 127.0.0.1.\n"
+            "Initializing connection...  Couldn't initialize\n" },
+        { 0,
+            "Connecting to server 127.0.0.1...  Connected to server 127.0.0.1.\n"
+            "Initializing connection...  Initialized connection.\n" },
+    };
+    for (size_t i = 0; i < targets.size(); ++i) {
+        snprintf(hostname, sizeof hostname, "%s", targets[i].first.c_str());
+        port = targets[i].second;
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(connectToVncServerRaw(), cases[i].result);
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), cases[i].progress);
+    }
+    EXPECT_EQ(getWidth(), 8u);
+    EXPECT_EQ(getHeight(), 8u);
+    close(rfbsock);
+    rfbsock = -1;
+}
+
+} // namespace
