@@ -1,4 +1,5 @@
-# Unit tests of the viewer area.
+# Unit tests of the viewer area. The fake server comes first: it calls into the engine, whose
+# authentication calls getPassword in the preferences, so each library precedes what it needs.
 foreach(name args_test sockets_test rfbproto_setup_test rfbproto_client_test deskfeed_test)
-    trevalo_unit_test(${name} trevalo_viewer trevalo_fakeserver trevalo_prefs GTest::gmock)
+    trevalo_unit_test(${name} trevalo_fakeserver trevalo_viewer trevalo_prefs GTest::gmock)
 endforeach()
