@@ -1,0 +1,194 @@
+#include "VncPrefs.h"
+#include "config_home.h"
+#include "pty_session.h"
+#include "vncauth.h"
+
+#include <cstring>
+#include <gtest/gtest.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// The tool run on a terminal of its own, as a user runs it.
+class TrevaloServersTest : public ConfigHomeTest {
+protected:
+    static PtySession start(std::vector<std::string> args)
+    {
+        return PtySession([args] {
+            std::vector<char*> argv { const_cast<char*>(TREVALO_SERVERS_PATH) };
+            for (const std::string& arg : args)
+                argv.push_back(const_cast<char*>(arg.c_str()));
+            argv.push_back(nullptr);
+            execv(argv[0], argv.data());
+            return 127;
+        });
+    }
+
+    // Runs a command that asks nothing; its exit status, and its output in output.
+    int run(const std::vector<std::string>& args, std::string* output = nullptr)
+    {
+        PtySession tool = start(args);
+        const int status = tool.finish();
+        if (output)
+            *output = tool.output();
+        return status;
+    }
+
+    std::string storedValue(const char* key)
+    {
+        CascadeString value;
+        CascadeSettings(TREVALO_APP_ID).ReadStringValue(key, value);
+        return value.str();
+    }
+
+    // Answers the two password prompts; false when one did not come.
+    static bool answerPrompts(PtySession& tool, const std::string& first, const std::string& second)
+    {
+        if (!tool.waitFor("Password: "))
+            return false;
+        tool.type(first + "\n");
+        if (!tool.waitFor("Verify: "))
+            return false;
+        tool.type(second + "\n");
+        return true;
+    }
+
+    static std::string clearPasswordOf(const std::string& text)
+    {
+        unsigned char clear[vncPasswdLength + 1] = {};
+        if (!vncDecryptPasswdFromString(text.c_str(), clear))
+            return "(not a stored password)";
+        return reinterpret_cast<char*>(clear);
+    }
+};
+
+TEST_F(TrevaloServersTest, AddsAServerWithATypedPasswordThatTheViewerFinds)
+{
+    PtySession tool = start({ "add", "box.local:1", "--password" });
+    ASSERT_TRUE(answerPrompts(tool, "sesame12", "sesame12")) << tool.output();
+    EXPECT_EQ(tool.finish(), 0) << tool.output();
+    EXPECT_EQ(tool.output().find("sesame"), std::string::npos) << tool.output();
+
+    EXPECT_EQ(storedValue("ServerList"), "box.local;1");
+    EXPECT_EQ(clearPasswordOf(storedValue("box.local;1")), "sesame12");
+    VncPrefs prefs;
+    ASSERT_EQ(prefs.getServerCount(), 1);
+    EXPECT_EQ(prefs.getServer(0).str(), "box.local:1");
+    CascadeString password;
+    ASSERT_TRUE(prefs.getPassword("box.local:1", password));
+    EXPECT_EQ(password.str(), "sesame12");
+
+    std::string listing;
+    EXPECT_EQ(run({ "list" }, &listing), 0);
+    EXPECT_EQ(listing, "box.local:1  (password stored)\r\n");
+}
+
+TEST_F(TrevaloServersTest, DifferingAnswersStoreNothing)
+{
+    PtySession tool = start({ "add", "box:1", "--password" });
+    ASSERT_TRUE(answerPrompts(tool, "first", "second")) << tool.output();
+    EXPECT_EQ(tool.finish(), 1);
+    EXPECT_NE(tool.output().find("trevalo-servers: the passwords do not match"), std::string::npos);
+    EXPECT_EQ(storedValue("ServerList"), "");
+}
+
+TEST_F(TrevaloServersTest, APasswordFileIsStoredInTheTextForm)
+{
+    const std::string file = (configHome / "passwd").string();
+    unsigned char obfuscated[vncPasswdLength];
+    vncEncryptPasswd("fromfile", obfuscated);
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<char*>(obfuscated), sizeof obfuscated);
+    std::string output;
+    ASSERT_EQ(run({ "add", "host:2", "--password-file", file }, &output), 0) << output;
+    EXPECT_EQ(clearPasswordOf(storedValue("host;2")), "fromfile");
+    EXPECT_EQ(output, "");
+
+    ASSERT_EQ(
+        run({ "add", "host:3", "--password-file", (configHome / "none").string() }, &output), 1);
+    EXPECT_NE(output.find("cannot read a password from"), std::string::npos) << output;
+    EXPECT_EQ(storedValue("ServerList"), "host;2");
+}
+
+TEST_F(TrevaloServersTest, RefusesNamesTheListCannotHold)
+{
+    std::string full;
+    for (int i = 0; i < VncPrefs::ciServersMax; ++i)
+        full += "h" + std::to_string(i) + ";1 ";
+    struct Case {
+        std::string list;
+        std::string name;
+        const char* message;
+    };
+    const Case cases[] = {
+        { "", "a b:1", "cannot contain a space" },
+        { "", "", "cannot be empty" },
+        { "", "a=b:1", "the store cannot hold this server name" },
+        { "", std::string(1024, 'n'), "at most 1023 characters" },
+        { "host;1", "host:1", "host:1 is already stored" },
+        { full, "one:more", "already holds 50 servers" },
+        { std::string(1020, 'x'), "y:1", "longer than 1023 characters" },
+    };
+    for (const Case& c : cases) {
+        writeStore("[" TREVALO_APP_ID "]\nServerList=" + c.list + "\n");
+        const std::string before = readStore();
+        std::string output;
+        EXPECT_EQ(run({ "add", c.name }, &output), 1) << c.message;
+        EXPECT_NE(output.find(c.message), std::string::npos) << output;
+        EXPECT_EQ(readStore(), before) << c.message;
+    }
+}
+
+TEST_F(TrevaloServersTest, RemovesTheServerAndItsPasswordAndKeepsTheRest)
+{
+    writeStore("# kept\n[cascade]\noutput=720x480\n[" TREVALO_APP_ID "]\n"
+               "ServerList=a;1 b;2 c;3\nb;2=01 02 03 04 05 06 07 08\n");
+    ASSERT_EQ(run({ "remove", "b:2" }), 0);
+    EXPECT_EQ(storedValue("ServerList"), "a;1 c;3");
+    EXPECT_EQ(storedValue("b;2"), "");
+    const std::string after = readStore();
+    EXPECT_NE(after.find("# kept"), std::string::npos);
+    EXPECT_NE(after.find("output=720x480"), std::string::npos);
+
+    std::string output;
+    EXPECT_EQ(run({ "remove", "b:2" }, &output), 1);
+    EXPECT_NE(output.find("b:2 is not stored"), std::string::npos);
+}
+
+TEST_F(TrevaloServersTest, SetsThePasswordOfAStoredServerOnly)
+{
+    writeStore("[" TREVALO_APP_ID "]\nServerList=a;1\n");
+    std::string output;
+    EXPECT_EQ(run({ "passwd", "b:1" }, &output), 1);
+    EXPECT_NE(output.find("b:1 is not stored (add it first)"), std::string::npos) << output;
+
+    PtySession tool = start({ "passwd", "a:1" });
+    ASSERT_TRUE(answerPrompts(tool, "longerthan8", "longerthan8")) << tool.output();
+    EXPECT_EQ(tool.finish(), 0);
+    EXPECT_NE(tool.output().find("only the first 8 characters"), std::string::npos);
+    EXPECT_EQ(clearPasswordOf(storedValue("a;1")), "longerth");
+}
+
+TEST_F(TrevaloServersTest, LeavesAnUnreadableStoreAlone)
+{
+    writeStore("[" TREVALO_APP_ID "]\nnot a setting\n");
+    const std::string before = readStore();
+    std::string output;
+    EXPECT_EQ(run({ "add", "a:1" }, &output), 1);
+    EXPECT_NE(output.find("cannot be read at line 2"), std::string::npos) << output;
+    EXPECT_EQ(readStore(), before);
+}
+
+TEST_F(TrevaloServersTest, WrongUsageShowsTheUsage)
+{
+    for (const std::vector<std::string>& args : std::initializer_list<std::vector<std::string>> {
+             {}, { "list", "extra" }, { "add" }, { "add", "a:1", "--bogus" }, { "frobnicate" } }) {
+        std::string output;
+        EXPECT_EQ(run(args, &output), 1);
+        EXPECT_EQ(output.rfind("usage: trevalo-servers list", 0), 0u) << output;
+    }
+}
+
+} // namespace
