@@ -94,6 +94,10 @@ private:
     std::thread m_thread;
 };
 
+// What the client sends during the set-up that serveSetup serves: the 12-byte version reply
+// and the ClientInit byte. Its later messages follow these in received().
+constexpr size_t clientSetupBytes = 13;
+
 // Big-endian wire fields, for building server messages in tests.
 std::string be16(uint16_t value);
 std::string be32(uint32_t value);

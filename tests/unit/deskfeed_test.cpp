@@ -20,7 +20,6 @@ namespace {
 
 constexpr uint16_t width = 32;
 constexpr uint16_t height = 16;
-constexpr size_t setupBytes = 13; // version reply and ClientInit
 constexpr size_t startBytes = 20 + 24 + 10 + 10; // format, encodings, two requests
 constexpr size_t requestBytes = 10;
 
@@ -60,7 +59,7 @@ protected:
     void startAndWaitForRequests()
     {
         start();
-        ASSERT_TRUE(server->waitForReceived(setupBytes + startBytes));
+        ASSERT_TRUE(server->waitForReceived(clientSetupBytes + startBytes));
     }
 
     void TearDown() override
@@ -105,7 +104,7 @@ protected:
 TEST_F(UpdateLoopTest, StartsWithFormatEncodingsAndTwoRequestsBeforeReadingAnything)
 {
     startAndWaitForRequests();
-    std::string sent = server->received().substr(setupBytes);
+    std::string sent = server->received().substr(clientSetupBytes);
     EXPECT_EQ(sent.substr(0, 4), std::string("\x00\x00\x00\x00", 4)); // SetPixelFormat
     EXPECT_EQ(sent.substr(20, 4), std::string("\x02\x00\x00\x05", 4)); // five encodings
     EXPECT_EQ(sent.substr(44),
@@ -126,9 +125,9 @@ TEST_F(UpdateLoopTest, EachHandledMessageBringsOneMoreRequestAndUpdatesReachTheH
         + be32(rfbEncodingRaw) + "\x78\x56";
     server->send(bell).send(emptyUpdate).send(twoRects);
 
-    ASSERT_TRUE(server->waitForReceived(setupBytes + startBytes + 3 * requestBytes));
+    ASSERT_TRUE(server->waitForReceived(clientSetupBytes + startBytes + 3 * requestBytes));
     std::this_thread::sleep_for(100ms);
-    EXPECT_EQ(server->received().size(), setupBytes + startBytes + 3 * requestBytes);
+    EXPECT_EQ(server->received().size(), clientSetupBytes + startBytes + 3 * requestBytes);
     EXPECT_EQ(updatesSeen, 2);
     EXPECT_EQ(vram[0], 0x1234);
     EXPECT_EQ(vram[1], 0x5678);

@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr size_t setupBytes = 13; // the version reply and ClientInit
-
 const std::string setPixelFormat565 = std::string("\x00\x00\x00\x00", 4)
     + std::string("\x10\x10\x00\x01\x00\x1f\x00\x3f\x00\x1f\x0b\x05\x00\x00\x00\x00", 16);
 
@@ -54,10 +52,10 @@ protected:
     // What the client sent after the set-up, once it has written `length` bytes of messages.
     std::string sentAfterSetup(FakeServer& peer, size_t length)
     {
-        EXPECT_TRUE(peer.waitForReceived(setupBytes + length));
+        EXPECT_TRUE(peer.waitForReceived(clientSetupBytes + length));
         closeEngine();
         EXPECT_TRUE(peer.waitForClientClose());
-        return peer.received().substr(setupBytes);
+        return peer.received().substr(clientSetupBytes);
     }
 
     void closeEngine()
