@@ -1,0 +1,59 @@
+#include "rgb565_image.h"
+
+#include <png.h>
+#include <sstream>
+#include <stdexcept>
+
+namespace {
+constexpr int kReportedDifferences = 5;
+
+std::string describePixel(uint16_t p)
+{
+    std::ostringstream text;
+    text << "(" << (p >> 11) << "," << ((p >> 5) & 0x3f) << "," << (p & 0x1f) << ")";
+    return text.str();
+}
+} // namespace
+
+ImageComparison compareImages(const Rgb565Image& expected, const Rgb565Image& actual)
+{
+    ImageComparison result;
+    std::ostringstream report;
+    if (expected.width != actual.width || expected.height != actual.height) {
+        result.differing = static_cast<long>(expected.pixels.size());
+        report << "size " << actual.width << "x" << actual.height << ", expected " << expected.width
+               << "x" << expected.height;
+        result.report = report.str();
+        return result;
+    }
+    for (int y = 0; y < expected.height; ++y) {
+        for (int x = 0; x < expected.width; ++x) {
+            if (expected.at(x, y) == actual.at(x, y))
+                continue;
+            if (result.differing++ < kReportedDifferences)
+                report << "at (" << x << "," << y << ") " << describePixel(actual.at(x, y))
+                       << ", expected " << describePixel(expected.at(x, y)) << "; ";
+        }
+    }
+    if (result.differing)
+        report << result.differing << " pixels differ";
+    result.report = report.str();
+    return result;
+}
+
+Rgb565Image readPngAsRgb565(const std::string& path)
+{
+    png_image image {};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str()))
+        throw std::runtime_error(path + ": " + image.message);
+    image.format = PNG_FORMAT_RGB;
+    std::vector<png_byte> rgb(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr))
+        throw std::runtime_error(path + ": " + image.message);
+    Rgb565Image result { static_cast<int>(image.width), static_cast<int>(image.height), {} };
+    result.pixels.reserve(static_cast<size_t>(image.width) * image.height);
+    for (size_t i = 0; i < rgb.size(); i += 3)
+        result.pixels.push_back((rgb[i] >> 3) << 11 | (rgb[i + 1] >> 2) << 5 | rgb[i + 2] >> 3);
+    return result;
+}

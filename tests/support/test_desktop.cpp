@@ -1,0 +1,80 @@
+// trevalo-test-desktop: paints the test desktop onto the root window of $DISPLAY, hides the
+// pointer over it, prints "ready" once the server has the picture, and stays up until killed.
+#include "desktop_pattern.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <bit>
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
+namespace {
+
+// One 8-bit channel placed into a visual's mask (its top bits when the mask is narrower).
+unsigned long toVisual(uint32_t channel, unsigned long mask)
+{
+    int bits = std::popcount(mask);
+    return (static_cast<unsigned long>(channel) >> (8 - bits)) << std::countr_zero(mask);
+}
+
+XImage* paintImage(Display* display, Visual* visual, int depth, int width, int height)
+{
+    XImage* image = XCreateImage(display, visual, depth, ZPixmap, 0, nullptr, width, height, 32, 0);
+    image->data
+        = static_cast<char*>(std::malloc(static_cast<size_t>(image->bytes_per_line) * height));
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            uint32_t c = desktopPixel(x, y, width, height);
+            XPutPixel(image, x, y,
+                toVisual(c >> 16 & 0xff, visual->red_mask)
+                    | toVisual(c >> 8 & 0xff, visual->green_mask)
+                    | toVisual(c & 0xff, visual->blue_mask));
+        }
+    }
+    return image;
+}
+
+Cursor blankCursor(Display* display, Window root)
+{
+    char nothing[1] = { 0 };
+    Pixmap empty = XCreateBitmapFromData(display, root, nothing, 1, 1);
+    XColor black {};
+    Cursor cursor = XCreatePixmapCursor(display, empty, empty, &black, &black, 0, 0);
+    XFreePixmap(display, empty);
+    return cursor;
+}
+
+} // namespace
+
+int main()
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) {
+        std::fprintf(stderr, "trevalo-test-desktop: cannot open the display\n");
+        return 1;
+    }
+    int screen = DefaultScreen(display);
+    Window root = RootWindow(display, screen);
+    Visual* visual = DefaultVisual(display, screen);
+    if (visual->c_class != TrueColor) {
+        std::fprintf(stderr, "trevalo-test-desktop: the display is not true-colour\n");
+        return 1;
+    }
+    int width = DisplayWidth(display, screen), height = DisplayHeight(display, screen);
+    int depth = DefaultDepth(display, screen);
+
+    XImage* image = paintImage(display, visual, depth, width, height);
+    Pixmap picture = XCreatePixmap(display, root, width, height, depth);
+    XPutImage(display, picture, DefaultGC(display, screen), image, 0, 0, 0, 0, width, height);
+    XDestroyImage(image);
+    XSetWindowBackgroundPixmap(display, root, picture);
+    XClearWindow(display, root);
+    XDefineCursor(display, root, blankCursor(display, root));
+    XSync(display, False);
+
+    std::printf("ready\n");
+    std::fflush(stdout);
+    for (;;)
+        pause();
+}

@@ -1,0 +1,71 @@
+#include "x_display.h"
+
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+using namespace std::chrono_literals;
+
+namespace {
+constexpr auto kServerStartTimeout = 20s;
+constexpr auto kClientRunTimeout = 20s;
+constexpr size_t kLogTailBytes = 2000;
+} // namespace
+
+std::string logTail(const std::string& logPath)
+{
+    std::ifstream log(logPath);
+    std::stringstream text;
+    text << log.rdbuf();
+    std::string all = text.str();
+    return all.size() > kLogTailBytes ? all.substr(all.size() - kLogTailBytes) : all;
+}
+
+int readDisplayNumber(ChildProcess& server, const std::string& logPath)
+{
+    if (!server.waitForOutput("\n", kServerStartTimeout))
+        throw std::runtime_error(
+            server.name() + " did not get ready; its log ends:\n" + logTail(logPath));
+    return std::stoi(server.output());
+}
+
+XvfbDisplay::XvfbDisplay(const ScreenGeometry& screen, const std::string& logDir)
+{
+    std::string log = logDir + "/Xvfb.log";
+    std::string size = std::to_string(screen.width) + "x" + std::to_string(screen.height) + "x"
+        + std::to_string(screen.depth);
+    m_server = std::make_unique<ChildProcess>(SpawnOptions {
+        .argv = { "Xvfb", "-screen", "0", size, "-nolisten", "tcp", "-displayfd", "1" },
+        .stderrPath = log });
+    m_number = readDisplayNumber(*m_server, log);
+}
+
+std::unique_ptr<ChildProcess> runOnDisplay(
+    const std::string& display, std::vector<std::string> argv, const std::string& stderrPath)
+{
+    return std::make_unique<ChildProcess>(SpawnOptions {
+        .argv = std::move(argv), .env = { "DISPLAY=" + display }, .stderrPath = stderrPath });
+}
+
+void runToEndOnDisplay(const std::string& display, std::vector<std::string> argv)
+{
+    std::unique_ptr<ChildProcess> client = runOnDisplay(display, std::move(argv));
+    std::optional<int> status = client->waitForExit(kClientRunTimeout);
+    if (status != 0)
+        throw std::runtime_error(
+            client->name() + " failed on " + display + ": " + client->output());
+}
+
+std::unique_ptr<ChildProcess> startTestDesktop(const std::string& display)
+{
+    std::unique_ptr<ChildProcess> desktop = runOnDisplay(display, { TREVALO_TEST_DESKTOP });
+    if (!desktop->waitForOutput("ready\n", kServerStartTimeout))
+        throw std::runtime_error(
+            "the test desktop did not start on " + display + ": " + desktop->output());
+    return desktop;
+}
+
+void movePointer(const std::string& display, int x, int y)
+{
+    runToEndOnDisplay(display, { "xdotool", "mousemove", std::to_string(x), std::to_string(y) });
+}
