@@ -1,0 +1,99 @@
+// trevalo-snapshot: the headless viewer. Connects with the engine, lets it decode updates into a
+// scaler-like buffer on a second thread, and writes the settled picture as a PNG file.
+#include "connect_guard.h"
+#include "deskfeed.h"
+#include "fbgl.h"
+#include "png_writer.h"
+#include "snapshot_options.h"
+#include "update_watch.h"
+#include "video_buffer.h"
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+
+namespace {
+
+UpdateWatch updateWatch;
+
+void onUpdate()
+{
+    updateWatch.noteUpdate();
+}
+
+int fail(const std::string& message)
+{
+    std::fprintf(stderr, "trevalo-snapshot: %s\n", message.c_str());
+    return 1;
+}
+
+// Runs the update loop until the picture has settled, then stops it the orderly way.
+WatchResult watchUpdates(const SnapshotOptions& options, VideoBuffer& video,
+    std::chrono::steady_clock::time_point deadline)
+{
+    global_framebuffer.v_xsize = video.pitch;
+    deskfeed_set_update_hook(onUpdate);
+    std::atomic<bool> stop { false };
+    std::thread comm([&] {
+        handleVncComm(video.pixels.data(), &stop);
+        updateWatch.noteLoopEnded();
+    });
+    WatchResult result = updateWatch.waitUntilSettled(
+        options.updates, std::chrono::milliseconds(options.idleMs), deadline, quit_requested);
+    deskfeed_stop(&stop);
+    comm.join();
+    return result;
+}
+
+// Turns how the watch ended into the exit status, writing the picture when there is one.
+int finish(const WatchResult& result, const SnapshotOptions& options, const VideoBuffer& video)
+{
+    std::string progress
+        = std::to_string(result.updates) + " of " + std::to_string(options.updates) + " updates";
+    switch (result.end) {
+    case WatchEnd::QuitRequested:
+        return 128 + quit_signal;
+    case WatchEnd::LoopEnded:
+        if (result.updates < options.updates)
+            return fail("the connection was lost after " + progress);
+        break;
+    case WatchEnd::TimedOut:
+        if (result.updates == 0)
+            return fail("no update from the server within " + std::to_string(options.timeoutSeconds)
+                + " s");
+        std::fprintf(
+            stderr, "trevalo-snapshot: time-out after %s; writing what came\n", progress.c_str());
+        break;
+    case WatchEnd::Settled:
+        break;
+    }
+    std::string error = writeRgb565Png(
+        options.outPath, video.pixels.data(), video.pitch, video.width, video.height);
+    if (!error.empty())
+        return fail("cannot write " + options.outPath + ": " + error);
+    std::printf("trevalo-snapshot: wrote %s (%d x %d, %d updates)\n", options.outPath.c_str(),
+        video.width, video.height, result.updates);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    SnapshotOptions options;
+    if (std::string error = takeSnapshotOptions(argc, argv, options); !error.empty())
+        return fail(error + "\n" + snapshotUsage());
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.timeoutSeconds);
+
+    armConnectGuard(options.timeoutSeconds);
+    int connected = connectToVncServer(argc, argv);
+    releaseConnectGuard();
+    if (connected != 0)
+        return 1;
+
+    if (std::string error = checkScalerSize(getWidth(), getHeight()); !error.empty())
+        return fail(error);
+    VideoBuffer video = allocateVideoBuffer(getWidth(), getHeight());
+    return finish(watchUpdates(options, video, deadline), options, video);
+}

@@ -1,0 +1,88 @@
+#include "snapshot_options.h"
+
+#include <charconv>
+#include <string_view>
+
+namespace {
+
+// Each setter stores its value, or returns what is wrong with it.
+using Setter = std::string (*)(std::string_view name, std::string_view value, SnapshotOptions&);
+
+std::string setOutPath(std::string_view name, std::string_view value, SnapshotOptions& options)
+{
+    if (value.empty())
+        return std::string(name) + " needs a file name";
+    options.outPath = value;
+    return {};
+}
+
+// A whole decimal number of at least minimum, nothing else.
+template<int SnapshotOptions::*field, int minimum>
+std::string setCount(std::string_view name, std::string_view value, SnapshotOptions& options)
+{
+    int number = 0;
+    const char* end = value.data() + value.size();
+    auto [ptr, ec] = std::from_chars(value.data(), end, number);
+    if (value.empty() || ec != std::errc() || ptr != end || number < minimum)
+        return std::string(name) + " needs a whole number of at least " + std::to_string(minimum)
+            + ", not \"" + std::string(value) + "\"";
+    options.*field = number;
+    return {};
+}
+
+struct OwnOption {
+    std::string_view name;
+    Setter set;
+};
+
+constexpr OwnOption ownOptions[] = {
+    { "--out", setOutPath },
+    { "--updates", setCount<&SnapshotOptions::updates, 1> },
+    { "--idle", setCount<&SnapshotOptions::idleMs, 0> },
+    { "--timeout", setCount<&SnapshotOptions::timeoutSeconds, 1> },
+};
+
+const OwnOption* findOwnOption(std::string_view name)
+{
+    for (const OwnOption& option : ownOptions) {
+        if (option.name == name)
+            return &option;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+std::string takeSnapshotOptions(int& argc, char** argv, SnapshotOptions& options)
+{
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        std::string_view entry = argv[i];
+        std::string_view name = entry.substr(0, entry.find('='));
+        const OwnOption* option = findOwnOption(name);
+        if (!option) {
+            argv[kept++] = argv[i];
+            continue;
+        }
+        std::string_view value;
+        if (name.size() < entry.size())
+            value = entry.substr(name.size() + 1);
+        else if (i + 1 < argc)
+            value = argv[++i];
+        else
+            return std::string(name) + " needs a value";
+        if (std::string error = option->set(name, value, options); !error.empty())
+            return error;
+    }
+    argv[kept] = nullptr;
+    argc = kept;
+    if (options.outPath.empty())
+        return "--out FILE.png is required";
+    return {};
+}
+
+std::string snapshotUsage()
+{
+    return "usage: trevalo-snapshot --out FILE.png [--updates N] [--idle MS] [--timeout SECONDS] "
+           "[viewer options] host:display";
+}
