@@ -10,6 +10,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -37,8 +38,8 @@ public:
 
     // Ends the run loop with code as Run's result; the first request wins. Any thread.
     void Terminate(int code);
-    // Runs fn on the run loop, in posting order. Any thread; functions posted after the
-    // loop ended never run.
+    // Runs fn on the run loop, in posting order. Any thread; functions still queued when the
+    // loop ends are dropped.
     void Post(std::function<void()> fn);
     // The loop terminates with code 0 once *flag reads true (checked at least every 100 ms,
     // so a signal handler may set it). The flag must outlive the run. Null stops watching.
@@ -58,13 +59,18 @@ public:
     void Wake();
 
 private:
+    // The loop of RunOn after a successful Start, ending with Finish.
+    int RunStarted();
+    // One round of pending input, posted functions and the quit flag; true when any ran.
+    bool ProcessPending();
     bool RunPosted();
-    void WaitForWork();
+    void CheckQuitFlag();
+    void PumpInput(uint32_t timeoutMs);
 
     std::atomic<bool> m_bTerminating { false };
-    std::atomic<int> m_exitCode { 0 };
     std::atomic<const std::atomic<bool>*> m_pQuitFlag { nullptr };
-    std::mutex m_lock; // guards m_posted and m_pBackend for the other threads
+    std::mutex m_lock; // guards what the other threads touch: the fields below
+    int m_exitCode = 0;
     std::deque<std::function<void()>> m_posted;
     CascadeBackend* m_pBackend = nullptr;
 };

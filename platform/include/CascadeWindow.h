@@ -13,11 +13,10 @@
 // focused window's siblings (same parent; for a top-level window the other shown top-level
 // windows) that accept the focus, by their absolute rectangles:
 //   1. a candidate lies in the direction when it starts at or beyond the focused window's edge
-//      on that side (for Right: candidate x >= focused x + w);
-//   2. candidates that overlap the focused window's extent across the direction (its rows for
-//      Left and Right, its columns for Up and Down) win over those that do not;
-//   3. then the smallest gap along the direction, then the smallest distance between the
-//      centres across it, then the earliest sibling.
+//      on that side (for Right: candidate x >= focused x + w) and shares at least one row (for
+//      Left and Right) or column (for Up and Down) with the focused window;
+//   2. the nearest wins: the smallest gap along the direction, then the smallest distance
+//      between the centres across it, then the earliest sibling.
 // There is no wrap-around: at an edge the proposal is null, and the focus stays.
 //
 // Ownership: a window does not own its children; a window's destructor takes it out of its
@@ -110,9 +109,13 @@ public:
 private:
     friend class CascadeWindowTree;
 
+    CascadeRect SubtreeBounds() const;
+    void RedrawSubtree();
+
     CascadeWindow* m_pParent = nullptr;
     std::vector<CascadeWindow*> m_children;
     CascadeRect m_rect;
     bool m_bMaterialized = false;
+    bool m_bVanishing = false;
     uint32_t m_plane = 0;
 };

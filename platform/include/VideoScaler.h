@@ -90,7 +90,6 @@ private:
     bool m_bShown = false;
     bool m_bSourceSet = false;
     bool m_bDestSet = false;
-    bool m_bCropSet = false;
     CascadeVideoPlane m_plane;
     std::vector<Block> m_blocks;
 };

@@ -1,1 +1,13 @@
-# Unit tests of the platform area.
+# Unit tests of the platform area. Some reach into the core's own headers (the window tree,
+# the compositor), so the core folder is on their include path.
+foreach(name CascadeString_test CascadeFile_test)
+    trevalo_unit_test(${name} cascade_base)
+endforeach()
+foreach(name CascadeGeometry_test CascadeWindow_test CascadeNavigation_test CascadeBitmap_test CascadeCompose_test
+        CascadeSpinnerWidget_test VideoScaler_test CascadeApp_test CascadeScreen_test
+        CascadePlatformSettings_test
+        CascadeFont_test HeadlessBackend_test)
+    trevalo_unit_test(${name} cascade_core cascade_headless)
+    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/platform/core)
+endforeach()
+trevalo_unit_test(SdlKeyMap_test cascade_sdl)

@@ -1,0 +1,195 @@
+#include "CascadeApp.h"
+
+#include "CascadeBackend.h"
+#include "CascadeDisplay.h"
+#include "CascadeWindowTree.h"
+
+#include <cstdio>
+
+CascadeApp* CascadeApp::s_pTheApp = nullptr;
+
+namespace {
+
+// Without a quit flag nothing needs polling; the wait is bounded anyway so that a lost
+// wake-up costs a second at most.
+constexpr uint32_t kIdleWaitMs = 1000;
+constexpr uint32_t kQuitFlagPollMs = 100;
+
+// Hands the backend's keys to the window tree, unless the loop is ending.
+class KeyRouter final : public CascadeInputSink {
+public:
+    explicit KeyRouter(const CascadeApp& app)
+        : m_app(app)
+    {
+    }
+
+    void OnRemoteKey(unsigned long key, bool bDown) override
+    {
+        ++m_delivered;
+        if (!m_app.IsTerminating())
+            CascadeWindowTree::Get().RouteKey(key, bDown);
+    }
+    bool Delivered() const { return m_delivered > 0; }
+
+private:
+    const CascadeApp& m_app;
+    unsigned m_delivered = 0;
+};
+
+} // namespace
+
+CascadeApp::CascadeApp()
+{
+    s_pTheApp = this;
+}
+
+CascadeApp::~CascadeApp()
+{
+    if (s_pTheApp == this)
+        s_pTheApp = nullptr;
+}
+
+void CascadeApp::OnAppInit() { }
+
+int CascadeApp::RunOn(CascadeBackend& backend)
+{
+    return Start(backend) ? RunStarted() : 1;
+}
+
+int CascadeApp::RunStarted()
+{
+    CascadeDisplay& display = CascadeDisplay::Get();
+    while (!IsTerminating()) {
+        while (ProcessPending()) { }
+        if (IsTerminating())
+            break;
+        display.Repaint();
+        uint32_t waitMs = m_pQuitFlag.load() != nullptr ? kQuitFlagPollMs : kIdleWaitMs;
+        if (display.HasFrameWaiting()) {
+            const auto untilFrame = display.TimeUntilNextFrame();
+            if (untilFrame.count() == 0) {
+                display.Present();
+                continue;
+            }
+            waitMs = uint32_t((untilFrame.count() + 999) / 1000);
+        }
+        PumpInput(waitMs);
+    }
+    return Finish();
+}
+
+bool CascadeApp::Start(CascadeBackend& backend)
+{
+    std::string whyNot;
+    if (!CascadeDisplay::Get().Open(backend, whyNot)) {
+        std::fprintf(stderr, "cascade: the %s display does not open: %s\n", backend.GetName(),
+            whyNot.c_str());
+        return false;
+    }
+    {
+        std::lock_guard guard(m_lock);
+        m_pBackend = &backend;
+    }
+    CascadeWindow::RedrawScreen();
+    OnAppInit();
+    return true;
+}
+
+void CascadeApp::RunUntilIdle()
+{
+    while (ProcessPending()) { }
+    CascadeDisplay& display = CascadeDisplay::Get();
+    display.Repaint();
+    if (display.HasFrameWaiting())
+        display.Present();
+}
+
+int CascadeApp::Finish()
+{
+    // Topmost first, as the windows went up; a window's OnVanish may stop threads that still
+    // write into memory the display reads, so the display stays attached until all are gone.
+    const std::vector<CascadeWindow*> shown = CascadeWindowTree::Get().GetShown();
+    for (auto window = shown.rbegin(); window != shown.rend(); ++window)
+        (*window)->Vanish();
+    CascadeDisplay::Get().Close();
+    std::lock_guard guard(m_lock);
+    m_pBackend = nullptr;
+    m_posted.clear();
+    const int code = m_exitCode;
+    m_exitCode = 0;
+    m_bTerminating.store(false);
+    return code;
+}
+
+void CascadeApp::Terminate(int code)
+{
+    {
+        std::lock_guard guard(m_lock);
+        if (m_bTerminating.load())
+            return;
+        m_exitCode = code;
+        m_bTerminating.store(true);
+    }
+    Wake();
+}
+
+void CascadeApp::Post(std::function<void()> fn)
+{
+    {
+        std::lock_guard guard(m_lock);
+        m_posted.push_back(std::move(fn));
+    }
+    Wake();
+}
+
+void CascadeApp::WatchQuitFlag(const std::atomic<bool>* flag)
+{
+    m_pQuitFlag.store(flag);
+    Wake();
+}
+
+void CascadeApp::Wake()
+{
+    std::lock_guard guard(m_lock);
+    if (m_pBackend != nullptr)
+        m_pBackend->Wake();
+}
+
+bool CascadeApp::ProcessPending()
+{
+    if (IsTerminating())
+        return false;
+    KeyRouter router(*this);
+    m_pBackend->PumpEvents(router, 0);
+    const bool bPosted = RunPosted();
+    CheckQuitFlag();
+    return (router.Delivered() || bPosted) && !IsTerminating();
+}
+
+void CascadeApp::PumpInput(uint32_t timeoutMs)
+{
+    KeyRouter router(*this);
+    m_pBackend->PumpEvents(router, timeoutMs);
+}
+
+bool CascadeApp::RunPosted()
+{
+    std::deque<std::function<void()>> batch;
+    {
+        std::lock_guard guard(m_lock);
+        batch.swap(m_posted);
+    }
+    for (auto& fn : batch) {
+        if (IsTerminating())
+            break;
+        fn();
+    }
+    return !batch.empty();
+}
+
+void CascadeApp::CheckQuitFlag()
+{
+    const std::atomic<bool>* flag = m_pQuitFlag.load();
+    if (flag != nullptr && flag->load())
+        Terminate(0);
+}

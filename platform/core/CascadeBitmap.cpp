@@ -1,0 +1,194 @@
+#include "CascadeBitmap.h"
+
+#include "CascadeFile.h"
+#include "CascadeFontFace.h"
+#include "CascadePixels.h"
+
+#include <SDL_image.h>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+CascadeBitmap::CascadeBitmap(const CascadeDims& dims)
+{
+    Create(dims);
+}
+
+void CascadeBitmap::Create(const CascadeDims& dims)
+{
+    m_dims = dims;
+    m_pixels.assign(size_t(dims.w) * dims.h, 0);
+    m_paintRegion = {};
+    m_clip = Bounds();
+}
+
+CascadeRect CascadeBitmap::Bounds() const
+{
+    return { 0, 0, m_dims.w, m_dims.h };
+}
+
+bool CascadeBitmap::CreateFromFile(CascadeFile& file, uint32_t)
+{
+    std::string contents;
+    if (!file.IsOpen() || !file.ReadAll(contents))
+        return false;
+    SDL_Surface* loaded = IMG_Load_RW(SDL_RWFromConstMem(contents.data(), int(contents.size())), 1);
+    if (loaded == nullptr) {
+        std::fprintf(stderr, "cascade: %s is not a picture: %s\n", file.GetName().GetCString(),
+            IMG_GetError());
+        return false;
+    }
+    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA8888, 0);
+    SDL_FreeSurface(loaded);
+    if (rgba == nullptr)
+        return false;
+    Create({ uint32_t(rgba->w), uint32_t(rgba->h) });
+    for (uint32_t y = 0; y < m_dims.h; ++y) {
+        const auto* row = static_cast<const uint8_t*>(rgba->pixels) + size_t(y) * rgba->pitch;
+        std::memcpy(&m_pixels[size_t(y) * m_dims.w], row, size_t(m_dims.w) * 4);
+    }
+    SDL_FreeSurface(rgba);
+    return true;
+}
+
+void CascadeBitmap::SetPaintRegion(const CascadeRect& region)
+{
+    m_paintRegion = region;
+    m_clip = Bounds();
+    if (!region.IsEmpty())
+        m_clip = m_clip.Intersect(region);
+}
+
+void CascadeBitmap::SetClipRect(const CascadeRect& rect)
+{
+    m_clip = rect.Intersect(Bounds());
+    if (!m_paintRegion.IsEmpty())
+        m_clip = m_clip.Intersect(m_paintRegion);
+}
+
+void CascadeBitmap::FillRect(const CascadeRect& rect, CascadeColor color)
+{
+    const CascadeRect area = rect.Intersect(m_clip);
+    for (uint32_t row = 0; row < area.h; ++row) {
+        uint32_t* pixel = &m_pixels[size_t(area.y + row) * m_dims.w + area.x];
+        std::fill(pixel, pixel + area.w, color.rgba);
+    }
+}
+
+void CascadeBitmap::DrawLine(const CascadePoint& from, const CascadePoint& to, CascadeColor color)
+{
+    const int64_t left = std::min(from.x, to.x);
+    const int64_t top = std::min(from.y, to.y);
+    const CascadeRect box(int32_t(left), int32_t(top),
+        uint32_t(std::abs(int64_t(to.x) - from.x) + 1),
+        uint32_t(std::abs(int64_t(to.y) - from.y) + 1));
+    if (box.Intersect(m_clip).IsEmpty())
+        return;
+    if (box.w == 1 || box.h == 1) {
+        FillRect(box, color);
+        return;
+    }
+    // Bresenham over the line; only the pixels inside the clip are set.
+    int64_t x = from.x;
+    int64_t y = from.y;
+    const int64_t dx = std::abs(int64_t(to.x) - from.x);
+    const int64_t dy = -std::abs(int64_t(to.y) - from.y);
+    const int stepX = from.x < to.x ? 1 : -1;
+    const int stepY = from.y < to.y ? 1 : -1;
+    int64_t error = dx + dy;
+    for (;;) {
+        if (m_clip.PointInRect({ int32_t(x), int32_t(y) }))
+            m_pixels[size_t(y) * m_dims.w + size_t(x)] = color.rgba;
+        if (x == to.x && y == to.y)
+            return;
+        const int64_t twice = 2 * error;
+        if (twice >= dy) {
+            error += dy;
+            x += stepX;
+        }
+        if (twice <= dx) {
+            error += dx;
+            y += stepY;
+        }
+    }
+}
+
+namespace {
+
+// Where text of extent lands against an anchor point by the placement flags.
+CascadePoint placeText(const CascadeRect& anchor, const CascadeDims& extent, uint32_t placement)
+{
+    CascadePoint origin(anchor.x, anchor.y);
+    if (placement & kTextCenterHorizontally)
+        origin.x = int32_t(anchor.x + (int64_t(anchor.w) - int64_t(extent.w)) / 2);
+    if (placement & kTextCenterVertically)
+        origin.y = int32_t(anchor.y + (int64_t(anchor.h) - int64_t(extent.h)) / 2);
+    return origin;
+}
+
+} // namespace
+
+void CascadeBitmap::DrawTextAt(const CascadePoint& point, const CascadeString& text,
+    const CascadeFont& font, CascadeColor color, uint32_t flags)
+{
+    // A point anchor is a rectangle of no size, so centring puts the text's middle on it.
+    DrawTextInRect(font, { point.x, point.y, 0, 0 }, text, color, flags);
+}
+
+void CascadeBitmap::DrawTextInRect(const CascadeFont& font, const CascadeRect& rect,
+    const CascadeString& text, CascadeColor color, uint32_t placement)
+{
+    if (font.GetFace() == nullptr || text.IsEmpty())
+        return;
+    const auto coverage = font.GetFace()->Render(text);
+    const CascadePoint origin = placeText(rect, { coverage.width, coverage.height }, placement);
+    CascadeRect area(origin.x, origin.y, coverage.width, coverage.height);
+    area = area.Intersect(m_clip);
+    // A point anchor bounds nothing; a real rectangle cuts the text to itself.
+    if (!rect.IsEmpty())
+        area = area.Intersect(rect);
+    for (uint32_t row = 0; row < area.h; ++row) {
+        const uint32_t y = uint32_t(area.y + int32_t(row));
+        for (uint32_t column = 0; column < area.w; ++column) {
+            const uint32_t x = uint32_t(area.x + int32_t(column));
+            const uint8_t cover
+                = coverage.alpha[size_t(y - origin.y) * coverage.width + (x - origin.x)];
+            if (cover == 0)
+                continue;
+            const uint32_t alpha = (uint32_t(color.Alpha()) * cover + 127) / 255;
+            uint32_t& pixel = m_pixels[size_t(y) * m_dims.w + x];
+            pixel = CascadePixels::BlendOver((color.rgba & 0xFFFFFF00) | alpha, pixel);
+        }
+    }
+}
+
+void CascadeBitmap::DrawBitmap(const CascadeBitmap& source, const CascadePoint& point)
+{
+    const CascadeRect area
+        = CascadeRect(point.x, point.y, source.m_dims.w, source.m_dims.h).Intersect(m_clip);
+    for (uint32_t row = 0; row < area.h; ++row) {
+        const uint32_t y = uint32_t(area.y) + row;
+        const uint32_t* from
+            = &source.m_pixels[size_t(y - point.y) * source.m_dims.w + (area.x - point.x)];
+        uint32_t* to = &m_pixels[size_t(y) * m_dims.w + area.x];
+        for (uint32_t column = 0; column < area.w; ++column)
+            to[column] = CascadePixels::BlendOver(from[column], to[column]);
+    }
+}
+
+bool CascadeBitmap::SavePng(const std::string& path) const
+{
+    SDL_Surface* surface
+        = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(m_pixels.data()), int(m_dims.w),
+            int(m_dims.h), 32, int(m_dims.w * 4), SDL_PIXELFORMAT_RGBA8888);
+    if (surface == nullptr) {
+        std::fprintf(stderr, "cascade: cannot write %s: %s\n", path.c_str(), SDL_GetError());
+        return false;
+    }
+    const bool saved = IMG_SavePNG(surface, path.c_str()) == 0;
+    if (!saved)
+        std::fprintf(stderr, "cascade: cannot write %s: %s\n", path.c_str(), IMG_GetError());
+    SDL_FreeSurface(surface);
+    return saved;
+}

@@ -1,0 +1,69 @@
+#include "CascadeDisplay.h"
+
+#include "CascadeScreen.h"
+#include "CascadeWindowTree.h"
+
+namespace {
+
+constexpr std::chrono::microseconds kFrameInterval { 1000000 / 60 };
+
+} // namespace
+
+CascadeDisplay& CascadeDisplay::Get()
+{
+    static CascadeDisplay display;
+    return display;
+}
+
+bool CascadeDisplay::Open(CascadeBackend& backend, std::string& whyNot)
+{
+    const CascadeDims screen = CascadeScreen().GetScreenDims();
+    if (!backend.Open(screen, whyNot))
+        return false;
+    m_pBackend = &backend;
+    m_graphics.Create(screen);
+    m_changed = {};
+    m_bVideoChanged.store(true);
+    m_lastPresent = {};
+    return true;
+}
+
+void CascadeDisplay::Close()
+{
+    m_pBackend = nullptr;
+}
+
+void CascadeDisplay::Repaint()
+{
+    CascadeWindowTree& tree = CascadeWindowTree::Get();
+    if (!tree.HasDirty() || m_pBackend == nullptr)
+        return;
+    const CascadeDims dims = m_graphics.GetDims();
+    const CascadeRect region = tree.TakeDirty().Intersect({ 0, 0, dims.w, dims.h });
+    if (region.IsEmpty())
+        return;
+    tree.Paint(m_graphics, region);
+    m_changed = m_changed.Union(region);
+}
+
+bool CascadeDisplay::HasFrameWaiting() const
+{
+    return m_pBackend != nullptr && (!m_changed.IsEmpty() || m_bVideoChanged.load());
+}
+
+std::chrono::microseconds CascadeDisplay::TimeUntilNextFrame() const
+{
+    const auto since = std::chrono::duration_cast<std::chrono::microseconds>(
+        std::chrono::steady_clock::now() - m_lastPresent);
+    return since >= kFrameInterval ? std::chrono::microseconds(0) : kFrameInterval - since;
+}
+
+void CascadeDisplay::Present()
+{
+    if (m_pBackend == nullptr)
+        return;
+    const bool bVideoChanged = m_bVideoChanged.exchange(false);
+    m_pBackend->Present(m_graphics, m_changed, VideoScaler::GetShownPlane(), bVideoChanged);
+    m_changed = {};
+    m_lastPresent = std::chrono::steady_clock::now();
+}

@@ -1,0 +1,86 @@
+#include "CascadePlatformSettings.h"
+
+#include "CascadeSettings.h"
+
+#include <charconv>
+#include <cstdio>
+#include <string_view>
+
+const CascadeOutputMode kCascadeOutputModes[3] = {
+    { "720x480", { 720, 480 } },
+    { "1280x720", { 1280, 720 } },
+    { "1920x1080", { 1920, 1080 } },
+};
+
+namespace {
+
+constexpr uint32_t kMaxOverscanPercent = 20;
+constexpr std::string_view kKeyPrefix = "key.";
+
+void reportUnusable(const char* key, const std::string& value, const char* kept)
+{
+    std::fprintf(
+        stderr, "cascade: setting %s = \"%s\" is not usable, using %s\n", key, value.c_str(), kept);
+}
+
+void readFullscreen(const CascadeSettings& section, CascadePlatformSettings& settings)
+{
+    CascadeString value;
+    if (!section.ReadStringValue("fullscreen", value))
+        return;
+    if (value.str() == "true" || value.str() == "1")
+        settings.bFullscreen = true;
+    else if (value.str() != "false" && value.str() != "0")
+        reportUnusable("fullscreen", value.str(), "false");
+}
+
+void readOutput(const CascadeSettings& section, CascadePlatformSettings& settings)
+{
+    CascadeString value;
+    if (!section.ReadStringValue("output", value))
+        return;
+    for (unsigned long index = 0; index < std::size(kCascadeOutputModes); ++index) {
+        if (value.str() == kCascadeOutputModes[index].name) {
+            settings.outputIndex = index;
+            return;
+        }
+    }
+    reportUnusable("output", value.str(), kCascadeOutputModes[settings.outputIndex].name);
+}
+
+void readOverscan(const CascadeSettings& section, CascadePlatformSettings& settings)
+{
+    CascadeString value;
+    if (!section.ReadStringValue("overscan", value))
+        return;
+    const std::string& text = value.str();
+    uint32_t percent = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), percent);
+    if (error != std::errc() || end != text.data() + text.size() || percent > kMaxOverscanPercent)
+        reportUnusable("overscan", text, "0");
+    else
+        settings.overscanPercent = percent;
+}
+
+CascadePlatformSettings readSettings()
+{
+    CascadePlatformSettings settings;
+    const CascadeSettings section("cascade");
+    readFullscreen(section, settings);
+    readOutput(section, settings);
+    readOverscan(section, settings);
+    for (const CascadeString& key : section.GetKeys()) {
+        CascadeString code;
+        if (key.str().starts_with(kKeyPrefix) && section.ReadStringValue(key, code))
+            settings.keyOverrides.emplace_back(key.str().substr(kKeyPrefix.size()), code.str());
+    }
+    return settings;
+}
+
+} // namespace
+
+CascadePlatformSettings& CascadePlatformSettings::Get()
+{
+    static CascadePlatformSettings settings = readSettings();
+    return settings;
+}

@@ -1,0 +1,29 @@
+// The platform's own settings, section [cascade] of the settings store, read once on first
+// use (before any backend opens): "fullscreen" (false), "output" (1280x720; also 720x480 and
+// 1920x1080), "overscan" (percent, 0 to 20, default 0) and "key.<SDL key name>" = remote code
+// name. A value that cannot be used is reported on stderr and the default kept. Framework thread.
+#pragma once
+
+#include "CascadeGeometry.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+struct CascadeOutputMode {
+    const char* name;
+    CascadeDims dims;
+};
+
+// The output resolutions, by index.
+extern const CascadeOutputMode kCascadeOutputModes[3];
+
+struct CascadePlatformSettings {
+    bool bFullscreen = false;
+    unsigned long outputIndex = 1;
+    uint32_t overscanPercent = 0;
+    // (SDL key name, remote code name), in file order.
+    std::vector<std::pair<std::string, std::string>> keyOverrides;
+
+    static CascadePlatformSettings& Get();
+};

@@ -1,0 +1,36 @@
+#include "CascadeScreen.h"
+
+#include "CascadePlatformSettings.h"
+
+#include <iterator>
+
+CascadeDims CascadeScreen::GetScreenDims() const
+{
+    return kCascadeOutputModes[CascadePlatformSettings::Get().outputIndex].dims;
+}
+
+bool CascadeScreen::GetCurrentOutputResolution(unsigned long& index) const
+{
+    index = CascadePlatformSettings::Get().outputIndex;
+    return true;
+}
+
+bool CascadeScreen::GetOutputResolutionScaleRect(unsigned long index, CascadeRect& rect) const
+{
+    if (index >= std::size(kCascadeOutputModes))
+        return false;
+    const CascadeDims dims = kCascadeOutputModes[index].dims;
+    const uint32_t percent = CascadePlatformSettings::Get().overscanPercent;
+    rect = { 0, 0, dims.w, dims.h };
+    // Half of the trimmed share comes off each side.
+    rect.InsetRect(int32_t(dims.w * percent / 200), int32_t(dims.h * percent / 200));
+    return true;
+}
+
+bool CascadeScreen::SelectOutputResolution(unsigned long index)
+{
+    if (index >= std::size(kCascadeOutputModes))
+        return false;
+    CascadePlatformSettings::Get().outputIndex = index;
+    return true;
+}

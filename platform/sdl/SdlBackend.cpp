@@ -1,0 +1,225 @@
+#include "SdlBackend.h"
+
+#include "CascadeCompose.h"
+#include "CascadePlatformSettings.h"
+#include "CascadeRemoteKeys.h"
+
+#include <SDL_syswm.h>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+
+namespace {
+
+SDL_Rect toSdl(const CascadeRect& rect)
+{
+    return { rect.x, rect.y, int(rect.w), int(rect.h) };
+}
+
+} // namespace
+
+CascadeBackend* CreateSdlBackend()
+{
+    return new SdlBackend();
+}
+
+SdlBackend::SdlBackend()
+{
+    // Signals belong to the application, which turns them into an orderly stop.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+}
+
+SdlBackend::~SdlBackend()
+{
+    m_bOpen.store(false);
+    if (m_pVideo != nullptr)
+        SDL_DestroyTexture(m_pVideo);
+    if (m_pGraphics != nullptr)
+        SDL_DestroyTexture(m_pGraphics);
+    if (m_pRenderer != nullptr)
+        SDL_DestroyRenderer(m_pRenderer);
+    if (m_pWindow != nullptr) {
+        SDL_DestroyWindow(m_pWindow);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+}
+
+bool SdlBackend::Open(const CascadeDims& output, std::string& whyNot)
+{
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        whyNot = SDL_GetError();
+        return false;
+    }
+    const CascadePlatformSettings& settings = CascadePlatformSettings::Get();
+    const Uint32 flags = settings.bFullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0;
+    m_pWindow = SDL_CreateWindow("Trevalo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+        int(output.w), int(output.h), flags);
+    if (m_pWindow != nullptr)
+        m_pRenderer = SDL_CreateRenderer(m_pWindow, -1, 0);
+    if (m_pRenderer != nullptr) {
+        // Letterboxes the output into a full screen of another shape.
+        SDL_RenderSetLogicalSize(m_pRenderer, int(output.w), int(output.h));
+        m_pGraphics = SDL_CreateTexture(m_pRenderer, SDL_PIXELFORMAT_RGBA8888,
+            SDL_TEXTUREACCESS_STREAMING, int(output.w), int(output.h));
+    }
+    m_wakeEvent = SDL_RegisterEvents(1);
+    if (m_pGraphics == nullptr || m_wakeEvent == Uint32(-1)) {
+        whyNot = SDL_GetError();
+        return false;
+    }
+    SDL_SetTextureBlendMode(m_pGraphics, SDL_BLENDMODE_BLEND);
+    m_output = output;
+    m_pKeys = std::make_unique<SdlKeyMap>(settings.keyOverrides);
+    m_bOpen.store(true);
+    return true;
+}
+
+void SdlBackend::Wake()
+{
+    if (!m_bOpen.load() || m_bWakePending.exchange(true))
+        return;
+    SDL_Event event {};
+    event.type = m_wakeEvent;
+    SDL_PushEvent(&event);
+}
+
+void SdlBackend::PumpEvents(CascadeInputSink& sink, uint32_t timeoutMs)
+{
+    SDL_Event event;
+    if (timeoutMs > 0 && SDL_WaitEventTimeout(&event, int(timeoutMs)) != 0)
+        HandleEvent(event, sink);
+    while (SDL_PollEvent(&event) != 0)
+        HandleEvent(event, sink);
+}
+
+void SdlBackend::HandleEvent(const SDL_Event& event, CascadeInputSink& sink)
+{
+    if (event.type == m_wakeEvent) {
+        m_bWakePending.store(false);
+    } else if (event.type == SDL_QUIT) {
+        sink.OnRemoteKey(kRemoteExit, true);
+        sink.OnRemoteKey(kRemoteExit, false);
+    } else if (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) {
+        HandleKey(event.key, sink);
+    } else if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_EXPOSED) {
+        Render();
+        SDL_RenderPresent(m_pRenderer);
+    }
+}
+
+void SdlBackend::HandleKey(const SDL_KeyboardEvent& key, CascadeInputSink& sink)
+{
+    const bool bDown = key.type == SDL_KEYDOWN;
+    if (key.keysym.sym == SDLK_F12) {
+        if (bDown && key.repeat == 0)
+            SaveScreenshotInWorkingDirectory();
+        return;
+    }
+    // A repeat of a held key arrives as another press, as a remote's repeat does.
+    if (const unsigned long code = m_pKeys->Lookup(key.keysym.sym); code != 0)
+        sink.OnRemoteKey(code, bDown);
+}
+
+bool SdlBackend::UploadVideo(const CascadeVideoPlane& video)
+{
+    if (m_pVideo == nullptr || m_videoSize != video.source) {
+        if (m_pVideo != nullptr)
+            SDL_DestroyTexture(m_pVideo);
+        m_pVideo = SDL_CreateTexture(m_pRenderer, SDL_PIXELFORMAT_RGB565,
+            SDL_TEXTUREACCESS_STREAMING, int(video.source.w), int(video.source.h));
+        m_videoSize = m_pVideo != nullptr ? video.source : CascadeDims {};
+        if (m_pVideo == nullptr)
+            return false;
+        SDL_SetTextureScaleMode(m_pVideo, SDL_ScaleModeLinear);
+    }
+    void* pixels = nullptr;
+    int pitchBytes = 0;
+    if (SDL_LockTexture(m_pVideo, nullptr, &pixels, &pitchBytes) != 0)
+        return false;
+    CascadeCopySharedVideoMemory(video, static_cast<uint16_t*>(pixels), uint32_t(pitchBytes / 2));
+    SDL_UnlockTexture(m_pVideo);
+    return true;
+}
+
+void SdlBackend::Present(const CascadeBitmap& graphics, const CascadeRect& changed,
+    const CascadeVideoPlane* video, bool bVideoChanged)
+{
+    const CascadeRect area = changed.Intersect({ 0, 0, m_output.w, m_output.h });
+    if (!area.IsEmpty() && graphics.GetDims() == m_output) {
+        const SDL_Rect rect = toSdl(area);
+        const uint32_t* first
+            = graphics.GetPixels() + size_t(area.y) * m_output.w + uint32_t(area.x);
+        SDL_UpdateTexture(m_pGraphics, &rect, first, int(m_output.w * 4));
+    }
+    m_bVideoVisible = video != nullptr;
+    if (video != nullptr) {
+        m_videoShown = *video;
+        if (bVideoChanged || m_videoSize != video->source)
+            m_bVideoVisible = UploadVideo(*video);
+    }
+    Render();
+    SDL_RenderPresent(m_pRenderer);
+}
+
+void SdlBackend::Render()
+{
+    SDL_SetRenderDrawColor(m_pRenderer, 0, 0, 0, 255);
+    SDL_RenderClear(m_pRenderer);
+    if (m_bVideoVisible) {
+        const SDL_Rect crop = toSdl(m_videoShown.crop.Intersect({ 0, 0, m_output.w, m_output.h }));
+        const SDL_Rect dest = toSdl(m_videoShown.dest);
+        SDL_RenderSetClipRect(m_pRenderer, &crop);
+        SDL_RenderCopy(m_pRenderer, m_pVideo, nullptr, &dest);
+        SDL_RenderSetClipRect(m_pRenderer, nullptr);
+    }
+    SDL_RenderCopy(m_pRenderer, m_pGraphics, nullptr, nullptr);
+}
+
+bool SdlBackend::SaveScreenshot(const std::string& path)
+{
+    int width = 0;
+    int height = 0;
+    if (SDL_GetRendererOutputSize(m_pRenderer, &width, &height) != 0)
+        return false;
+    CascadeBitmap shot({ uint32_t(width), uint32_t(height) });
+    // The back buffer holds the frame only between drawing and presenting it.
+    Render();
+    const bool bRead = SDL_RenderReadPixels(m_pRenderer, nullptr, SDL_PIXELFORMAT_RGBA8888,
+                           shot.GetPixels(), width * 4)
+        == 0;
+    SDL_RenderPresent(m_pRenderer);
+    if (!bRead) {
+        std::fprintf(stderr, "cascade: cannot read the screen: %s\n", SDL_GetError());
+        return false;
+    }
+    return shot.SavePng(path);
+}
+
+void SdlBackend::SaveScreenshotInWorkingDirectory()
+{
+    char stamp[32];
+    const std::time_t now = std::time(nullptr);
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", std::localtime(&now));
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::current_path(error);
+    std::filesystem::path path;
+    for (int n = 0; n < 100; ++n) {
+        const std::string suffix = n == 0 ? "" : "-" + std::to_string(n);
+        path = folder / ("screenshot-" + std::string(stamp) + suffix + ".png");
+        if (!std::filesystem::exists(path, error))
+            break;
+    }
+    if (SaveScreenshot(path.string()))
+        std::printf("Screenshot saved to %s\n", path.c_str());
+    std::fflush(stdout);
+}
+
+unsigned long SdlBackend::GetX11Window() const
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (m_pWindow == nullptr || !SDL_GetWindowWMInfo(m_pWindow, &info)
+        || info.subsystem != SDL_SYSWM_X11)
+        return 0;
+    return info.info.x11.window;
+}

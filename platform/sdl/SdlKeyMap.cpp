@@ -1,0 +1,80 @@
+#include "SdlKeyMap.h"
+
+#include "CascadeRemoteKeys.h"
+
+#include <SDL_keyboard.h>
+#include <cstdio>
+
+namespace {
+
+struct NamedCode {
+    const char* name;
+    unsigned long code;
+};
+
+const NamedCode kRemoteCodeNames[] = {
+    { "kRemoteSelect", kRemoteSelect },
+    { "kRemoteUp", kRemoteUp },
+    { "kRemoteDown", kRemoteDown },
+    { "kRemoteLeft", kRemoteLeft },
+    { "kRemoteRight", kRemoteRight },
+    { "kRemoteClose", kRemoteClose },
+    { "kRemoteKeymap", kRemoteKeymap },
+    { "kRemoteBack", kRemoteBack },
+    { "kRemotePageUp", kRemotePageUp },
+    { "kRemotePageDown", kRemotePageDown },
+    { "kRemoteMiddleButton", kRemoteMiddleButton },
+    { "kRemoteKeyboard", kRemoteKeyboard },
+    { "kRemoteRightButton", kRemoteRightButton },
+    { "kRemoteExit", kRemoteExit },
+};
+
+const std::pair<SDL_Keycode, unsigned long> kDefaultMap[] = {
+    { SDLK_UP, kRemoteUp },
+    { SDLK_DOWN, kRemoteDown },
+    { SDLK_LEFT, kRemoteLeft },
+    { SDLK_RIGHT, kRemoteRight },
+    { SDLK_RETURN, kRemoteSelect },
+    { SDLK_KP_ENTER, kRemoteSelect },
+    { SDLK_BACKSPACE, kRemoteBack },
+    { SDLK_PAGEUP, kRemotePageUp },
+    { SDLK_PAGEDOWN, kRemotePageDown },
+    { SDLK_TAB, kRemoteKeymap },
+    { SDLK_F1, kRemoteKeyboard },
+    { SDLK_F2, kRemoteMiddleButton },
+    { SDLK_F3, kRemoteRightButton },
+    { SDLK_DELETE, kRemoteClose },
+    { SDLK_ESCAPE, kRemoteExit },
+};
+
+} // namespace
+
+SdlKeyMap::SdlKeyMap(const std::vector<std::pair<std::string, std::string>>& overrides)
+    : m_codes(std::begin(kDefaultMap), std::end(kDefaultMap))
+{
+    for (const auto& [keyName, codeName] : overrides) {
+        const SDL_Keycode key = SDL_GetKeyFromName(keyName.c_str());
+        const unsigned long code = CodeFromName(codeName);
+        if (key == SDLK_UNKNOWN || code == 0) {
+            std::fprintf(stderr, "cascade: setting key.%s = \"%s\" is not usable, ignored\n",
+                keyName.c_str(), codeName.c_str());
+            continue;
+        }
+        m_codes[key] = code;
+    }
+}
+
+unsigned long SdlKeyMap::Lookup(SDL_Keycode key) const
+{
+    const auto found = m_codes.find(key);
+    return found == m_codes.end() ? 0 : found->second;
+}
+
+unsigned long SdlKeyMap::CodeFromName(const std::string& name)
+{
+    for (const NamedCode& named : kRemoteCodeNames) {
+        if (name == named.name)
+            return named.code;
+    }
+    return 0;
+}

@@ -1,0 +1,189 @@
+#include "CascadeApp.h"
+#include "CascadeBitmap.h"
+#include "CascadeRemoteKeys.h"
+#include "CascadeWindow.h"
+#include "HeadlessBackend.h"
+#include "VideoScaler.h"
+
+#include <atomic>
+#include <gtest/gtest.h>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// Fills its rectangle with one colour and records the clip of every paint.
+class FilledWindow : public CascadeWindow {
+public:
+    explicit FilledWindow(CascadeColor color)
+        : m_color(color)
+    {
+    }
+
+    std::vector<CascadeRect> clips;
+    std::thread::id vanishThread;
+    unsigned long lastKey = 0;
+    int exitCodeOnKey = -1;
+
+    void OnPaint(CascadeBitmap& bitmap) override
+    {
+        clips.push_back(bitmap.GetClipRect());
+        bitmap.FillRect(GetRectAbsolute(), m_color);
+    }
+    void OnVanish() override { vanishThread = std::this_thread::get_id(); }
+    bool OnKeyDown(unsigned long key) override
+    {
+        lastKey = key;
+        if (exitCodeOnKey >= 0)
+            CascadeApp::s_pTheApp->Terminate(exitCodeOnKey);
+        return true;
+    }
+
+private:
+    CascadeColor m_color;
+};
+
+class TestApp : public CascadeApp {
+public:
+    FilledWindow background { CascadeColor(0) };
+    FilledWindow box { CascadeColor(255, 0, 0, 255) };
+    int initCount = 0;
+
+    TestApp()
+    {
+        background.SetRectAbsolute({ 0, 0, 1280, 720 });
+        box.SetRectAbsolute({ 100, 100, 50, 40 });
+        background.SetFocus(true);
+    }
+    void OnAppInit() override
+    {
+        ++initCount;
+        background.Materialize(kAppNormal);
+        box.Materialize(kAppNormal);
+    }
+};
+
+TEST(CascadeApp, PaintsTheWindowsInZOrderAndOnlyWhatWasMarked)
+{
+    TestApp app;
+    HeadlessBackend backend;
+    ASSERT_TRUE(app.Start(backend));
+    app.RunUntilIdle();
+    EXPECT_EQ(app.initCount, 1);
+    const CascadeBitmap frame = backend.ComposeFrame();
+    EXPECT_EQ(frame.GetDims(), CascadeDims(1280, 720));
+    EXPECT_EQ(frame.GetPixel(120, 120), CascadeColor(255, 0, 0, 255));
+    EXPECT_EQ(frame.GetPixel(99, 120), CascadeColor(0, 0, 0, 255));
+
+    // Nothing changed: no new frame.
+    const uint32_t presented = backend.GetPresentCount();
+    app.RunUntilIdle();
+    EXPECT_EQ(backend.GetPresentCount(), presented);
+
+    // A redraw of the box repaints just its rectangle, the window below it first.
+    app.background.clips.clear();
+    app.box.clips.clear();
+    app.box.Redraw();
+    app.RunUntilIdle();
+    EXPECT_EQ(app.background.clips, (std::vector<CascadeRect> { { 100, 100, 50, 40 } }));
+    EXPECT_EQ(app.box.clips, (std::vector<CascadeRect> { { 100, 100, 50, 40 } }));
+    EXPECT_EQ(backend.GetPresentCount(), presented + 1);
+    app.Finish();
+}
+
+TEST(CascadeApp, RoutesFedKeysToTheFocusedWindow)
+{
+    TestApp app;
+    HeadlessBackend backend;
+    ASSERT_TRUE(app.Start(backend));
+    backend.FeedKey(kRemoteSelect);
+    app.RunUntilIdle();
+    EXPECT_EQ(app.background.lastKey, kRemoteSelect);
+    app.Finish();
+}
+
+TEST(CascadeApp, ThreadsPostAndTerminateAndTheWindowsVanishOnTheLoop)
+{
+    TestApp app;
+    HeadlessBackend backend;
+    std::thread::id postedOn;
+    std::thread other([&] {
+        app.Post([&] { postedOn = std::this_thread::get_id(); });
+        app.Post([&] { CascadeApp::s_pTheApp->Terminate(7); });
+    });
+    const int code = app.RunOn(backend);
+    other.join();
+    EXPECT_EQ(code, 7);
+    EXPECT_EQ(postedOn, std::this_thread::get_id());
+    EXPECT_EQ(app.background.vanishThread, std::this_thread::get_id());
+    EXPECT_EQ(app.box.vanishThread, std::this_thread::get_id());
+    EXPECT_FALSE(app.background.IsShown());
+}
+
+TEST(CascadeApp, KeyFedFromAnotherThreadWakesTheLoop)
+{
+    TestApp app;
+    app.background.exitCodeOnKey = 3;
+    HeadlessBackend backend;
+    std::thread feeder([&] { backend.FeedKey(kRemoteExit); });
+    EXPECT_EQ(app.RunOn(backend), 3);
+    feeder.join();
+    EXPECT_EQ(app.background.lastKey, kRemoteExit);
+}
+
+TEST(CascadeApp, QuitFlagEndsTheLoopWithZero)
+{
+    TestApp app;
+    HeadlessBackend backend;
+    std::atomic<bool> quit { false };
+    app.WatchQuitFlag(&quit);
+    // Set without any wake-up, as a signal handler would.
+    std::thread signaller([&] { quit.store(true); });
+    EXPECT_EQ(app.RunOn(backend), 0);
+    signaller.join();
+    EXPECT_EQ(app.background.vanishThread, std::this_thread::get_id());
+}
+
+TEST(CascadeApp, FirstTerminateWins)
+{
+    TestApp app;
+    HeadlessBackend backend;
+    ASSERT_TRUE(app.Start(backend));
+    app.Terminate(2);
+    app.Terminate(5);
+    EXPECT_TRUE(app.IsTerminating());
+    EXPECT_EQ(app.Finish(), 2);
+}
+
+TEST(CascadeApp, VideoChangesPresentAFrame)
+{
+    TestApp app;
+    HeadlessBackend backend;
+    ASSERT_TRUE(app.Start(backend));
+    VideoScaler scaler;
+    unsigned long pitch = 0;
+    ASSERT_TRUE(scaler.Open(kColorFormatRGB565));
+    ASSERT_TRUE(scaler.SetSourceWindow({ 64, 32 }, pitch));
+    unsigned char* vram = scaler.AllocateScalerVRAM(32 * pitch * 2);
+    ASSERT_TRUE(scaler.SetSourceVRAM(vram));
+    ASSERT_TRUE(scaler.SetDestWindow({ 0, 0, 128, 64 }, false));
+    ASSERT_TRUE(scaler.Show(kBlendModeAdd));
+    app.RunUntilIdle();
+    const uint32_t presented = backend.GetPresentCount();
+
+    std::thread decoder([&] {
+        for (int i = 0; i < 64 * 32; ++i)
+            reinterpret_cast<uint16_t*>(vram)[i % 64 + i / 64 * pitch] = 0x07E0;
+        scaler.NotifySourceChanged();
+    });
+    decoder.join();
+    app.RunUntilIdle();
+    EXPECT_EQ(backend.GetPresentCount(), presented + 1);
+    // The background is a hole, so the picture shows through it; the box covers it.
+    EXPECT_EQ(backend.ComposeFrame().GetPixel(10, 10), CascadeColor(0, 255, 0, 255));
+    EXPECT_EQ(backend.ComposeFrame().GetPixel(110, 110), CascadeColor(255, 0, 0, 255));
+    app.Finish();
+    scaler.FreeScalerVRAM(vram);
+}
+
+} // namespace

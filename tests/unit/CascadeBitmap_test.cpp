@@ -1,0 +1,165 @@
+#include "CascadeBitmap.h"
+#include "CascadeFile.h"
+
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr CascadeColor kRed(255, 0, 0, 255);
+constexpr CascadeColor kClear(0);
+
+// The bounding box of the pixels that differ from background.
+CascadeRect inkBox(const CascadeBitmap& bitmap, CascadeColor background)
+{
+    CascadeRect box;
+    for (uint32_t y = 0; y < bitmap.GetDims().h; ++y)
+        for (uint32_t x = 0; x < bitmap.GetDims().w; ++x)
+            if (bitmap.GetPixel(x, y) != background)
+                box = box.Union({ int32_t(x), int32_t(y), 1, 1 });
+    return box;
+}
+
+TEST(CascadeBitmap, FillAndLineStayInsideTheClip)
+{
+    CascadeBitmap bitmap({ 20, 10 });
+    bitmap.SetClipRect({ 5, 2, 10, 6 });
+    EXPECT_EQ(bitmap.GetClipRect(), CascadeRect(5, 2, 10, 6));
+    bitmap.FillRect({ -100, -100, 1000, 1000 }, kRed);
+    EXPECT_EQ(inkBox(bitmap, kClear), CascadeRect(5, 2, 10, 6));
+
+    CascadeBitmap lines({ 20, 10 });
+    lines.SetClipRect({ 0, 0, 10, 10 });
+    lines.DrawLine({ -5, 3 }, { 50, 3 }, kRed);
+    lines.DrawLine({ 2, 0 }, { 30, 28 }, kRed);
+    EXPECT_EQ(inkBox(lines, kClear), CascadeRect(0, 0, 10, 8));
+    EXPECT_EQ(lines.GetPixel(9, 3), kRed);
+    EXPECT_EQ(lines.GetPixel(9, 7), kRed);
+    EXPECT_EQ(lines.GetPixel(10, 3), kClear);
+}
+
+TEST(CascadeBitmap, ClipIsCutToTheBitmapAndThePaintRegion)
+{
+    CascadeBitmap bitmap({ 100, 100 });
+    bitmap.SetClipRect({ 90, 90, 50, 50 });
+    EXPECT_EQ(bitmap.GetClipRect(), CascadeRect(90, 90, 10, 10));
+    bitmap.SetPaintRegion({ 0, 0, 40, 40 });
+    EXPECT_EQ(bitmap.GetClipRect(), CascadeRect(0, 0, 40, 40));
+    // A window widening the clip cannot paint outside the region being repainted.
+    bitmap.SetClipRect({ 30, 30, 50, 50 });
+    EXPECT_EQ(bitmap.GetClipRect(), CascadeRect(30, 30, 10, 10));
+    bitmap.SetPaintRegion({});
+    bitmap.SetClipRect({ 30, 30, 50, 50 });
+    EXPECT_EQ(bitmap.GetClipRect(), CascadeRect(30, 30, 50, 50));
+}
+
+TEST(CascadeBitmap, FillReplacesAlphaAndTextBlendsOver)
+{
+    CascadeBitmap bitmap({ 4, 1 });
+    bitmap.FillRect({ 0, 0, 4, 1 }, CascadeColor(100, 100, 200, 127));
+    bitmap.FillRect({ 1, 0, 1, 1 }, kClear);
+    EXPECT_EQ(bitmap.GetPixel(0, 0), CascadeColor(100, 100, 200, 127));
+    EXPECT_EQ(bitmap.GetPixel(1, 0), kClear);
+
+    CascadeBitmap white({ 1, 1 });
+    white.FillRect({ 0, 0, 1, 1 }, CascadeColor(255, 255, 255, 127));
+    bitmap.DrawBitmap(white, { 0, 0 });
+    // Half-transparent white over half-transparent blue: alpha 191, colour between the two.
+    const CascadeColor blended = bitmap.GetPixel(0, 0);
+    EXPECT_NEAR(blended.Alpha(), 191, 1);
+    EXPECT_NEAR(blended.Red(), 203, 1);
+    EXPECT_NEAR(blended.Blue(), 237, 1);
+}
+
+struct PlacementCase {
+    uint32_t placement;
+    bool bCentredAcross;
+    bool bCentredDown;
+};
+
+class CascadeBitmapText : public testing::TestWithParam<PlacementCase> { };
+
+TEST_P(CascadeBitmapText, PlacesTextInTheRectangle)
+{
+    const PlacementCase& c = GetParam();
+    const CascadeFont font(CascadeFont::Attributes("univercb", kNormal, 22));
+    const CascadeRect rect(10, 10, 200, 60);
+    CascadeBitmap bitmap({ 220, 80 });
+    bitmap.DrawTextInRect(font, rect, "Shift", kRed, c.placement);
+    const CascadeRect ink = inkBox(bitmap, kClear);
+    ASSERT_FALSE(ink.IsEmpty());
+    const int64_t leftMargin = ink.x - rect.x;
+    const int64_t rightMargin = rect.Right() - ink.Right();
+    const int64_t topMargin = ink.y - rect.y;
+    const int64_t bottomMargin = rect.Bottom() - ink.Bottom();
+    if (c.bCentredAcross)
+        EXPECT_NEAR(leftMargin, rightMargin, 3);
+    else
+        EXPECT_LE(leftMargin, 3);
+    if (c.bCentredDown)
+        EXPECT_NEAR(topMargin, bottomMargin, 6);
+    else
+        EXPECT_LE(topMargin, 8);
+}
+
+INSTANTIATE_TEST_SUITE_P(Placements, CascadeBitmapText,
+    testing::Values(PlacementCase { 0, false, false }, // top-left
+        PlacementCase { 1, false, true }, // left-aligned, vertically centred
+        PlacementCase { 3, true, true })); // centred both ways
+
+TEST(CascadeBitmap, TextIsCutToItsRectangleAndTheClip)
+{
+    const CascadeFont font(CascadeFont::Attributes("system", kNormal, 40));
+    CascadeBitmap bitmap({ 200, 100 });
+    bitmap.DrawTextInRect(font, { 0, 0, 30, 100 }, "Wide text", kRed, 1);
+    EXPECT_LE(inkBox(bitmap, kClear).Right(), 30);
+
+    CascadeBitmap clipped({ 200, 100 });
+    clipped.SetClipRect({ 0, 0, 200, 20 });
+    clipped.DrawTextAt({ 0, 0 }, "Wide text", font, kRed, 0);
+    EXPECT_LE(inkBox(clipped, kClear).Bottom(), 20);
+}
+
+TEST(CascadeBitmap, LoadsTheSpinnerImagesAndRoundTripsAPng)
+{
+    CascadeFile file;
+    file.SetName("/usr/local/cascade/graphics/common/spinner-wide-normal.png");
+    ASSERT_TRUE(file.Open("r"));
+    CascadeBitmap spinner;
+    ASSERT_TRUE(spinner.CreateFromFile(file, 2));
+    EXPECT_EQ(spinner.GetDims(), CascadeDims(429, 63));
+    EXPECT_EQ(spinner.GetPixel(0, 0).Alpha(), 0); // rounded corner
+    EXPECT_EQ(spinner.GetPixel(214, 31).Alpha(), 230);
+
+    char folder[] = "/tmp/cascade-bitmap-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string path = std::string(folder) + "/copy.png";
+    ASSERT_TRUE(spinner.SavePng(path));
+    CascadeFile copyFile;
+    copyFile.SetName(path.c_str());
+    ASSERT_TRUE(copyFile.Open("rb"));
+    CascadeBitmap copy;
+    ASSERT_TRUE(copy.CreateFromFile(copyFile, 2));
+    EXPECT_EQ(copy.GetDims(), spinner.GetDims());
+    for (uint32_t y = 0; y < 63; ++y)
+        for (uint32_t x = 0; x < 429; ++x)
+            ASSERT_EQ(copy.GetPixel(x, y), spinner.GetPixel(x, y)) << x << "," << y;
+    std::remove(path.c_str());
+    rmdir(folder);
+}
+
+TEST(CascadeBitmap, RefusesFilesThatAreNotPictures)
+{
+    CascadeFile file;
+    file.SetName("/usr/local/cascade/fonts/fonts.conf");
+    ASSERT_TRUE(file.Open("r"));
+    CascadeBitmap bitmap({ 3, 3 });
+    EXPECT_FALSE(bitmap.CreateFromFile(file, 2));
+    EXPECT_EQ(bitmap.GetDims(), CascadeDims(3, 3));
+
+    CascadeFile closed;
+    EXPECT_FALSE(bitmap.CreateFromFile(closed, 2));
+}
+
+} // namespace

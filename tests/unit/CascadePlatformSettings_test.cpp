@@ -1,0 +1,51 @@
+#include "CascadePlatformSettings.h"
+#include "CascadeScreen.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace {
+
+// The settings are read once per process, so one test writes a store and checks it all.
+TEST(CascadePlatformSettings, ReadsTheCascadeSectionAndKeepsDefaultsForBadValues)
+{
+    char home[] = "/tmp/cascade-settings-XXXXXX";
+    ASSERT_NE(mkdtemp(home), nullptr);
+    std::filesystem::create_directories(std::string(home) + "/cascade");
+    std::ofstream(std::string(home) + "/cascade/settings.ini") << "[cascade]\n"
+                                                                  "fullscreen=maybe\n"
+                                                                  "output=720x480\n"
+                                                                  "overscan=10\n"
+                                                                  "key.Space=kRemoteSelect\n"
+                                                                  "key.F5=kRemoteNothing\n"
+                                                                  "[tv.other.app]\n"
+                                                                  "output=1920x1080\n";
+    setenv("XDG_CONFIG_HOME", home, 1);
+
+    const CascadePlatformSettings& settings = CascadePlatformSettings::Get();
+    EXPECT_FALSE(settings.bFullscreen);
+    EXPECT_EQ(settings.outputIndex, 0u);
+    EXPECT_EQ(settings.overscanPercent, 10u);
+    const std::vector<std::pair<std::string, std::string>> keys = {
+        { "Space", "kRemoteSelect" },
+        { "F5", "kRemoteNothing" },
+    };
+    EXPECT_EQ(settings.keyOverrides, keys);
+
+    // Overscan trims 10 % of each side's length, half at each end.
+    const CascadeScreen screen;
+    EXPECT_EQ(screen.GetScreenDims(), CascadeDims(720, 480));
+    CascadeRect rect;
+    ASSERT_TRUE(screen.GetOutputResolutionScaleRect(0, rect));
+    EXPECT_EQ(rect, CascadeRect(36, 24, 648, 432));
+    ASSERT_TRUE(screen.GetOutputResolutionScaleRect(1, rect));
+    EXPECT_EQ(rect, CascadeRect(64, 36, 1152, 648));
+
+    std::filesystem::remove_all(home);
+}
+
+} // namespace

@@ -1,0 +1,49 @@
+#include "CascadeRemoteKeys.h"
+#include "SdlKeyMap.h"
+
+#include <SDL_keyboard.h>
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(SdlKeyMap, DefaultMapFollowsTheRemoteTable)
+{
+    const SdlKeyMap keys({});
+    const std::pair<SDL_Keycode, unsigned long> expected[] = {
+        { SDLK_UP, kRemoteUp },
+        { SDLK_DOWN, kRemoteDown },
+        { SDLK_LEFT, kRemoteLeft },
+        { SDLK_RIGHT, kRemoteRight },
+        { SDLK_RETURN, kRemoteSelect },
+        { SDLK_KP_ENTER, kRemoteSelect },
+        { SDLK_BACKSPACE, kRemoteBack },
+        { SDLK_PAGEUP, kRemotePageUp },
+        { SDLK_PAGEDOWN, kRemotePageDown },
+        { SDLK_TAB, kRemoteKeymap },
+        { SDLK_F1, kRemoteKeyboard },
+        { SDLK_F2, kRemoteMiddleButton },
+        { SDLK_F3, kRemoteRightButton },
+        { SDLK_DELETE, kRemoteClose },
+        { SDLK_ESCAPE, kRemoteExit },
+        { SDLK_a, 0 },
+        { SDLK_F12, 0 },
+    };
+    for (const auto& [key, code] : expected)
+        EXPECT_EQ(keys.Lookup(key), code) << SDL_GetKeyName(key);
+}
+
+TEST(SdlKeyMap, OverridesReplaceOrAddAndUnusableOnesAreSkipped)
+{
+    const SdlKeyMap keys({
+        { "Space", "kRemoteSelect" },
+        { "Escape", "kRemoteBack" },
+        { "NoSuchKey", "kRemoteExit" },
+        { "F5", "kRemoteNothing" },
+    });
+    EXPECT_EQ(keys.Lookup(SDLK_SPACE), kRemoteSelect);
+    EXPECT_EQ(keys.Lookup(SDLK_ESCAPE), kRemoteBack);
+    EXPECT_EQ(keys.Lookup(SDLK_F5), 0u);
+    EXPECT_EQ(keys.Lookup(SDLK_RETURN), kRemoteSelect);
+}
+
+} // namespace
