@@ -20,12 +20,11 @@ void VncPrefs::readServerList()
     if (text.GetLength() > ciServerListMaxChars) {
         fprintf(stderr, "Ignoring the stored server list after its first %u characters\n",
             ciServerListMaxChars);
-        // Only whole names within the limit count.
-        const std::string& list = text.str();
-        const bool cutInName = list[ciServerListMaxChars] != ' ';
-        text = CascadeString(list.substr(0, ciServerListMaxChars));
-        if (cutInName)
-            text = CascadeString(text.str().substr(0, text.str().find_last_of(' ') + 1));
+        // Only the whole names within the limit count.
+        std::string list = text.str();
+        const size_t cut = list.find_last_of(' ', ciServerListMaxChars);
+        list.erase(cut == std::string::npos ? 0 : cut);
+        text = CascadeString(std::move(list));
     }
     const std::vector<CascadeString> names = splitServerList(text);
     if (names.size() > ciServersMax)
