@@ -85,6 +85,14 @@ TEST_F(VncPrefsTest, IgnoresServersBeyondTheLimitsWithAWarning)
     EXPECT_EQ(longList.getServer(0).GetLength(), 1020u);
     EXPECT_NE(
         testing::internal::GetCapturedStderr().find("first 1023 characters"), std::string::npos);
+
+    // A name that ends exactly at the limit is kept whole.
+    writeSection("ServerList=" + std::string(1023, 'y') + " next;1\n");
+    testing::internal::CaptureStderr();
+    VncPrefs atTheLimit;
+    testing::internal::GetCapturedStderr();
+    ASSERT_EQ(atTheLimit.getServerCount(), 1);
+    EXPECT_EQ(atTheLimit.getServer(0).GetLength(), 1023u);
 }
 
 TEST_F(VncPrefsTest, LooksUpThePasswordUnderTheStoredFormOfTheName)
