@@ -72,8 +72,9 @@ int finish(const WatchResult& result, const SnapshotOptions& options, const Vide
         options.outPath, video.pixels.data(), video.pitch, video.width, video.height);
     if (!error.empty())
         return fail("cannot write " + options.outPath + ": " + error);
-    std::printf("trevalo-snapshot: wrote %s (%d x %d, %d updates)\n", options.outPath.c_str(),
-        video.width, video.height, result.updates);
+    std::printf("trevalo-snapshot: wrote %s (%d x %d pixels, %d update%s)\n",
+        options.outPath.c_str(), video.width, video.height, result.updates,
+        result.updates == 1 ? "" : "s");
     return 0;
 }
 
