@@ -73,7 +73,7 @@ Loaded loadStore(const std::string& path, GKeyFile* file)
         if (g_error_matches(rawError, G_FILE_ERROR, G_FILE_ERROR_NOENT))
             return Loaded::Missing;
         reportOnce("Cannot read the settings file: " + std::string(rawError->message)
-            + "; no settings are used");
+            + "; no settings are used and the file is left unchanged");
         return Loaded::Unusable;
     }
     const std::string data(contents, length);
@@ -117,10 +117,8 @@ bool modifyStore(const std::function<bool(GKeyFile*)>& change)
 {
     const std::string path = CascadeSettings::StorePath();
     KeyFile file = newKeyFile();
-    if (loadStore(path, file.get()) == Loaded::Unusable) {
-        fprintf(stderr, "The settings file %s is not changed\n", path.c_str());
+    if (loadStore(path, file.get()) == Loaded::Unusable)
         return false;
-    }
     return !change(file.get()) || saveStore(path, file.get());
 }
 
