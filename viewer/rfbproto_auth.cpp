@@ -13,7 +13,7 @@ namespace {
 
 // Where the password came from decides how it is released after use.
 struct Password {
-    char* fromFile = nullptr; // malloc'ed by vncDecryptPasswdFromFile
+    char* fromFile = nullptr; // 9 bytes malloc'ed by vncDecryptPasswdFromFile
     char typedOrStored[passwordLookupBufferSize] = {};
 
     const char* text() const { return fromFile ? fromFile : typedOrStored; }
@@ -21,7 +21,7 @@ struct Password {
     ~Password()
     {
         if (fromFile) {
-            explicit_bzero(fromFile, strlen(fromFile));
+            explicit_bzero(fromFile, vncPasswdLength + 1);
             free(fromFile);
         }
         explicit_bzero(typedOrStored, sizeof typedOrStored);
@@ -42,7 +42,6 @@ bool obtainPassword(const char* pszServer, Password& password)
         return password.fromFile ? true : reportReadingFailed();
     }
     fprintf(stderr, "Trying to find password in prefs\n");
-    fflush(stderr);
     if (getPassword(pszServer, password.typedOrStored))
         return true;
     fflush(stdout); // the lookup's not-found line comes before the prompt
