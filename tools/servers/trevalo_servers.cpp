@@ -100,7 +100,7 @@ bool readPasswordFile(const char* file, ClearPassword& password, std::string& pr
         return false;
     }
     strcpy(password.text, clear);
-    explicit_bzero(clear, strlen(clear));
+    explicit_bzero(clear, vncPasswdLength + 1);
     free(clear);
     return true;
 }
