@@ -11,6 +11,16 @@
 
 namespace {
 
+// SDL falls back to drivers that show nothing when no display is reachable; the program must
+// not run unseen unless the user asked for such a driver by name.
+bool isInvisibleDriverByDefault()
+{
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const bool bInvisible = driver != nullptr
+        && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0);
+    return bInvisible && SDL_getenv("SDL_VIDEODRIVER") == nullptr;
+}
+
 SDL_Rect toSdl(const CascadeRect& rect)
 {
     return { rect.x, rect.y, int(rect.w), int(rect.h) };
@@ -48,6 +58,12 @@ bool SdlBackend::Open(const CascadeDims& output, std::string& whyNot)
 {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         whyNot = SDL_GetError();
+        return false;
+    }
+    if (isInvisibleDriverByDefault()) {
+        whyNot = std::string("no display found (SDL offers only its \"")
+            + SDL_GetCurrentVideoDriver() + "\" driver, which shows nothing; is DISPLAY set?)";
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return false;
     }
     const CascadePlatformSettings& settings = CascadePlatformSettings::Get();

@@ -1,1 +1,6 @@
-# Integration tests of the platform area.
+# Integration tests of the platform area: the SDL backend in a real window under Xvfb.
+find_package(X11 REQUIRED)
+add_executable(SdlBackend_test ${CMAKE_CURRENT_LIST_DIR}/SdlBackend_test.cpp)
+target_link_libraries(SdlBackend_test PRIVATE cascade_sdl cascade_headless trevalo_launchers
+    X11::X11 GTest::gtest_main)
+gtest_discover_tests(SdlBackend_test DISCOVERY_TIMEOUT 30 PROPERTIES LABELS integration TIMEOUT 120)
