@@ -55,14 +55,7 @@ protected:
     {
         std::vector<std::string> args = snapshotArgs(viewerArgs);
         args.insert(args.begin(), TREVALO_SNAPSHOT);
-        return PtySession([args] {
-            std::vector<char*> argv;
-            for (const std::string& arg : args)
-                argv.push_back(const_cast<char*>(arg.c_str()));
-            argv.push_back(nullptr);
-            execv(argv[0], argv.data());
-            return 127;
-        });
+        return PtySession::program(std::move(args));
     }
 };
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 class PtySession {
 public:
@@ -29,6 +30,19 @@ public:
             _exit(status);
         }
     }
+    // Runs the program argv[0] (a path) with its arguments on the terminal.
+    static PtySession program(std::vector<std::string> argv)
+    {
+        return PtySession([argv] {
+            std::vector<char*> pointers;
+            for (const std::string& arg : argv)
+                pointers.push_back(const_cast<char*>(arg.c_str()));
+            pointers.push_back(nullptr);
+            execv(pointers[0], pointers.data());
+            return 127;
+        });
+    }
+
     ~PtySession()
     {
         if (m_pid > 0) {

@@ -16,14 +16,8 @@ class TrevaloServersTest : public ConfigHomeTest {
 protected:
     static PtySession start(std::vector<std::string> args)
     {
-        return PtySession([args] {
-            std::vector<char*> argv { const_cast<char*>(TREVALO_SERVERS_PATH) };
-            for (const std::string& arg : args)
-                argv.push_back(const_cast<char*>(arg.c_str()));
-            argv.push_back(nullptr);
-            execv(argv[0], argv.data());
-            return 127;
-        });
+        args.insert(args.begin(), TREVALO_SERVERS_PATH);
+        return PtySession::program(std::move(args));
     }
 
     // Runs a command that asks nothing; its exit status, and its output in output.
