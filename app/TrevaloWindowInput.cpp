@@ -1,0 +1,176 @@
+// The main window's remote input: remote keys through the current keymap to RFB key presses,
+// accelerated pointer steps and clicks; the on-screen keyboard's show, hide and typed text.
+#include "KeyboardWindow.h"
+#include "TrevaloWindow.h"
+#include "deskfeed.h"
+#include "rfbproto.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+constexpr uint32_t kKeysymBackSpace = 0xFF08;
+constexpr CascadePoint kKeyboardShownAt(750, 24);
+constexpr CascadePoint kKeyboardHiddenAt(2000, 1000); // off the screen
+
+void sendKeyPress(uint32_t key)
+{
+    SendKeyEvent(key, true);
+    SendKeyEvent(key, false);
+}
+
+// A move past the low edge has wrapped to a huge unsigned value, so it lands on 0.
+uint32_t clampToEdge(uint32_t position, int delta, uint32_t size)
+{
+    if (position < size)
+        return position;
+    return delta < 0 ? 0 : size - 1;
+}
+
+} // namespace
+
+bool TrevaloWindow::OnKeyDown(unsigned long u32Key)
+{
+    switch (u32Key) {
+    case kRemoteSelect:
+    case kRemoteClose:
+    case kRemoteBack:
+    case kRemotePageUp:
+    case kRemotePageDown:
+    case kRemoteMiddleButton:
+    case kRemoteRightButton:
+        handleRemoteButton(u32Key);
+        break;
+    case kRemoteKeymap:
+        nextKeymap();
+        break;
+    case kRemoteKeyboard:
+        if (bKeyboardVisible)
+            hideKeyboard();
+        else
+            showKeyboard();
+        break;
+    case kRemoteExit:
+        // The run loop ends; OnVanish then stops the thread before the memory goes.
+        CascadeApp::s_pTheApp->Terminate(0);
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
+bool TrevaloWindow::OnNavKey(unsigned long nKey, CascadeWindow*& pProposedNewFocusWnd)
+{
+    if (bKeyboardVisible) {
+        CascadeWindow* pFocus = GetFocus();
+        if (!m_pKeyboard->IsParentOf(pFocus))
+            return true;
+        if (m_pKeyboard->IsParentOf(pProposedNewFocusWnd))
+            return false;
+        // The focus never leaves the keyboard while it is shown.
+        pProposedNewFocusWnd = pFocus;
+        return true;
+    }
+    if (IsRemoteDirectionKey(nKey))
+        handleRemoteButton(nKey);
+    return true;
+}
+
+void TrevaloWindow::OnNewText(CascadeString str)
+{
+    if (str.Compare("Done", true, false, UINT32_MAX) == 0) {
+        hideKeyboard();
+        return;
+    }
+    if (str.Compare("Back", true, false, UINT32_MAX) == 0) {
+        sendKeyPress(kKeysymBackSpace);
+        return;
+    }
+    sendKeyPress(str.IsEmpty() ? 0 : uint8_t(str[0]));
+}
+
+void keyHandler(const CascadeString& str, void* pData)
+{
+    static_cast<TrevaloWindow*>(pData)->OnNewText(str);
+}
+
+void TrevaloWindow::showKeyboard()
+{
+    const CascadeDims dims = m_pKeyboard->GetDims();
+    m_pKeyboard->SetRectRelative(
+        CascadeRect(kKeyboardShownAt.x, kKeyboardShownAt.y, dims.w, dims.h));
+    if (!bKeyboardInitialized) {
+        m_pKeyboard->Create();
+        bKeyboardInitialized = true;
+    }
+    m_pKeyboard->Activate();
+    Redraw();
+    bKeyboardVisible = true;
+}
+
+void TrevaloWindow::hideKeyboard()
+{
+    std::printf("Keyboard being hidden...");
+    const CascadeDims dims = m_pKeyboard->GetDims();
+    m_pKeyboard->SetRectRelative(
+        CascadeRect(kKeyboardHiddenAt.x, kKeyboardHiddenAt.y, dims.w, dims.h));
+    Redraw();
+    SetFocus(true);
+    bKeyboardVisible = false;
+}
+
+void TrevaloWindow::handleRemoteButton(unsigned long button)
+{
+    const auto entry = pmapRemoteActions->find(uint32_t(button));
+    if (entry == pmapRemoteActions->end())
+        return;
+    const Action& action = entry->second;
+    if (action.key != 0)
+        sendKey(action.key, action.keyModifier);
+    else if (action.mouseButton != 0)
+        sendMouseButtonClick(action.mouseButton);
+    else
+        moveMouse(action.mouseX, action.mouseY);
+}
+
+void TrevaloWindow::sendKey(unsigned long key, unsigned long keyModifier)
+{
+    if (keyModifier != 0)
+        SendKeyEvent(uint32_t(keyModifier), true);
+    sendKeyPress(uint32_t(key));
+    if (keyModifier != 0)
+        SendKeyEvent(uint32_t(keyModifier), false);
+}
+
+void TrevaloWindow::sendMouseButtonClick(int mouseButton)
+{
+    SendPointerEvent(int(u32MouseX), int(u32MouseY), 1 << (mouseButton - 1));
+    SendPointerEvent(int(u32MouseX), int(u32MouseY), 0);
+}
+
+void TrevaloWindow::moveMouse(int iXDelta, int iYDelta)
+{
+    const timeval timeNow = m_timeSource();
+    const int32_t lTimeDelta = std::abs(int32_t(timeNow.tv_sec - timeLastMouseMove.tv_sec) * 1000
+        + int32_t(timeNow.tv_usec - timeLastMouseMove.tv_usec) / 1000);
+    // Repeats faster than the threshold speed the pointer up; a pause starts it again at 1.
+    if (uint32_t(lTimeDelta) < u32RepeatThreshold) {
+        u32MouseVelocity += 2;
+        if (u32MouseVelocity > u32MouseVelocityMax)
+            u32MouseVelocity = u32MouseVelocityMax;
+    } else {
+        u32MouseVelocity = 1;
+    }
+    std::printf("timeNow=%d/%d, timeLast=%d/%d, timeDelta=%ld, velocity=%d\n", int(timeNow.tv_sec),
+        int(timeNow.tv_usec), int(timeLastMouseMove.tv_sec), int(timeLastMouseMove.tv_usec),
+        long(lTimeDelta), int(u32MouseVelocity));
+    timeLastMouseMove = m_timeSource();
+
+    u32MouseY += uint32_t(iYDelta) * u32MouseVelocity;
+    u32MouseX += uint32_t(iXDelta) * u32MouseVelocity;
+    u32MouseX = clampToEdge(u32MouseX, iXDelta, getWidth());
+    u32MouseY = clampToEdge(u32MouseY, iYDelta, getHeight());
+    SendPointerEvent(int(u32MouseX), int(u32MouseY), 0);
+}

@@ -1,0 +1,30 @@
+// The main window's keymaps: the directory, the current keymap and switching between them.
+#include "TrevaloWindow.h"
+
+#include <cstdio>
+
+void TrevaloWindow::buildKeymaps()
+{
+    pmapRemoteActions = &mapKeymaps.emplace("Web", makeWebKeymap()).first->second;
+    mapKeymaps.emplace("MythTV", makeMythTVKeymap());
+    iterKeymaps = mapKeymaps.find("Web");
+}
+
+void TrevaloWindow::setKeymap(std::string strKeymapName)
+{
+    const auto found = mapKeymaps.find(strKeymapName);
+    if (found == mapKeymaps.end())
+        return;
+    std::printf("Setting keymap to %s\n", strKeymapName.c_str());
+    iterKeymaps = found;
+    pmapRemoteActions = &found->second;
+}
+
+void TrevaloWindow::nextKeymap()
+{
+    if (iterKeymaps != mapKeymaps.end())
+        ++iterKeymaps;
+    if (iterKeymaps == mapKeymaps.end())
+        iterKeymaps = mapKeymaps.begin();
+    pmapRemoteActions = &iterKeymaps->second;
+}

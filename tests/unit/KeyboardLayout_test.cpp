@@ -1,0 +1,44 @@
+#include "KeyboardLayout.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct LayoutCase {
+    uint32_t flags;
+    const char* unshifted;
+    const char* shifted;
+    std::vector<std::string> bigKeys;
+    uint32_t rows;
+};
+
+class KeyboardLayoutTest : public testing::TestWithParam<LayoutCase> { };
+
+TEST_P(KeyboardLayoutTest, BuildsLabelsBigKeysAndRows)
+{
+    const LayoutCase& c = GetParam();
+    const KeyboardLayout layout = makeKeyboardLayout(c.flags);
+    EXPECT_EQ(layout.unshifted, c.unshifted);
+    EXPECT_EQ(layout.shifted, c.shifted);
+    EXPECT_EQ(layout.unshifted.size(), layout.shifted.size());
+    EXPECT_EQ(layout.bigKeys, c.bigKeys);
+    EXPECT_EQ(layout.rows, c.rows);
+}
+
+INSTANTIATE_TEST_SUITE_P(Flags, KeyboardLayoutTest,
+    testing::Values(
+        // The main window's keyboard: digits shifting to symbols, alphabetical, all big keys.
+        LayoutCase { 0x7E, "1234567890abcdefghijklmnopqrstuvwxyz,./;'[]\\- =`",
+            "!@#$%^&*()ABCDEFGHIJKLMNOPQRSTUVWXYZ<>?:\"{}|_ +~",
+            { "Shift", "Space", "Back", "Done" }, 6 },
+        // QWERTY with digits that stay digits under Shift.
+        LayoutCase { 0x7F, "1234567890qwertyuiopasdfghjkl zxcvbnm",
+            "!@#$%^&*()QWERTYUIOPASDFGHJKL ZXCVBNM", { "Shift", "Space", "Back", "Done" }, 5 },
+        // No Shift key: only the shifted labels; a lone Done key adds no row.
+        LayoutCase { 0x42, "1234567890ABCDEFGHIJKLMNOPQRSTUVWXYZ<>?:\"{}|_ +~",
+            "1234567890ABCDEFGHIJKLMNOPQRSTUVWXYZ<>?:\"{}|_ +~", { "Done" }, 5 },
+        // A Shift key without shifted digits keeps the digit row as digits.
+        LayoutCase { 0x07, "1234567890qwertyuiopasdfghjkl zxcvbnm",
+            "1234567890QWERTYUIOPASDFGHJKL ZXCVBNM", { "Shift" }, 4 }));
+
+} // namespace

@@ -1,0 +1,197 @@
+// The on-screen keyboard on its own, as a top-level window on the headless backend: its keys,
+// what Select types, Shift, and how it paints.
+#include "HeadlessBackend.h"
+#include "KeyboardWindow.h"
+#include "trevalo_app_harness.h"
+
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <optional>
+
+namespace {
+
+using LilTextWindow = KeyboardWindow::LilTextWindow;
+
+struct KeySpec {
+    const char* label;
+    CascadeRect rect;
+};
+
+struct GridCase {
+    uint32_t flags;
+    CascadeDims dims;
+    size_t keyCount;
+    std::vector<KeySpec> keys; // some keys and their rectangles
+    std::vector<CascadePoint> emptyCells; // top-left corners of cells without a key
+};
+
+std::vector<LilTextWindow*> keysOf(const KeyboardWindow& keyboard)
+{
+    std::vector<LilTextWindow*> keys;
+    for (CascadeWindow* child : keyboard.GetChildren())
+        keys.push_back(static_cast<LilTextWindow*>(child));
+    return keys;
+}
+
+const LilTextWindow* keyAt(const KeyboardWindow& keyboard, const CascadePoint& point)
+{
+    for (const LilTextWindow* key : keysOf(keyboard))
+        if (key->GetRectRelative().PointInRect(point))
+            return key;
+    return nullptr;
+}
+
+class KeyboardGridTest : public testing::TestWithParam<GridCase> { };
+
+TEST_P(KeyboardGridTest, CreateDividesTheNaturalSizeIntoKeys)
+{
+    const GridCase& c = GetParam();
+    KeyboardWindow keyboard(c.flags);
+    EXPECT_EQ(keyboard.GetDims(), c.dims);
+    keyboard.SetRectAbsolute(CascadeRect(0, 0, c.dims.w, c.dims.h));
+    keyboard.Create();
+
+    EXPECT_EQ(keyboard.GetChildren().size(), c.keyCount);
+    for (const KeySpec& spec : c.keys) {
+        const LilTextWindow* key = keyAt(keyboard, CascadePoint(spec.rect.x, spec.rect.y));
+        ASSERT_NE(key, nullptr) << spec.label;
+        EXPECT_EQ(key->GetText().str(), spec.label);
+        EXPECT_EQ(key->GetRectRelative(), spec.rect) << spec.label;
+    }
+    for (const CascadePoint& cell : c.emptyCells)
+        EXPECT_EQ(keyAt(keyboard, cell), nullptr) << cell.x << ", " << cell.y;
+}
+
+INSTANTIATE_TEST_SUITE_P(Flags, KeyboardGridTest,
+    testing::Values(
+        // The main window's keyboard: digits, alphabetical letters and punctuation, big keys.
+        GridCase { 126, { 280, 168 }, 51,
+            { { "1", { 0, 0, 28, 28 } }, { "0", { 252, 0, 28, 28 } }, { "a", { 0, 28, 28, 28 } },
+                { ";", { 252, 84, 28, 28 } }, { "'", { 0, 112, 28, 28 } },
+                { "=", { 168, 112, 28, 28 } }, { "`", { 196, 112, 28, 28 } },
+                { "Shift", { 224, 112, 84, 28 } }, { "Space", { 0, 140, 84, 28 } },
+                { "Back", { 84, 140, 84, 28 } }, { "Done", { 168, 140, 84, 28 } } },
+            { { 140, 112 }, { 252, 140 } } },
+        // QWERTY: the blank after "l" leaves column 9 of row 2 empty; Shift ends row 3.
+        GridCase { 0x7F, { 280, 140 }, 40,
+            { { "q", { 0, 28, 28, 28 } }, { "l", { 224, 56, 28, 28 } }, { "z", { 0, 84, 28, 28 } },
+                { "Shift", { 196, 84, 84, 28 } }, { "Space", { 0, 112, 84, 28 } },
+                { "Back", { 84, 112, 84, 28 } }, { "Done", { 168, 112, 84, 28 } } },
+            { { 252, 56 }, { 252, 112 } } },
+        // No Shift key: only the shifted labels, and the lone Done key follows the last
+        // character key without a row of its own.
+        GridCase { 0x42, { 280, 140 }, 48,
+            { { "1", { 0, 0, 28, 28 } }, { "A", { 0, 28, 28, 28 } }, { "<", { 168, 84, 28, 28 } },
+                { "\"", { 0, 112, 28, 28 } }, { "~", { 196, 112, 28, 28 } },
+                { "Done", { 224, 112, 84, 28 } } },
+            { { 140, 112 } } }));
+
+// A keyboard shown on its own with the focus on its first key; typed texts are recorded.
+class KeyboardWindowTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(app.Start(backend));
+        keyboard.SetRectAbsolute(CascadeRect(0, 0, 280, 168));
+        keyboard.RegisterOnEntryCallback(record, &typed);
+        keyboard.Create();
+        keyboard.Materialize(kAppNormal);
+        keyboard.Activate();
+        app.RunUntilIdle();
+    }
+    void TearDown() override { app.Finish(); }
+
+    static void record(const CascadeString& text, void* pTyped)
+    {
+        static_cast<std::vector<std::string>*>(pTyped)->push_back(text.str());
+    }
+    void press(unsigned long key)
+    {
+        backend.FeedKey(key);
+        app.RunUntilIdle();
+    }
+    void pressAll(std::initializer_list<unsigned long> keys)
+    {
+        for (unsigned long key : keys)
+            press(key);
+    }
+    std::string labels()
+    {
+        std::string text;
+        for (const LilTextWindow* key : keysOf(keyboard))
+            text += key->GetText().GetLength() == 1 ? key->GetText().str() : "|";
+        return text;
+    }
+
+    HeadlessBackend backend;
+    CascadeApp app;
+    KeyboardWindow keyboard { 126 };
+    std::vector<std::string> typed;
+};
+
+TEST_F(KeyboardWindowTest, SelectTypesTheHighlightedKeyAndTheBigKeys)
+{
+    press(kRemoteSelect); // "1"
+    pressAll({ kRemoteDown, kRemoteSelect }); // "a"
+    pressAll({ kRemoteDown, kRemoteDown, kRemoteDown, kRemoteDown, kRemoteSelect }); // Space
+    pressAll({ kRemoteRight, kRemoteSelect }); // Back
+    pressAll({ kRemoteRight, kRemoteSelect }); // Done
+    press(kRemoteKeyboard); // Done, whatever is highlighted
+    EXPECT_EQ(typed, (std::vector<std::string> { "1", "a", " ", "Back", "Done", "Done" }));
+}
+
+TEST_F(KeyboardWindowTest, ShiftRelabelsTheCharacterKeysUntilSelectedAgain)
+{
+    const std::string unshifted = "1234567890abcdefghijklmnopqrstuvwxyz,./;'[]\\-=`||||";
+    const std::string shifted = "!@#$%^&*()ABCDEFGHIJKLMNOPQRSTUVWXYZ<>?:\"{}|_+~||||";
+    EXPECT_EQ(labels(), unshifted);
+
+    // From "1" down to row 4 and right past the gap to Shift.
+    pressAll({ kRemoteDown, kRemoteDown, kRemoteDown, kRemoteDown, kRemoteRight, kRemoteRight,
+        kRemoteRight, kRemoteRight, kRemoteRight, kRemoteRight, kRemoteRight });
+    press(kRemoteSelect);
+    EXPECT_EQ(labels(), shifted);
+    EXPECT_TRUE(typed.empty());
+
+    // Shift stays on after typing: up from Shift is ";" shifted, then "t" shifted.
+    pressAll({ kRemoteUp, kRemoteSelect, kRemoteUp, kRemoteSelect });
+    EXPECT_EQ(typed, (std::vector<std::string> { ":", "T" }));
+    pressAll({ kRemoteDown, kRemoteDown, kRemoteSelect });
+    EXPECT_EQ(labels(), unshifted);
+}
+
+TEST_F(KeyboardWindowTest, OtherKeysGoOnToTheOwner)
+{
+    EXPECT_FALSE(keyboard.OnKeyDown(kRemoteExit));
+    EXPECT_FALSE(keyboard.OnKeyDown(kRemoteKeymap));
+    EXPECT_TRUE(keyboard.OnKeyDown(kRemoteSelect));
+}
+
+TEST(KeyboardWindowBeforeCreateTest, SelectWithoutKeysIsHandledAndTypesNothing)
+{
+    KeyboardWindow keyboard(126);
+    bool bTyped = false;
+    keyboard.RegisterOnEntryCallback(
+        [](const CascadeString&, void* p) { *static_cast<bool*>(p) = true; }, &bTyped);
+    EXPECT_TRUE(keyboard.OnKeyDown(kRemoteSelect));
+    EXPECT_FALSE(bTyped);
+}
+
+TEST_F(KeyboardWindowTest, OnlyTheFocusedKeyHasABevel)
+{
+    // Over black, the translucent colours come out at about half their value.
+    const CascadeBitmap frame = backend.ComposeFrame();
+    EXPECT_TRUE(apptest::colorNear(frame.GetPixel(0, 0), 82, 82, 82))
+        << "light edge of the focused key";
+    EXPECT_TRUE(apptest::colorNear(frame.GetPixel(27, 27), 26, 26, 26))
+        << "dark edge of the focused key";
+    EXPECT_TRUE(apptest::colorNear(frame.GetPixel(28, 0), 50, 50, 100))
+        << "the next key has no frame";
+
+    press(kRemoteRight);
+    const CascadeBitmap moved = backend.ComposeFrame();
+    EXPECT_TRUE(apptest::colorNear(moved.GetPixel(0, 0), 50, 50, 100));
+    EXPECT_TRUE(apptest::colorNear(moved.GetPixel(28, 0), 82, 82, 82));
+}
+
+} // namespace

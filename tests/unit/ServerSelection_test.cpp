@@ -1,0 +1,206 @@
+// The server picker: the stored names it turns into a connection target, its keys in the
+// running application, and where it paints.
+#include "ServerSelection.h"
+#include "args.h"
+#include "trevalo_app_harness.h"
+
+#include <cstring>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace {
+
+using apptest::AppHarness;
+using testing::HasSubstr;
+using testing::Not;
+
+struct TargetCase {
+    std::string stored; // the name as the user sees it
+    std::string hostname;
+    int port;
+};
+
+class SelectTargetTest : public testing::TestWithParam<TargetCase> { };
+
+TEST_P(SelectTargetTest, SetsHostPortAndServerText)
+{
+    const TargetCase& c = GetParam();
+    AppHarness harness({ "first:3", c.stored });
+    std::strcpy(hostname, "before");
+    port = 5901; // as after a start without a host argument
+    ServerSelection picker(nullptr, nullptr);
+    picker.Setup();
+    picker.SetCurrentChoiceIndex(1);
+
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(picker.HandleSelectEvent());
+    EXPECT_THAT(testing::internal::GetCapturedStdout(), HasSubstr("Current index/server: 1\n"));
+    EXPECT_EQ(hostname, c.hostname);
+    EXPECT_EQ(port, c.port);
+    // The server text stays, display included, as the key of the password lookup.
+    EXPECT_EQ(pszServer, c.stored);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, SelectTargetTest,
+    testing::Values(TargetCase { "pc:1", "pc", 5901 }, TargetCase { "pc:5905", "pc", 5905 },
+        TargetCase { "pc:99", "pc", 5999 }, TargetCase { "pc:100", "pc", 100 },
+        // Without a display the port stays as it was.
+        TargetCase { "pc", "pc", 5901 },
+        // The host ends at the first colon.
+        TargetCase { "fe80::1:2", "fe80", 5901 },
+        // Without a host part nothing is taken.
+        TargetCase { ":7", "before", 5901 },
+        // A name of 255 characters still fits.
+        TargetCase { std::string(251, 'h') + ":12", std::string(251, 'h'), 5912 }));
+
+TEST(SelectTargetLimitTest, RefusesANameTooLongToKeepAndChangesNothing)
+{
+    const std::string longName = std::string(253, 'h') + ":12";
+    AppHarness harness({ longName });
+    std::strcpy(hostname, "before");
+    port = 5901;
+    ServerSelection picker(nullptr, nullptr);
+    picker.Setup();
+
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(picker.HandleSelectEvent());
+    EXPECT_THAT(testing::internal::GetCapturedStderr(), HasSubstr("Server name too long"));
+    EXPECT_STREQ(hostname, "before");
+    EXPECT_EQ(port, 5901);
+    EXPECT_EQ(pszServer, nullptr);
+}
+
+// The application started against a server that does not answer shows the picker.
+class PickerTest : public testing::Test {
+protected:
+    void startUnreachable(const std::vector<std::string>& extraServers = {})
+    {
+        std::vector<std::string> servers = { unreachable };
+        servers.insert(servers.end(), extraServers.begin(), extraServers.end());
+        pHarness = std::make_unique<AppHarness>(servers);
+        testing::internal::CaptureStdout();
+        pHarness->start({ unreachable });
+        startOutput = testing::internal::GetCapturedStdout();
+    }
+    ServerSelection& picker() { return *pHarness->app().pServerSelection; }
+
+    std::string unreachable = "127.0.0.1:" + std::to_string(apptest::closedPort());
+    std::unique_ptr<AppHarness> pHarness;
+    std::string startOutput;
+};
+
+TEST_F(PickerTest, ListsTheStoredServersAndConnectsToThePickedOne)
+{
+    FakeServer server;
+    server.serveSetup(64, 48);
+    startUnreachable({ "elsewhere:3", AppHarness::target(server) });
+    EXPECT_THAT(startOutput, HasSubstr("server #0=" + unreachable + "\n"));
+    EXPECT_THAT(startOutput, HasSubstr("server #2=" + AppHarness::target(server) + "\n"));
+
+    pHarness->press(kRemoteRight);
+    pHarness->press(kRemoteRight);
+    EXPECT_EQ(picker().GetCurrentChoiceIndex(), 2u);
+    testing::internal::CaptureStdout();
+    pHarness->press(kRemoteSelect);
+    EXPECT_THAT(testing::internal::GetCapturedStdout(), HasSubstr("Setup video scaler OK\n"));
+    EXPECT_FALSE(picker().IsShown());
+    EXPECT_TRUE(pHarness->window().IsActiveFocus());
+    EXPECT_NE(VideoScaler::GetShownPlane(), nullptr);
+    EXPECT_TRUE(server.waitForReceived(13 + 20));
+}
+
+TEST_F(PickerTest, UpAndDownGoBackToTheFirstServer)
+{
+    startUnreachable({ "b:1", "c:2" });
+    for (unsigned long key : { kRemoteUp, kRemoteDown }) {
+        pHarness->press(kRemoteRight);
+        pHarness->press(kRemoteRight);
+        pHarness->press(key);
+        EXPECT_EQ(picker().GetCurrentChoiceIndex(), 0u);
+    }
+}
+
+TEST_F(PickerTest, KeyboardKeyClosesWithoutConnecting)
+{
+    startUnreachable({ "b:1" });
+    pHarness->press(kRemoteRight);
+    testing::internal::CaptureStdout();
+    pHarness->press(kRemoteKeyboard);
+    EXPECT_THAT(testing::internal::GetCapturedStdout(), Not(HasSubstr("Connecting")));
+    EXPECT_FALSE(picker().IsShown());
+    EXPECT_TRUE(pHarness->window().IsActiveFocus());
+    EXPECT_EQ(pszServer, unreachable);
+}
+
+TEST_F(PickerTest, ExitEndsTheApplication)
+{
+    startUnreachable();
+    pHarness->press(kRemoteExit);
+    EXPECT_TRUE(pHarness->app().IsTerminating());
+    EXPECT_EQ(pHarness->finish(), 0);
+}
+
+TEST(EmptyPickerTest, SelectClosesWithoutConnecting)
+{
+    AppHarness harness;
+    harness.start({ "127.0.0.1:" + std::to_string(apptest::closedPort()) });
+    ServerSelection& picker = *harness.app().pServerSelection;
+    ASSERT_TRUE(picker.IsShown());
+    EXPECT_EQ(picker.GetChoiceCount(), 0u);
+
+    testing::internal::CaptureStdout();
+    harness.press(kRemoteSelect);
+    EXPECT_THAT(testing::internal::GetCapturedStdout(), Not(HasSubstr("Connecting")));
+    EXPECT_FALSE(picker.IsShown());
+    EXPECT_TRUE(harness.window().IsActiveFocus());
+}
+
+struct PlacementCase {
+    unsigned long outputIndex;
+    CascadeRect spinner;
+    CascadeRect panel;
+    int titleY;
+};
+
+class PickerPlacementTest : public testing::TestWithParam<PlacementCase> {
+protected:
+    void TearDown() override { CascadeScreen::SelectOutputResolution(1); }
+};
+
+TEST_P(PickerPlacementTest, PanelTitleAndSpinnerSitLowOnTheScreen)
+{
+    const PlacementCase& c = GetParam();
+    ASSERT_TRUE(CascadeScreen::SelectOutputResolution(c.outputIndex));
+    AppHarness harness({ "pc:1" });
+    harness.start({ "127.0.0.1:" + std::to_string(apptest::closedPort()) });
+    EXPECT_EQ(harness.app().pServerSelection->GetRectAbsolute(), c.spinner);
+
+    // The panel, dark blue at alpha 160 over black, covers exactly its rectangle.
+    const CascadeBitmap frame = harness.backend().ComposeFrame();
+    const CascadeRect& p = c.panel;
+    const uint32_t bottom = std::min(uint32_t(p.y) + p.h, frame.GetDims().h) - 1;
+    EXPECT_TRUE(apptest::colorNear(frame.GetPixel(p.x, p.y), 0, 0, 80));
+    EXPECT_TRUE(apptest::colorNear(frame.GetPixel(p.x + p.w - 1, bottom), 0, 0, 80));
+    EXPECT_TRUE(apptest::colorNear(frame.GetPixel(p.x - 1, p.y), 0, 0, 0));
+    EXPECT_TRUE(apptest::colorNear(frame.GetPixel(p.x, p.y - 1), 0, 0, 0));
+
+    // The yellow title starts at its line and is centred on the screen.
+    int first = INT32_MAX, last = -1, top = INT32_MAX;
+    for (int y = p.y; y < c.spinner.y; ++y)
+        for (int x = p.x; x < p.x + int(p.w); ++x)
+            if (frame.GetPixel(x, y).Red() > 200 && frame.GetPixel(x, y).Blue() < 100) {
+                first = std::min(first, x);
+                last = std::max(last, x);
+                top = std::min(top, y);
+            }
+    ASSERT_GE(last, 0) << "no title";
+    EXPECT_NEAR((first + last) / 2, int(frame.GetDims().w / 2), 3);
+    EXPECT_GE(top, c.titleY);
+    EXPECT_LT(top, c.titleY + 15);
+}
+
+INSTANTIATE_TEST_SUITE_P(Outputs, PickerPlacementTest,
+    testing::Values(PlacementCase { 1, { 426, 612, 429, 63 }, { 290, 530, 700, 135 }, 540 },
+        PlacementCase { 0, { 146, 408, 429, 63 }, { 10, 350, 700, 135 }, 360 }));
+
+} // namespace

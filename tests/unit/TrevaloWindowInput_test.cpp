@@ -1,0 +1,205 @@
+// Remote input on the main window: pointer acceleration and edges, the on-screen keyboard's
+// show, hide and typed text, and the focus kept inside the keyboard.
+#include "KeyboardWindow.h"
+#include "trevalo_app_harness.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using apptest::AppHarness;
+using apptest::InputEvent;
+using apptest::keyEvent;
+using apptest::pointerEvent;
+
+std::vector<InputEvent> keyPress(uint32_t keysym)
+{
+    return { keyEvent(keysym, true), keyEvent(keysym, false) };
+}
+
+// The pointer's x after presses of Right, each after its pause, on a desktop 600 high.
+std::vector<int> rightPresses(AppHarness& harness, const std::vector<int>& pausesMs)
+{
+    std::vector<int> xs;
+    for (int pause : pausesMs) {
+        harness.advanceClock(pause);
+        harness.press(kRemoteRight);
+        const auto events = harness.takeInputEvents();
+        EXPECT_EQ(events.size(), 1u);
+        EXPECT_EQ(events.empty() ? -1 : events[0].y, 300) << "a horizontal move keeps y";
+        xs.push_back(events.empty() ? -1 : events[0].x);
+    }
+    return xs;
+}
+
+TEST(PointerAccelerationTest, QuickRepeatsSpeedUpToTheLimitAndAPauseStartsAgain)
+{
+    AppHarness harness;
+    harness.startConnected(4000, 600); // wide enough for every step to the right
+    harness.takeInputEvents();
+
+    // A press after a long pause steps 1; nine quick repeats step 3, 5, ... 19.
+    std::vector<int> expected;
+    int x = 2000;
+    for (int step = 1; step <= 19; step += 2)
+        expected.push_back(x += step);
+    EXPECT_EQ(
+        rightPresses(harness, { 2000, 100, 100, 100, 100, 100, 100, 100, 100, 100 }), expected);
+
+    // Fifteen more quick repeats (499 ms counts as quick): 21 ... 47, then 48 to stay.
+    expected.clear();
+    for (int step = 21; step <= 47; step += 2)
+        expected.push_back(x += step);
+    expected.push_back(x += 48);
+    expected.push_back(x += 48);
+    EXPECT_EQ(rightPresses(harness, std::vector<int>(16, 499)), expected);
+
+    // A pause of 500 ms starts at 1 again.
+    EXPECT_EQ(rightPresses(harness, { 500, 10 }), (std::vector { x + 1, x + 4 }));
+}
+
+TEST(PointerAccelerationTest, TurningKeepsTheSpeedAndVerticalMovesKeepX)
+{
+    AppHarness harness;
+    harness.startConnected(1000, 600);
+    harness.takeInputEvents();
+    harness.advanceClock(1000);
+    harness.press(kRemoteRight); // step 1
+    harness.advanceClock(50);
+    harness.press(kRemoteDown); // step 3
+    harness.advanceClock(50);
+    harness.press(kRemoteUp); // step 5
+    EXPECT_EQ(harness.takeInputEvents(),
+        (std::vector {
+            pointerEvent(501, 300, 0), pointerEvent(501, 303, 0), pointerEvent(501, 298, 0) }));
+}
+
+struct EdgeCase {
+    unsigned long key;
+    InputEvent last; // the sixth quick move of a 64 x 48 desktop's pointer from (32, 24)
+};
+
+class PointerEdgeTest : public testing::TestWithParam<EdgeCase> { };
+
+TEST_P(PointerEdgeTest, StopsAtTheEdgeInsteadOfWrapping)
+{
+    AppHarness harness;
+    harness.startConnected(64, 48);
+    harness.takeInputEvents();
+    // Steps 1, 3, 5, 7, 9 and 11: the last one passes every edge of the desktop.
+    for (int i = 0; i < 6; ++i) {
+        harness.advanceClock(i == 0 ? 1000 : 100);
+        harness.press(GetParam().key);
+    }
+    EXPECT_EQ(harness.takeInputEvents().back(), GetParam().last);
+}
+
+INSTANTIATE_TEST_SUITE_P(Edges, PointerEdgeTest,
+    testing::Values(EdgeCase { kRemoteLeft, pointerEvent(0, 24, 0) },
+        EdgeCase { kRemoteRight, pointerEvent(63, 24, 0) },
+        EdgeCase { kRemoteUp, pointerEvent(32, 0, 0) },
+        EdgeCase { kRemoteDown, pointerEvent(32, 47, 0) }));
+
+class KeyboardInputTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        harness.startConnected(64, 48);
+        harness.takeInputEvents();
+    }
+
+    KeyboardWindow& keyboard()
+    {
+        return *static_cast<KeyboardWindow*>(harness.window().GetChildren().at(0));
+    }
+    // The label of the key that has the focus, or "" when no key has it.
+    std::string focusedLabel()
+    {
+        auto* key = dynamic_cast<KeyboardWindow::LilTextWindow*>(CascadeWindow::GetFocus());
+        return key ? key->GetText().str() : "";
+    }
+
+    AppHarness harness;
+};
+
+TEST_F(KeyboardInputTest, ShowsAtItsPlaceAndHidesOffScreen)
+{
+    harness.press(kRemoteKeyboard);
+    EXPECT_EQ(keyboard().GetRectRelative(), CascadeRect(750, 24, 280, 168));
+    EXPECT_EQ(focusedLabel(), "1");
+
+    // The keyboard key on the keyboard itself means Done.
+    harness.press(kRemoteKeyboard);
+    EXPECT_EQ(keyboard().GetRectRelative(), CascadeRect(2000, 1000, 280, 168));
+    EXPECT_TRUE(harness.window().IsActiveFocus());
+    EXPECT_EQ(harness.takeInputEvents(), std::vector<InputEvent> {});
+}
+
+TEST_F(KeyboardInputTest, TypedKeysBecomeKeyPresses)
+{
+    harness.press(kRemoteKeyboard);
+    harness.press(kRemoteSelect); // "1"
+    harness.press(kRemoteDown);
+    harness.press(kRemoteSelect); // "a"
+    EXPECT_EQ(harness.takeInputEvents(),
+        (std::vector { keyEvent('1', true), keyEvent('1', false), keyEvent('a', true),
+            keyEvent('a', false) }));
+}
+
+struct TextCase {
+    const char* text;
+    std::vector<InputEvent> events;
+};
+
+class KeyboardTextTest : public KeyboardInputTest, public testing::WithParamInterface<TextCase> { };
+
+TEST_P(KeyboardTextTest, SendsWhatTheTextMeans)
+{
+    harness.window().OnNewText(GetParam().text);
+    EXPECT_EQ(harness.takeInputEvents(), GetParam().events);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, KeyboardTextTest,
+    testing::Values(TextCase { "a", keyPress(0x61) }, TextCase { "A", keyPress(0x41) },
+        TextCase { " ", keyPress(0x20) },
+        // Back means BackSpace to the user, not its first letter.
+        TextCase { "Back", keyPress(0xFF08) }, TextCase { "Done", {} },
+        TextCase { "", keyPress(0) }));
+
+TEST_F(KeyboardInputTest, DirectionKeysStayInsideTheShownKeyboard)
+{
+    harness.press(kRemoteKeyboard);
+    // At the top-left key Up and Left have nowhere to go inside: the focus stays.
+    harness.press(kRemoteUp);
+    harness.press(kRemoteLeft);
+    EXPECT_EQ(focusedLabel(), "1");
+    harness.press(kRemoteRight);
+    harness.press(kRemoteDown);
+    EXPECT_EQ(focusedLabel(), "b");
+    // None of them reached the keymap.
+    EXPECT_EQ(harness.takeInputEvents(), std::vector<InputEvent> {});
+}
+
+TEST_F(KeyboardInputTest, HighlightSurvivesHideAndShow)
+{
+    harness.press(kRemoteKeyboard);
+    harness.press(kRemoteDown);
+    harness.press(kRemoteDown); // "k"
+    harness.press(kRemoteKeyboard);
+    harness.press(kRemoteRight); // hidden: a pointer step, the highlight stays
+    harness.press(kRemoteKeyboard);
+    EXPECT_EQ(focusedLabel(), "k");
+    harness.press(kRemoteSelect);
+    EXPECT_EQ(harness.takeInputEvents(),
+        (std::vector { pointerEvent(33, 24, 0), keyEvent('k', true), keyEvent('k', false) }));
+}
+
+TEST_F(KeyboardInputTest, ExitWhileTheKeyboardIsShownEndsTheApplication)
+{
+    harness.press(kRemoteKeyboard);
+    harness.press(kRemoteExit);
+    EXPECT_TRUE(harness.app().IsTerminating());
+    EXPECT_EQ(harness.finish(), 0);
+}
+
+} // namespace

@@ -1,0 +1,268 @@
+// The application on the headless backend, for the app's unit tests: a settings store of its own
+// (XDG_CONFIG_HOME in a scratch directory) holding the given servers, a command line, and the
+// RFB events the viewer sends, decoded from what a fake server received. Header-only; one
+// harness per test, on the test's thread (which is the framework thread).
+#pragma once
+
+#include "CascadeSettings.h"
+#include "HeadlessBackend.h"
+#include "TrevaloApp.h"
+#include "deskfeed.h"
+#include "fake_server.h"
+#include "rfbproto.h"
+#include "scratch_dir.h"
+#include "viewer_settings.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <memory>
+#include <netinet/in.h>
+#include <ostream>
+#include <string>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace apptest {
+
+// One KeyEvent or PointerEvent as the server received it.
+struct InputEvent {
+    bool bKey = false;
+    uint32_t keyOrMask = 0; // keysym, or the pointer's button mask
+    bool bDown = false;
+    int x = 0, y = 0;
+    bool operator==(const InputEvent&) const = default;
+};
+
+inline InputEvent keyEvent(uint32_t keysym, bool bDown)
+{
+    return { true, keysym, bDown, 0, 0 };
+}
+inline InputEvent pointerEvent(int x, int y, uint32_t mask)
+{
+    return { false, mask, false, x, y };
+}
+
+inline void PrintTo(const InputEvent& e, std::ostream* os)
+{
+    if (e.bKey)
+        *os << "key(0x" << std::hex << e.keyOrMask << std::dec << (e.bDown ? " down)" : " up)");
+    else
+        *os << "pointer(" << e.x << ", " << e.y << ", mask " << e.keyOrMask << ")";
+}
+
+// The key and pointer events in what a viewer sent after its set-up (version and ClientInit);
+// other client messages are skipped (update requests counted into pUpdateRequests), a partly
+// received message ends the list.
+inline std::vector<InputEvent> decodeInputEvents(
+    const std::string& bytes, size_t* pUpdateRequests = nullptr)
+{
+    auto u8 = [&](size_t at) { return uint8_t(bytes[at]); };
+    auto u16 = [&](size_t at) { return int(u8(at) << 8 | u8(at + 1)); };
+    auto u32 = [&](size_t at) { return uint32_t(u16(at)) << 16 | uint32_t(u16(at + 2)); };
+    std::vector<InputEvent> events;
+    size_t at = 13;
+    while (at < bytes.size()) {
+        size_t length = 0;
+        switch (u8(at)) {
+        case rfbSetPixelFormat:
+            length = 20;
+            break;
+        case rfbSetEncodings:
+            length = at + 4 <= bytes.size() ? 4 + 4 * size_t(u16(at + 2)) : SIZE_MAX;
+            break;
+        case rfbFramebufferUpdateRequest:
+            length = 10;
+            break;
+        case rfbKeyEvent:
+            length = 8;
+            break;
+        case rfbPointerEvent:
+            length = 6;
+            break;
+        default:
+            ADD_FAILURE() << "unknown client message type " << int(u8(at));
+            return events;
+        }
+        if (length == SIZE_MAX || at + length > bytes.size())
+            break;
+        if (u8(at) == rfbKeyEvent)
+            events.push_back(keyEvent(u32(at + 4), u8(at + 1) != 0));
+        else if (u8(at) == rfbPointerEvent)
+            events.push_back(pointerEvent(u16(at + 2), u16(at + 4), u8(at + 1)));
+        else if (u8(at) == rfbFramebufferUpdateRequest && pUpdateRequests)
+            ++*pUpdateRequests;
+        at += length;
+    }
+    return events;
+}
+
+// True when color is within 2 of (r, g, b) in every channel: blending rounds.
+inline bool colorNear(CascadeColor color, int r, int g, int b)
+{
+    return std::abs(color.Red() - r) <= 2 && std::abs(color.Green() - g) <= 2
+        && std::abs(color.Blue() - b) <= 2;
+}
+
+// A loopback port that nothing listens on.
+inline int closedPort()
+{
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr {};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    socklen_t length = sizeof addr;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &length);
+    close(fd);
+    return ntohs(addr.sin_port);
+}
+
+class AppHarness {
+public:
+    // The keysym the harness sends itself to mark the end of what a step sent.
+    static constexpr uint32_t kSentinelKeysym = 0x5E9713;
+
+    // servers: the stored server list, as the user sees the names (host:display).
+    explicit AppHarness(const std::vector<std::string>& servers = {})
+    {
+        setenv("XDG_CONFIG_HOME", m_scratch.path().c_str(), 1);
+        resetViewerSettings();
+        quit_requested = false;
+        CascadeSettings store(TREVALO_APP_ID);
+        std::string list;
+        for (std::string name : servers) {
+            const size_t colon = name.rfind(':');
+            if (colon != std::string::npos)
+                name[colon] = ';';
+            list += name + " ";
+        }
+        if (!servers.empty())
+            store.WriteStringValue("ServerList", list);
+    }
+
+    ~AppHarness()
+    {
+        if (m_pApp && !m_bFinished)
+            m_pApp->Finish();
+    }
+
+    // A fake server with a size-by-size desktop, and the viewer's target for it.
+    std::string serveDesktop(uint16_t width, uint16_t height)
+    {
+        m_pServer = std::make_unique<FakeServer>();
+        m_pServer->serveSetup(width, height);
+        return target(*m_pServer);
+    }
+    static std::string target(const FakeServer& server)
+    {
+        return server.host() + ":" + std::to_string(server.port());
+    }
+
+    // Builds the application and starts it with these arguments after the program name.
+    void start(const std::vector<std::string>& args)
+    {
+        m_args = { "trevalo" };
+        m_args.insert(m_args.end(), args.begin(), args.end());
+        for (std::string& arg : m_args)
+            m_argv.push_back(arg.data());
+        m_argv.push_back(nullptr);
+        g_ciArgs = int(m_args.size());
+        g_ppszArgs = m_argv.data();
+        m_pApp = std::make_unique<TrevaloApp>();
+        // The pointer's clock stands still unless a test moves it; the first move comes
+        // long after the window was built.
+        gettimeofday(&m_now, nullptr);
+        m_now.tv_sec += 10;
+        window().setTimeSource([this] { return m_now; });
+        ASSERT_TRUE(m_pApp->Start(m_backend));
+        m_pApp->RunUntilIdle();
+    }
+
+    // Starts against a fake desktop of that size with the extra arguments first.
+    void startConnected(uint16_t width, uint16_t height, std::vector<std::string> args = {})
+    {
+        args.push_back(serveDesktop(width, height));
+        start(args);
+    }
+
+    // A remote key pressed and released, and everything it causes handled.
+    void press(unsigned long key)
+    {
+        m_backend.FeedKey(key);
+        m_pApp->RunUntilIdle();
+    }
+
+    // The input events sent since the last call: a sentinel key marks the end, so that
+    // nothing sent before it can still be on its way.
+    std::vector<InputEvent> takeInputEvents()
+    {
+        SendKeyEvent(kSentinelKeysym, true);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        std::vector<InputEvent> events;
+        while (std::chrono::steady_clock::now() < deadline) {
+            events = decodeInputEvents(m_pServer->received());
+            if (events.size() > m_nEventsTaken && events.back() == keyEvent(kSentinelKeysym, true))
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        if (events.size() <= m_nEventsTaken || events.back() != keyEvent(kSentinelKeysym, true)) {
+            ADD_FAILURE() << "the server never received the viewer's events";
+            return {};
+        }
+        std::vector<InputEvent> fresh(events.begin() + long(m_nEventsTaken), events.end() - 1);
+        m_nEventsTaken = events.size();
+        return fresh;
+    }
+
+    // Waits until the communication thread has sent its first two update requests: it then
+    // waits for the server's first message.
+    void waitUntilUpdating()
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        size_t requests = 0;
+        while (requests < 2 && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            requests = 0;
+            decodeInputEvents(m_pServer->received(), &requests);
+        }
+        EXPECT_GE(requests, 2u) << "the communication thread sent no update requests";
+    }
+
+    // Moves the pointer's clock on.
+    void advanceClock(int milliseconds)
+    {
+        const long usec = m_now.tv_usec + long(milliseconds) * 1000;
+        m_now.tv_sec += usec / 1000000;
+        m_now.tv_usec = usec % 1000000;
+    }
+
+    // Ends the run loop the way the program does and returns its status.
+    int finish()
+    {
+        m_bFinished = true;
+        return m_pApp->Finish();
+    }
+
+    TrevaloApp& app() { return *m_pApp; }
+    TrevaloWindow& window() { return m_pApp->m_window; }
+    HeadlessBackend& backend() { return m_backend; }
+    FakeServer& server() { return *m_pServer; }
+    const ScratchDir& scratch() const { return m_scratch; }
+
+private:
+    ScratchDir m_scratch;
+    HeadlessBackend m_backend;
+    std::unique_ptr<FakeServer> m_pServer;
+    std::vector<std::string> m_args;
+    std::vector<char*> m_argv;
+    std::unique_ptr<TrevaloApp> m_pApp;
+    timeval m_now {};
+    bool m_bFinished = false;
+    size_t m_nEventsTaken = 0;
+};
+
+} // namespace apptest
