@@ -60,6 +60,10 @@ const EncodingCase kEncodings[] = {
     { "CoRRE", { "-corre" }, false },
     { "Hextile", { "-hextile" }, false },
     { "DefaultList", {}, false },
+    // Xvnc picks its own best encoding among those offered (Hextile, RRE for solid areas), so
+    // only a list without the others makes it send Raw or RRE.
+    { "RawOnly", { "-raw", "-nocopyrect", "-nohextile", "-nocorre", "-norre" }, false },
+    { "RREOnly", { "-rre", "-nocopyrect", "-nohextile", "-nocorre" }, false },
 };
 
 constexpr ScreenGeometry kScreen { 1003, 701, 24 };
