@@ -24,6 +24,13 @@ void markVideoChanged()
 
 } // namespace
 
+VideoScaler::VideoScaler()
+{
+    // Builds the display state before this scaler completes, so that it outlives the scaler
+    // (a static window's scaler tells the display when it closes at exit).
+    CascadeDisplay::Get();
+}
+
 VideoScaler::~VideoScaler()
 {
     Close();

@@ -9,6 +9,7 @@
 #include "CascadeGeometry.h"
 #include "CascadeRemoteKeys.h"
 #include "CascadeScreen.h"
+#include "CascadeSettings.h"
 #include "CascadeSpinnerWidget.h"
 #include "CascadeString.h"
 #include "CascadeWindow.h"

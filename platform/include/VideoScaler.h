@@ -38,7 +38,7 @@ public:
     // The source pitch is the width rounded up to a multiple of this many pixels.
     static constexpr uint32_t kPitchAlignment = 32;
 
-    VideoScaler() = default;
+    VideoScaler();
     ~VideoScaler();
     VideoScaler(const VideoScaler&) = delete;
     VideoScaler& operator=(const VideoScaler&) = delete;
