@@ -1,0 +1,77 @@
+// Whatever a server sends during the connection set-up: the version, the security type with
+// its failure reason or VNC Authentication challenge and result, and ServerInit with the
+// desktop name, all read through a socket by the real ReadExact.
+//
+// Input: one byte of viewer settings (bit 0: -listen given, bit 1: a -passwd file, bit 2: not
+// shared), then the server's bytes.
+#include "args.h"
+#include "fuzz_support.h"
+#include "passwordlookup.h"
+#include "rfb_stream.h"
+#include "rfbproto.h"
+#include "viewer_settings.h"
+#include "vncauth.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr uint8_t listenBit = 1;
+constexpr uint8_t passwdFileBit = 2;
+constexpr uint8_t notSharedBit = 4;
+
+fuzz::ScratchDir* scratch;
+std::string passwdFilePath;
+
+void writePasswdFile()
+{
+    unsigned char stored[vncPasswdLength];
+    vncEncryptPasswd("fuzzfile", stored);
+    passwdFilePath = scratch->path() + "/passwd";
+    FILE* file = fopen(passwdFilePath.c_str(), "w");
+    if (!file || fwrite(stored, 1, sizeof stored, file) != sizeof stored || fclose(file) != 0)
+        abort();
+}
+
+} // namespace
+
+// The store's lookup always finds a password, so the exchange never reaches the terminal prompt,
+// which would wait for a person.
+extern "C" int getPassword(const char*, char* pszPassword)
+{
+    strcpy(pszPassword, "fuzzpass");
+    return 1;
+}
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    fuzz::silenceEngineOutput();
+    static fuzz::ScratchDir dir("trevalo-setup-fuzz");
+    scratch = &dir;
+    writePasswdFile();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 1)
+        return 0;
+    resetViewerSettings();
+    listenSpecified = data[0] & listenBit;
+    passwdFile = (data[0] & passwdFileBit) ? passwdFilePath.c_str() : nullptr;
+    shareDesktop = !(data[0] & notSharedBit);
+
+    rfbtest::RfbStream stream;
+    stream.bytes.assign(data + 1, data + size);
+    rfbtest::StreamFeeder feeder(stream);
+    if (InitialiseRFBConnection("fuzz:1", rfbsock)) {
+        // The name is the announced number of bytes, cut at its first zero byte.
+        if (!desktopName || strlen(desktopName) > si.nameLength)
+            abort();
+    }
+    return 0;
+}

@@ -1,0 +1,205 @@
+// Writes the seed corpora of the fuzz targets, one folder per target under the given root,
+// from the kinds of streams and files the unit tests use: each encoding and message type, the
+// set-up outcomes, typical command lines, stored passwords and a settings file.
+// Usage: trevalo_fuzz_seeds <corpus root>
+#include "fake_server.h"
+#include "rfb_stream.h"
+#include "vncauth.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+using rfbtest::Box;
+using rfbtest::Picture;
+using rfbtest::RfbStream;
+using rfbtest::UpdateBuilder;
+
+namespace {
+
+std::filesystem::path root;
+
+void writeSeed(const char* target, const std::string& name, const std::string& bytes)
+{
+    const std::filesystem::path folder = root / target;
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / name, std::ios::binary) << bytes;
+}
+
+std::string bytesOf(const RfbStream& s)
+{
+    return std::string(s.bytes.begin(), s.bytes.end());
+}
+
+// A picture with something in every row and column, as the decoder tests use.
+Picture varied(int w, int h)
+{
+    Picture pic(w, h, 0x1111);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if ((x + y) % 7 == 0)
+                pic.at(x, y) = 0x2222;
+    pic.fill({ w / 4, h / 3, w / 3, h / 4 }, 0x3333);
+    return pic;
+}
+
+// The server-messages input: framebuffer size and row padding, then the stream.
+void serverMessages(const std::string& name, int w, int h, int padding, const RfbStream& s)
+{
+    writeSeed("server_messages", name,
+        be16(w) + be16(h) + std::string(1, static_cast<char>(padding)) + bytesOf(s));
+}
+
+void serverMessageSeeds()
+{
+    constexpr int w = 40, h = 20;
+    const Picture pic = varied(w, h);
+    const Box all { 0, 0, w, h };
+    serverMessages("raw", w, h, 24, UpdateBuilder().raw(pic, all).message());
+    serverMessages("rre", w, h, 24, UpdateBuilder().rre(pic, all).message());
+    serverMessages("corre", w, h, 24, UpdateBuilder().corre(pic, all, 10).message());
+    serverMessages("hextile", w, h, 24, UpdateBuilder().hextile(pic, all).message());
+    serverMessages("copyrect", w, h, 0, UpdateBuilder().copyRect({ 5, 3, 20, 10 }, 0, 0).message());
+    serverMessages("mixed", w, h, 8,
+        UpdateBuilder()
+            .raw(pic, { 0, 0, w, 4 })
+            .rre(pic, { 0, 4, 20, 8 })
+            .corre(pic, { 20, 4, 20, 8 }, 10)
+            .hextile(pic, { 0, 12, w, 8 })
+            .copyRect({ 30, 0, 10, 2 }, 0, 0)
+            .message());
+
+    RfbStream others;
+    others.u8(rfbSetColourMapEntries).u8(0).u16(0).u16(2); // type, padding, first, count
+    others.u16(1).u16(2).u16(3).u16(65535).u16(0).u16(0); // two entries
+    others.u8(rfbBell);
+    others.u8(rfbServerCutText).u8(0).u16(0).u32(5).u8('h').u8('e').u8('l').u8('l').u8('o');
+    others.append(UpdateBuilder()
+                      .header(2, 1, 0, 3, rfbEncodingRaw) // zero size, no payload
+                      .header(0, 0, w, h, rfbEncodingSharedMemory)
+                      .message());
+    others.u8(7); // an unknown message type ends the stream
+    serverMessages("other_messages", w, h, 3, others);
+
+    // A Hextile edge tile 4 wide with a sub-rectangle 16 wide and high.
+    UpdateBuilder edge;
+    edge.header(16, 0, 20, 4, rfbEncodingHextile);
+    edge.body().u8(rfbHextileBackgroundSpecified | rfbHextileAnySubrects).pixel(0x1234).u8(1);
+    edge.body().u8(0x00).u8(0xFF);
+    edge.body().u8(rfbHextileForegroundSpecified | rfbHextileAnySubrects).pixel(0x4321).u8(1);
+    edge.body().u8(0x00).u8(0xFF);
+    serverMessages("hextile_edge", w, h, 12, edge.message());
+
+    serverMessages(
+        "rect_wraps", w, h, 0, UpdateBuilder().header(65535, 0, 2, 1, rfbEncodingRaw).message());
+}
+
+// The set-up input: the settings byte, then the stream.
+void setup(const std::string& name, char settings, const std::string& stream)
+{
+    writeSeed("connection_setup", name, std::string(1, settings) + stream);
+}
+
+void connectionSetupSeeds()
+{
+    const std::string init = serverInit(64, 48, 4) + "desk";
+    const std::string challenge(16, '\x5a');
+    setup("no_auth_38", 0, std::string("RFB 003.008\n") + be32(rfbNoAuth) + init);
+    setup("vnc_auth_stored", 0,
+        std::string("RFB 003.003\n") + be32(rfbVncAuth) + challenge + be32(rfbVncAuthOK) + init);
+    setup("vnc_auth_file_not_shared", 2 | 4,
+        std::string("RFB 003.003\n") + be32(rfbVncAuth) + challenge + be32(rfbVncAuthOK) + init);
+    setup("vnc_auth_failed", 0,
+        std::string("RFB 003.007\n") + be32(rfbVncAuth) + challenge + be32(rfbVncAuthFailed));
+    setup("vnc_auth_too_many", 0,
+        std::string("RFB 003.003\n") + be32(rfbVncAuth) + challenge + be32(rfbVncAuthTooMany));
+    setup("vnc_auth_unknown_result", 0,
+        std::string("RFB 003.003\n") + be32(rfbVncAuth) + challenge + be32(7));
+    setup("connection_failed", 0,
+        std::string("RFB 003.003\n") + be32(rfbConnFailed) + be32(12) + "Server full.");
+    setup("old_scheme", 0, std::string("RFB 003.002\n") + be32(rfbVncAuth));
+    setup("old_no_auth_listen", 1, std::string("RFB 003.002\n") + be32(rfbNoAuth) + init);
+    setup("version_4_1", 0, std::string("RFB 004.001\n") + be32(rfbNoAuth) + init);
+    setup("unknown_scheme", 0, std::string("RFB 003.003\n") + be32(16));
+    setup("not_vnc", 0, std::string("HTTP/1.1 200"));
+}
+
+void commandLine(const std::string& name, const std::vector<std::string>& entries)
+{
+    std::string joined;
+    for (const std::string& entry : entries)
+        joined += (joined.empty() ? "" : std::string(1, '\0')) + entry;
+    writeSeed("process_args", name, joined);
+}
+
+void processArgsSeeds()
+{
+    commandLine("plain", { "server:1" });
+    commandLine("options", { "-shared", "-passwd", "/tmp/p", "-depth", "8", "server:5905" });
+    commandLine("encodings",
+        { "-hextile", "-raw", "-copyrect", "-rre", "-corre", "-norre", "-nocorre", "-nohextile",
+            "-nocopyrect", "host:99" });
+    commandLine("numbers",
+        { "-period", "20", "-delay", "-5", "-kdelay", " 10", "-krate", "x", "-shmid", "3",
+            "-pnmcache", "4k", "10.0.0.7:100" });
+    commandLine("flags",
+        { "-bgr233", "-owncmap", "-truecolour", "-outlinesolid", "-debug", "-display", ":0",
+            "-pnmfifo", "/tmp/f", "h:0" });
+    commandLine("listen", { "-listen", "-shared", "server:0" });
+    commandLine("listen_last", { "-listen" });
+    commandLine("keymap", { "-m", "MythTV", "server:0" });
+    commandLine("missing_argument", { "-depth" });
+    commandLine("unknown_option", { "-bogus", "server:1" });
+    commandLine("two_servers", { "a:1", "b:2" });
+    commandLine("no_colon", { "server" });
+}
+
+void passwordSeeds()
+{
+    char text[vncPasswdTextSize];
+    vncEncryptPasswdToString("secret", text);
+    writeSeed("password", "text_form", text);
+    writeSeed("password", "text_form_variants", "0x1F 0XaB  00 ff\t12\n34 5 -6 7");
+    writeSeed("password", "text_form_short", "1 2 3");
+    unsigned char stored[2 * vncPasswdLength];
+    vncEncryptPasswd("fullctl", stored);
+    vncEncryptPasswd("viewonly", stored + vncPasswdLength);
+    const std::string file(reinterpret_cast<char*>(stored), sizeof stored);
+    writeSeed("password", "file_8", file.substr(0, 8));
+    writeSeed("password", "file_12", file.substr(0, 12));
+    writeSeed("password", "file_16", file);
+    writeSeed("password", "file_7", file.substr(0, 7));
+}
+
+void settingsSeeds()
+{
+    char text[vncPasswdTextSize];
+    vncEncryptPasswdToString("pass1234", text);
+    const std::string section = std::string("[") + TREVALO_APP_ID + "]\n";
+    writeSeed("settings", "servers_and_passwords",
+        "# the viewer's servers\n[cascade]\nfullscreen=false\n\n" + section
+            + "ServerList= host;1   other;2 a;b;3 plain\nhost;1=" + text
+            + "\nother;2=1 2 3\na;b;3=" + std::string(200, 'f') + "\n");
+    writeSeed("settings", "escapes", section + "ServerList=x;1\\sy;2\\t\nx;1=\\x\n");
+    writeSeed("settings", "unparsable", section + "ServerList=a;1\n[unclosed\n");
+    writeSeed("settings", "empty", "");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        fprintf(stderr, "usage: %s <corpus root>\n", argv[0]);
+        return 2;
+    }
+    root = argv[1];
+    serverMessageSeeds();
+    connectionSetupSeeds();
+    processArgsSeeds();
+    passwordSeeds();
+    settingsSeeds();
+    return 0;
+}
