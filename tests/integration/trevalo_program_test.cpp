@@ -1,0 +1,380 @@
+// The trevalo program end to end: its real window on an Xvfb display stands for the television,
+// TigerVNC's Xvnc serves the remote desktop, and remote keys are real key events sent to the
+// window with xdotool. Every test starts its own displays; their numbers come from the X
+// servers, and the VNC port follows from the display.
+#include "CascadeBitmap.h"
+#include "child_process.h"
+#include "scratch_dir.h"
+#include "trevalo_app_harness.h"
+#include "vnc_servers.h"
+#include "x_display.h"
+#include "xwd_capture.h"
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <optional>
+#include <sstream>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr ScreenGeometry kTelevision { 1280, 720, 24 };
+// TigerVNC's rounding when it reduces 8-bit channels for a 16-bit client.
+constexpr uint32_t kTigerVncBias = 128;
+
+uint8_t channel(uint32_t pixel, uint32_t mask)
+{
+    return uint8_t((pixel & mask) >> __builtin_ctz(mask));
+}
+
+// A screenshot as a picture of the framework's colours, opaque.
+CascadeBitmap toBitmap(const XwdImage& image)
+{
+    CascadeBitmap bitmap(CascadeDims(image.width, image.height));
+    for (size_t i = 0; i < image.pixels.size(); ++i) {
+        const uint32_t p = image.pixels[i];
+        bitmap.GetPixels()[i] = CascadeColor(
+            channel(p, image.redMask), channel(p, image.greenMask), channel(p, image.blueMask), 255)
+                                    .rgba;
+    }
+    return bitmap;
+}
+
+// RGB565 widened to 8 bits a channel by repeating the top bits, as displays do.
+CascadeColor widen(uint16_t pixel)
+{
+    const int r = pixel >> 11, g = (pixel >> 5) & 63, b = pixel & 31;
+    return CascadeColor(
+        uint8_t(r << 3 | r >> 2), uint8_t(g << 2 | g >> 4), uint8_t(b << 3 | b >> 2), 255);
+}
+
+// Pictures go to TREVALO_TEST_PICTURES when it names a folder, so that a developer can look.
+void keepPicture(const CascadeBitmap& picture, const std::string& name)
+{
+    if (const char* folder = std::getenv("TREVALO_TEST_PICTURES"))
+        picture.SavePng(std::string(folder) + "/" + name + ".png");
+}
+
+// Pixels of got that differ from want by more than tolerance in a channel, outside skip.
+long differingPixels(const CascadeBitmap& got, const CascadeBitmap& want, int tolerance,
+    const CascadeRect& area, const CascadeRect& skip = {})
+{
+    long count = 0;
+    for (int32_t y = area.y; y < area.Bottom(); ++y)
+        for (int32_t x = area.x; x < area.Right(); ++x) {
+            if (skip.PointInRect(CascadePoint(x, y)))
+                continue;
+            const CascadeColor a = got.GetPixel(x, y), b = want.GetPixel(x, y);
+            count += std::abs(a.Red() - b.Red()) > tolerance
+                || std::abs(a.Green() - b.Green()) > tolerance
+                || std::abs(a.Blue() - b.Blue()) > tolerance;
+        }
+    return count;
+}
+
+class TrevaloProgramTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        tv = std::make_unique<XvfbDisplay>(kTelevision, scratch.path().string());
+        setenv("XDG_CONFIG_HOME", scratch.path().c_str(), 1);
+    }
+    void TearDown() override
+    {
+        if (trevalo && trevalo->running())
+            trevalo->sendSignal(SIGKILL);
+    }
+
+    void startServer(std::vector<std::string> extraArgs = {})
+    {
+        server = std::make_unique<XvncServer>(
+            VncServerOptions { .screen = { 1024, 768, 24 }, .extraArgs = std::move(extraArgs) },
+            scratch.path().string());
+    }
+
+    void storeServers(const std::vector<std::string>& names)
+    {
+        for (const std::string& name : names) {
+            ChildProcess add(SpawnOptions { .argv = { TREVALO_SERVERS, "add", name },
+                .env = { "XDG_CONFIG_HOME=" + scratch.path().string() } });
+            ASSERT_EQ(add.waitForExit(10s), 0) << add.output();
+        }
+    }
+
+    // Starts the program on the television display and waits for its window.
+    void startTrevalo(const std::vector<std::string>& args)
+    {
+        std::vector<std::string> argv = { TREVALO };
+        argv.insert(argv.end(), args.begin(), args.end());
+        trevalo = std::make_unique<ChildProcess>(SpawnOptions { .argv = argv,
+            .env = { "DISPLAY=" + tv->name(), "XDG_CONFIG_HOME=" + scratch.path().string() },
+            .stderrPath = scratch.file("trevalo.err") });
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        while (!windowShown()) {
+            ASSERT_TRUE(trevalo->running()) << "trevalo ended: " << stderrText();
+            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "no trevalo window";
+            std::this_thread::sleep_for(50ms);
+        }
+        // Keys go to the window under the pointer.
+        movePointer(tv->name(), 640, 360);
+    }
+
+    bool windowShown()
+    {
+        auto search = runOnDisplay(tv->name(), { "xdotool", "search", "--name", "^Trevalo$" });
+        return search->waitForExit(10s) == 0 && !search->output().empty();
+    }
+
+    // Remote keys, as the keyboard keys that stand for them.
+    void press(const std::vector<std::string>& keys)
+    {
+        std::vector<std::string> argv = { "xdotool", "key", "--delay", "60" };
+        argv.insert(argv.end(), keys.begin(), keys.end());
+        runToEndOnDisplay(tv->name(), argv);
+    }
+
+    CascadeBitmap screen() { return toBitmap(captureDisplay(tv->name())); }
+
+    // The screen once pred holds for it, or the last one after a generous wait.
+    template<typename Pred>
+    CascadeBitmap screenWhen(Pred pred)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + 15s;
+        CascadeBitmap shot = screen();
+        while (!pred(shot) && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(50ms);
+            shot = screen();
+        }
+        return shot;
+    }
+
+    // The program's status after Escape.
+    std::optional<int> exitWithEscape()
+    {
+        press({ "Escape" });
+        return trevalo->waitForExit(10s);
+    }
+
+    std::string stderrText()
+    {
+        std::ifstream in(scratch.file("trevalo.err"));
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    // The server's pointer position.
+    CascadePoint serverPointer()
+    {
+        auto where = runOnDisplay(server->displayName(), { "xdotool", "getmouselocation" });
+        EXPECT_EQ(where->waitForExit(10s), 0);
+        CascadePoint point;
+        std::sscanf(where->output().c_str(), "x:%d y:%d", &point.x, &point.y);
+        return point;
+    }
+
+    ScratchDir scratch;
+    std::unique_ptr<XvfbDisplay> tv;
+    std::unique_ptr<XvncServer> server;
+    std::unique_ptr<ChildProcess> trevalo;
+};
+
+// The picture is the server's desktop scaled by 0.9375 = 15 / 16 to 960 x 720 and centred,
+// with black bars left and right. The window's scaler filters, so each 15 x 15 block of the
+// picture is compared by its mean colour with the 16 x 16 block of the desktop it shows.
+TEST_F(TrevaloProgramTest, ShowsTheDesktopScaledAndCentred)
+{
+    startServer();
+    auto desktop = startTestDesktop(server->displayName());
+    startTrevalo({ server->target() });
+    const Rgb565Image source = reduceToRgb565(captureDisplay(server->displayName()), kTigerVncBias);
+
+    // The server draws its cursor where the viewer put the pointer, the desktop's centre.
+    const CascadeRect cursor(512, 384, 24, 24);
+    auto blocksDiffering = [&](const CascadeBitmap& got) {
+        long blocks = 0;
+        for (int by = 0; by < 48; ++by)
+            for (int bx = 0; bx < 64; ++bx) {
+                if (!cursor.Intersect(CascadeRect(bx * 16, by * 16, 16, 16)).IsEmpty())
+                    continue;
+                double shown[3] = {}, want[3] = {};
+                for (int y = 0; y < 15; ++y)
+                    for (int x = 0; x < 15; ++x) {
+                        const CascadeColor c = got.GetPixel(160 + bx * 15 + x, by * 15 + y);
+                        shown[0] += c.Red() / 225.0;
+                        shown[1] += c.Green() / 225.0;
+                        shown[2] += c.Blue() / 225.0;
+                    }
+                for (int y = 0; y < 16; ++y)
+                    for (int x = 0; x < 16; ++x) {
+                        const CascadeColor c = widen(source.at(bx * 16 + x, by * 16 + y));
+                        want[0] += c.Red() / 256.0;
+                        want[1] += c.Green() / 256.0;
+                        want[2] += c.Blue() / 256.0;
+                    }
+                for (int ch = 0; ch < 3; ++ch)
+                    if (std::abs(shown[ch] - want[ch]) > 20) {
+                        ++blocks;
+                        break;
+                    }
+            }
+        return blocks;
+    };
+    const CascadeBitmap shown
+        = screenWhen([&](const CascadeBitmap& s) { return blocksDiffering(s) == 0; });
+    keepPicture(shown, "desktop-shown");
+    EXPECT_EQ(blocksDiffering(shown), 0);
+    const CascadeBitmap black(CascadeDims(1280, 720));
+    EXPECT_EQ(differingPixels(shown, black, 0, { 0, 0, 160, 720 }), 0) << "left bar";
+    EXPECT_EQ(differingPixels(shown, black, 0, { 1120, 0, 160, 720 }), 0) << "right bar";
+    EXPECT_EQ(exitWithEscape(), 0);
+}
+
+// "hi" typed on the on-screen keyboard reaches a terminal on the server; Done hides it.
+TEST_F(TrevaloProgramTest, OnScreenKeyboardTypesIntoATerminal)
+{
+    startServer();
+    const std::string typed = scratch.file("typed.txt");
+    // Over the desktop's centre, where the viewer puts the pointer: no window manager, so the
+    // keyboard focus follows the pointer. Characters reach the file as they are typed.
+    auto terminal = runOnDisplay(server->displayName(),
+        { "xterm", "-geometry", "80x24+200+200", "-e", "sh", "-c",
+            "stty -icanon; echo ready > " + typed + ".ready; exec cat > " + typed });
+    for (int i = 0; i < 200 && !std::filesystem::exists(typed + ".ready"); ++i)
+        std::this_thread::sleep_for(50ms);
+    startTrevalo({ server->target() });
+
+    // F1 shows the keyboard on "1"; "h" and "i" are the 8th and 9th keys of the next row.
+    press({ "F1", "Down", "Right", "Right", "Right", "Right", "Right", "Right", "Right", "Return",
+        "Right", "Return", "F1" });
+    std::string text;
+    for (int i = 0; i < 200 && text != "hi"; ++i) {
+        std::this_thread::sleep_for(50ms);
+        std::ifstream in(typed);
+        std::getline(in, text);
+    }
+    EXPECT_EQ(text, "hi");
+    // Done hid the keyboard: the screen shows no keyboard background where it was.
+    const CascadeBitmap after = screenWhen([](const CascadeBitmap& s) {
+        return !apptest::colorNear(s.GetPixel(760, 30), 50, 50, 100);
+    });
+    EXPECT_FALSE(apptest::colorNear(after.GetPixel(760, 30), 50, 50, 100));
+    EXPECT_EQ(exitWithEscape(), 0);
+}
+
+// Arrow keys move the server's pointer, faster while they come quickly; Select clicks.
+TEST_F(TrevaloProgramTest, ArrowsMoveTheServerPointerWithAccelerationAndSelectClicks)
+{
+    startServer();
+    auto buttons = runOnDisplay(server->displayName(), { "xev", "-root", "-event", "button" });
+    startTrevalo({ server->target() });
+    for (int i = 0; i < 200 && serverPointer() != CascadePoint(512, 384); ++i)
+        std::this_thread::sleep_for(50ms);
+    ASSERT_EQ(serverPointer(), CascadePoint(512, 384));
+
+    // A pause resets the speed: this sleep is part of the behaviour, not a measurement.
+    std::this_thread::sleep_for(600ms);
+    press({ "Right", "Right", "Right", "Right", "Down" });
+    // Steps 1, 3, 5 and 7 to the right, then 9 down.
+    CascadePoint moved;
+    for (int i = 0; i < 100 && (moved = serverPointer()) != CascadePoint(528, 393); ++i)
+        std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(moved, CascadePoint(528, 393));
+
+    press({ "Return" });
+    EXPECT_TRUE(buttons->waitForOutput("ButtonRelease", 10s)) << buttons->output();
+    EXPECT_NE(buttons->output().find("button 1,"), std::string::npos);
+    EXPECT_EQ(exitWithEscape(), 0);
+}
+
+// An unreachable server on the command line brings up the picker of stored servers; Select on
+// the chosen one connects and shows its desktop.
+TEST_F(TrevaloProgramTest, PickerConnectsToTheChosenStoredServer)
+{
+    startServer();
+    const std::string unreachable = "127.0.0.1:" + std::to_string(apptest::closedPort());
+    storeServers({ unreachable, server->target() });
+    startTrevalo({ unreachable });
+    const CascadeBitmap picker = screenWhen(
+        [](const CascadeBitmap& s) { return apptest::colorNear(s.GetPixel(295, 535), 0, 0, 80); });
+    EXPECT_TRUE(apptest::colorNear(picker.GetPixel(295, 535), 0, 0, 80)) << "no picker panel";
+
+    press({ "Right", "Return" });
+    // The desktop comes: the panel is gone, the server's black root shows in the picture.
+    const CascadeBitmap desktop = screenWhen(
+        [](const CascadeBitmap& s) { return apptest::colorNear(s.GetPixel(295, 535), 0, 0, 0); });
+    EXPECT_TRUE(apptest::colorNear(desktop.GetPixel(295, 535), 0, 0, 0));
+    EXPECT_TRUE(trevalo->waitForOutput("Setup video scaler OK", 10s));
+    EXPECT_EQ(exitWithEscape(), 0);
+}
+
+TEST_F(TrevaloProgramTest, EscapeEndsWithStatusZero)
+{
+    startServer();
+    startTrevalo({ server->target() });
+    EXPECT_TRUE(trevalo->waitForOutput("Setup video scaler OK", 10s));
+    EXPECT_EQ(exitWithEscape(), 0);
+    EXPECT_EQ(stderrText().find("Connection to server lost"), std::string::npos);
+}
+
+// The window shows what the headless backend composes for the same state: the keyboard after
+// Shift over a black desktop, and the picker without a desktop.
+TEST_F(TrevaloProgramTest, KeyboardAndPickerLookAsTheHeadlessBackendPaintsThem)
+{
+    startServer();
+    startTrevalo({ server->target() });
+    const std::vector<unsigned long> toShift = { kRemoteKeyboard, kRemoteDown, kRemoteDown,
+        kRemoteDown, kRemoteDown, kRemoteRight, kRemoteRight, kRemoteRight, kRemoteRight,
+        kRemoteRight, kRemoteRight, kRemoteRight, kRemoteSelect };
+    press({ "F1", "Down", "Down", "Down", "Down", "Right", "Right", "Right", "Right", "Right",
+        "Right", "Right", "Return" });
+
+    apptest::AppHarness headless;
+    headless.start({ server->target() });
+    // Wait for the server's picture: black instead of the even start colour.
+    for (int i = 0; i < 300; ++i) {
+        headless.app().RunUntilIdle();
+        if (apptest::colorNear(headless.backend().ComposeFrame().GetPixel(200, 700), 0, 0, 0))
+            break;
+        std::this_thread::sleep_for(20ms);
+    }
+    for (unsigned long key : toShift)
+        headless.press(key);
+    const CascadeBitmap expected = headless.backend().ComposeFrame();
+    headless.finish();
+
+    // Around the keyboard (the Shift key reaches past its right edge); the cursor the server
+    // draws at the centre is scaled differently by the two and left out.
+    const CascadeRect area(700, 0, 580, 260);
+    const CascadeBitmap shown = screenWhen(
+        [&](const CascadeBitmap& s) { return differingPixels(s, expected, 3, area) == 0; });
+    keepPicture(shown, "keyboard-shown");
+    keepPicture(expected, "keyboard-headless");
+    EXPECT_EQ(differingPixels(shown, expected, 3, area), 0);
+    EXPECT_EQ(differingPixels(shown, expected, 3, { 0, 0, 1280, 720 }, { 600, 320, 80, 80 }), 0);
+    EXPECT_EQ(exitWithEscape(), 0);
+
+    // The picker, with nothing under it.
+    const std::string unreachable = "127.0.0.1:" + std::to_string(apptest::closedPort());
+    storeServers({ "pc:1", "server:2" });
+    apptest::AppHarness headlessPicker({ "pc:1", "server:2" });
+    headlessPicker.start({ unreachable });
+    const CascadeBitmap expectedPicker = headlessPicker.backend().ComposeFrame();
+    headlessPicker.finish();
+
+    startTrevalo({ unreachable });
+    const CascadeBitmap picker = screenWhen([&](const CascadeBitmap& s) {
+        return differingPixels(s, expectedPicker, 3, { 0, 0, 1280, 720 }) == 0;
+    });
+    keepPicture(picker, "picker-shown");
+    keepPicture(expectedPicker, "picker-headless");
+    EXPECT_EQ(differingPixels(picker, expectedPicker, 3, { 0, 0, 1280, 720 }), 0);
+    EXPECT_EQ(exitWithEscape(), 0);
+}
+
+} // namespace
