@@ -1,5 +1,7 @@
 #include "args.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -66,17 +68,20 @@ int readCacheSize(const char* text)
         usage();
     }
     long size = strtol(text, nullptr, 10);
+    long multiplier = 1;
     switch (text[strlen(text) - 1]) {
     case 'k':
     case 'K':
-        size *= 1024;
+        multiplier = 1024;
         break;
     case 'm':
     case 'M':
-        size *= 1048576;
+        multiplier = 1048576;
         break;
     }
-    return static_cast<int>(size);
+    // The setting is an int: a larger size saturates instead of overflowing on the way.
+    const long limit = INT_MAX / multiplier;
+    return static_cast<int>(std::clamp(size, -limit, limit) * multiplier);
 }
 
 // An encoding option: appends to the explicit list and stops the automatic entry. The list
@@ -112,9 +117,10 @@ void applyListen(Cursor& args)
 {
     listenSpecified = true;
     if (args.i + 1 < args.argc) {
-        int n = readNumber(args.argv[++args.i]);
-        listenPort = n + 5500;
-        flashPort = n + 5400;
+        // In 64 bits, so that any number wraps like a port instead of overflowing.
+        const int64_t n = readNumber(args.argv[++args.i]);
+        listenPort = static_cast<int>(n + 5500);
+        flashPort = static_cast<int>(n + 5400);
     }
 }
 
