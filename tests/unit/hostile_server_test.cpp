@@ -1,0 +1,427 @@
+// Hostile servers, end to end: a fake server on loopback serves a real set-up, then whatever it
+// likes, while handleVncComm runs on its own thread as in the viewer. In every case: no crash
+// and no access outside the video buffer (ASan and the buffer's guard pixels), memory bounded,
+// the documented diagnostic, and the loop ended with kCommLost where the stream can no longer
+// be trusted, or still running where the message could be handled.
+#include "args.h"
+#include "deskfeed.h"
+#include "fake_server.h"
+#include "rfb_stream.h"
+#include "rfbproto.h"
+#include "scratch_dir.h"
+#include "viewer_settings.h"
+#include "vncauth.h"
+
+#include <array>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <future>
+#include <gtest/gtest.h>
+#include <optional>
+#include <string>
+#include <unistd.h>
+
+using namespace std::chrono_literals;
+using rfbtest::RfbStream;
+using rfbtest::TestFramebuffer;
+using rfbtest::UpdateBuilder;
+
+namespace {
+
+constexpr uint16_t W = 32, H = 16;
+constexpr Pixel A = 0x1111, B = 0x2222, C = 0x3333;
+// What the loop sends before it reads anything: SetPixelFormat, SetEncodings with five
+// encodings, a full and an incremental update request.
+constexpr size_t startBytes = 20 + 24 + 10 + 10;
+constexpr size_t requestBytes = 10;
+// However hostile the stream, the viewer's peak memory may not grow by more than this.
+constexpr long memoryBoundKb = 64 * 1024;
+
+const std::string lostByClose = "trevalo: read failed\nrfb msg\n";
+
+long statusKb(const char* field)
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind(field, 0) == 0)
+            return std::stol(line.substr(strlen(field)));
+    return 0;
+}
+
+// Peak resident memory grown since the mark was set.
+class MemoryMark {
+public:
+    MemoryMark()
+    {
+        std::ofstream("/proc/self/clear_refs") << "5"; // restarts the peak at the current size
+        m_start = statusKb("VmRSS:");
+    }
+    long grownKb() const { return statusKb("VmHWM:") - m_start; }
+
+private:
+    long m_start;
+};
+
+// A server message of the hostile table and what it must lead to.
+struct LoopCase {
+    const char* name;
+    RfbStream message;
+    enum { Stays, SendsNoMore, Closes, Resets } then;
+    int result; // kCommStopped when the loop must carry on until stopped
+    std::string err;
+    std::optional<Pixel> corner = {}; // the bottom-right pixel afterwards
+};
+
+// What a session left behind.
+struct Outcome {
+    int result = -1;
+    std::string err, out;
+};
+
+class HostileServerTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        resetViewerSettings();
+        quit_requested = false;
+    }
+    void TearDown() override
+    {
+        close(rfbsock);
+        rfbsock = -1;
+    }
+
+    // A fake server that has served a set-up to the engine and will wait for the loop's
+    // opening messages before its next step.
+    std::unique_ptr<FakeServer> connectedServer()
+    {
+        auto server = std::make_unique<FakeServer>();
+        server->serveSetup(W, H);
+        testing::internal::CaptureStderr();
+        const bool connected = connectEngine(*server);
+        testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(connected);
+        server->expect(startBytes);
+        return server;
+    }
+
+    // Runs the update loop into fb; whileRunning acts as the user would, then returns.
+    Outcome runLoop(TestFramebuffer& fb, const std::function<void()>& whileRunning)
+    {
+        testing::internal::CaptureStderr();
+        testing::internal::CaptureStdout();
+        auto loop
+            = std::async(std::launch::async, [&] { return handleVncComm(&fb.at(0, 0), &stop); });
+        whileRunning();
+        Outcome outcome;
+        if (loop.wait_for(10s) != std::future_status::ready) {
+            ADD_FAILURE() << "the update loop did not end";
+            deskfeed_stop(&stop);
+        }
+        outcome.result = loop.get();
+        outcome.out = testing::internal::GetCapturedStdout();
+        outcome.err = testing::internal::GetCapturedStderr();
+        return outcome;
+    }
+
+    // Serves c.message after the set-up; a case that the loop survives must leave it asking
+    // for the next update, and is then stopped as Exit would.
+    void runCase(const LoopCase& c)
+    {
+        SCOPED_TRACE(c.name);
+        stop = false;
+        const MemoryMark memory;
+        auto server = connectedServer();
+        TestFramebuffer fb(W, H);
+        server->send(std::string(c.message.bytes.begin(), c.message.bytes.end()));
+        if (c.then == LoopCase::Closes)
+            server->close();
+        if (c.then == LoopCase::Resets)
+            server->reset();
+        const Outcome outcome = runLoop(fb, [&] {
+            if (c.result != kCommStopped)
+                return;
+            EXPECT_TRUE(server->waitForReceived(clientSetupBytes + startBytes + requestBytes));
+            deskfeed_stop(&stop);
+        });
+        EXPECT_EQ(outcome.result, c.result);
+        EXPECT_EQ(outcome.err, c.err);
+        EXPECT_TRUE(fb.outsideUntouched());
+        if (c.corner) {
+            EXPECT_EQ(fb.at(W - 1, H - 1), *c.corner);
+        }
+        EXPECT_LT(memory.grownKb(), memoryBoundKb);
+        TearDown();
+    }
+
+    std::atomic<bool> stop { false };
+};
+
+RfbStream update(const UpdateBuilder& u)
+{
+    return u.message();
+}
+
+UpdateBuilder oneHeader(int x, int y, int w, int h, uint32_t encoding)
+{
+    UpdateBuilder u;
+    u.header(x, y, w, h, encoding);
+    return u;
+}
+
+// An RRE or CoRRE rectangle of the given size at (x, y) with background A, announcing
+// nSubrects and carrying the sub-rectangles (pixel, x, y, w, h) given.
+RfbStream subrectUpdate(uint32_t encoding, int x, int y, int w, int h, uint32_t nSubrects,
+    std::initializer_list<std::array<int, 5>> subrects)
+{
+    UpdateBuilder u = oneHeader(x, y, w, h, encoding);
+    u.body().u32(nSubrects).pixel(A);
+    for (const auto& [pixel, sx, sy, sw, sh] : subrects) {
+        u.body().pixel(pixel);
+        for (const int field : { sx, sy, sw, sh })
+            encoding == rfbEncodingRRE ? u.body().u16(field) : u.body().u8(field);
+    }
+    return u.message();
+}
+
+TEST_F(HostileServerTest, RectanglesAndUnknownMessagesThatPutTheStreamOutOfStepEndTheSession)
+{
+    const LoopCase cases[] = {
+        { "past the right edge", update(oneHeader(1, 0, W, 1, rfbEncodingRaw)), LoopCase::Stays,
+            kCommLost, "trevalo: rect too large: 32x1 at (1, 0)\nrfb msg\n" },
+        { "past the bottom edge", update(oneHeader(0, H - 1, 1, 2, rfbEncodingRRE)),
+            LoopCase::Stays, kCommLost, "trevalo: rect too large: 1x2 at (0, 15)\nrfb msg\n" },
+        { "x + w wrapping at 16 bits", update(oneHeader(65535, 0, 2, 1, rfbEncodingRaw)),
+            LoopCase::Stays, kCommLost, "trevalo: rect too large: 2x1 at (65535, 0)\nrfb msg\n" },
+        { "y + h wrapping at 16 bits", update(oneHeader(0, 65530, 1, 7, rfbEncodingHextile)),
+            LoopCase::Stays, kCommLost, "trevalo: rect too large: 1x7 at (0, 65530)\nrfb msg\n" },
+        { "message type 4", RfbStream().u8(4), LoopCase::Stays, kCommLost,
+            "trevalo: unknown message type 4 from VNC server\nrfb msg\n" },
+        { "message type 255", RfbStream().u8(255), LoopCase::Stays, kCommLost,
+            "trevalo: unknown message type 255 from VNC server\nrfb msg\n" },
+        { "encoding 3", update(oneHeader(0, 0, 1, 1, 3)), LoopCase::Stays, kCommLost,
+            "trevalo: unknown rect encoding 3\nrfb msg\n" },
+        { "encoding 16 (ZRLE)", update(oneHeader(0, 0, 1, 1, 16)), LoopCase::Stays, kCommLost,
+            "trevalo: unknown rect encoding 16\nrfb msg\n" },
+        { "a pseudo-encoding", update(oneHeader(0, 0, 1, 1, 0xFFFFFF21)), LoopCase::Stays,
+            kCommLost, "trevalo: unknown rect encoding -223\nrfb msg\n" },
+    };
+    for (const LoopCase& c : cases)
+        runCase(c);
+}
+
+TEST_F(HostileServerTest, BoxesReachingOutsideAreClippedAndTheSessionGoesOn)
+{
+    // Each box reaches past its rectangle to the framebuffer's corner and beyond it.
+    UpdateBuilder edgeTile = oneHeader(W - 20, H - 4, 20, 4, rfbEncodingHextile);
+    edgeTile.body().u8(rfbHextileBackgroundSpecified).pixel(A); // the 16 x 4 tile
+    edgeTile.body().u8(rfbHextileForegroundSpecified | rfbHextileAnySubrects).pixel(C).u8(1);
+    edgeTile.body().u8(0x00).u8(0xFF); // the 4 x 4 tile's sub-rectangle: 16 x 16
+    UpdateBuilder innerTile = oneHeader(0, 0, 3, 3, rfbEncodingHextile);
+    innerTile.body().u8(rfbHextileAnySubrects | rfbHextileSubrectsColoured).u8(1);
+    innerTile.body().pixel(B).u8(0x22).u8(0xFF); // from (2, 2) of a 3 x 3 tile, 16 x 16
+    const LoopCase cases[] = {
+        { "RRE",
+            subrectUpdate(rfbEncodingRRE, W - 4, H - 4, 2, 2, 2,
+                { { C, 1, 1, 100, 100 }, { B, 60000, 60000, 5, 5 } }),
+            LoopCase::Stays, kCommStopped, "", C },
+        { "CoRRE",
+            subrectUpdate(rfbEncodingCoRRE, W - 4, H - 4, 2, 2, 2,
+                { { C, 1, 1, 255, 255 }, { B, 250, 250, 5, 5 } }),
+            LoopCase::Stays, kCommStopped, "", C },
+        { "Hextile edge tile 4 wide with a sub-rectangle 16 wide", edgeTile.message(),
+            LoopCase::Stays, kCommStopped, "", C },
+        { "Hextile sub-rectangle past its rectangle", innerTile.message(), LoopCase::Stays,
+            kCommStopped, "" },
+        { "CopyRect source past the corner",
+            update(UpdateBuilder().copyRect({ 0, 0, 8, 8 }, W - 2, H - 2)), LoopCase::Stays,
+            kCommStopped, "" },
+        { "CopyRect source far outside",
+            update(UpdateBuilder().copyRect({ 0, 0, W, H }, 65535, 65535)), LoopCase::Stays,
+            kCommStopped, "" },
+    };
+    for (const LoopCase& c : cases)
+        runCase(c);
+}
+
+TEST_F(HostileServerTest, HugeCountsAndLengthsCostNoMemoryAndFailWhenTheDataStops)
+{
+    RfbStream cutText;
+    cutText.u8(rfbServerCutText).u8(0).u16(0).u32(0xFFFFFFFF); // type, padding, length
+    cutText.bytes.resize(cutText.size() + 100000, 'x');
+    std::vector<LoopCase> cases;
+    for (const uint32_t encoding : { rfbEncodingRRE, rfbEncodingCoRRE })
+        for (const uint32_t count : { 0x20000001u, 0xFFFFFFFFu })
+            cases.push_back({ "nSubrects",
+                subrectUpdate(
+                    encoding, 0, 0, W, H, count, { { B, 0, 0, 1, 1 }, { C, 1, 1, 2, 2 } }),
+                LoopCase::Closes, kCommLost, lostByClose });
+    cases.push_back(
+        { "cut text of 0xFFFFFFFF bytes", cutText, LoopCase::Closes, kCommLost, lostByClose });
+    cases.push_back({ "cut text, then a reset", cutText, LoopCase::Resets, kCommLost,
+        "trevalo: read: Connection reset by peer\nrfb msg\n" });
+    for (const LoopCase& c : cases)
+        runCase(c);
+}
+
+TEST_F(HostileServerTest, AllColourMapEntriesAreConsumedAndReported)
+{
+    constexpr int nColours = 65535;
+    RfbStream s;
+    s.u8(rfbSetColourMapEntries).u8(0).u16(0).u16(nColours); // type, padding, first, count
+    for (int i = 0; i < nColours; ++i)
+        s.u16(i).u16(65535 - i).u16(0); // red, green, blue
+    auto server = connectedServer();
+    TestFramebuffer fb(W, H);
+    server->send(std::string(s.bytes.begin(), s.bytes.end()));
+    const Outcome outcome = runLoop(fb, [&] {
+        EXPECT_TRUE(server->waitForReceived(clientSetupBytes + startBytes + requestBytes));
+        deskfeed_stop(&stop);
+    });
+    EXPECT_EQ(outcome.result, kCommStopped);
+    EXPECT_EQ(outcome.err, "");
+    size_t reports = 0;
+    for (size_t at = 0; (at = outcome.out.find("palette not implemented", at)) != std::string::npos;
+         ++at)
+        ++reports;
+    EXPECT_EQ(reports, size_t { nColours });
+}
+
+// Every byte offset at which a server may close: n bytes of the message, then the end.
+TEST_F(HostileServerTest, AnUpdateCutAtAnyByteEndsTheSession)
+{
+    const rfbtest::Picture pic(W, H, B);
+    const RfbStream full = UpdateBuilder()
+                               .raw(pic, { 0, 0, 3, 2 })
+                               .copyRect({ 4, 4, 2, 2 }, 0, 0)
+                               .rre(pic, { 0, 8, 4, 4 })
+                               .corre(pic, { 8, 8, 4, 4 })
+                               .hextile(pic, { 0, 0, 18, 3 })
+                               .message();
+    for (size_t n = 0; n < full.size(); ++n) {
+        RfbStream cut;
+        cut.bytes.assign(full.bytes.begin(), full.bytes.begin() + n);
+        runCase({ "cut update", cut, LoopCase::Closes, kCommLost, lostByClose });
+    }
+}
+
+// The server's side of a set-up as steps: what it sends, and how many bytes it waits for
+// from the client after each.
+struct SetupStep {
+    std::string send;
+    size_t expect;
+};
+
+class HostileSetupTest : public HostileServerTest {
+protected:
+    // Runs the connection driver against a server that sends only the first n bytes of the
+    // steps (waiting for the client's answers as a server would), then extra, then closes.
+    int runSetup(const std::vector<SetupStep>& steps, size_t n, const std::string& extra = "")
+    {
+        FakeServer server;
+        for (const SetupStep& step : steps) {
+            server.send(step.send.substr(0, n));
+            if (n < step.send.size())
+                break;
+            n -= step.send.size();
+            server.expect(step.expect);
+        }
+        server.send(extra).close();
+        strcpy(hostname, server.host().c_str());
+        port = server.port();
+        testing::internal::CaptureStderr();
+        testing::internal::CaptureStdout();
+        const int result = connectToVncServerRaw();
+        out = testing::internal::GetCapturedStdout();
+        err = testing::internal::GetCapturedStderr();
+        return result;
+    }
+
+    std::string out, err;
+};
+
+size_t totalSent(const std::vector<SetupStep>& steps)
+{
+    size_t total = 0;
+    for (const SetupStep& step : steps)
+        total += step.send.size();
+    return total;
+}
+
+TEST_F(HostileSetupTest, ASetUpCutAtAnyByteFailsWithTheReadDiagnostic)
+{
+    const std::string init = serverInit(W, H, 4) + "desk";
+    const std::vector<SetupStep> noAuth {
+        { "RFB 003.008\n", rfbProtocolVersionLength },
+        { be32(rfbNoAuth), sizeof(rfbClientInitMsg) },
+        { init, 0 },
+    };
+    const std::vector<SetupStep> vncAuth {
+        { "RFB 003.003\n", rfbProtocolVersionLength },
+        { be32(rfbVncAuth) + std::string(rfbChallengeLength, '\x5a'), rfbChallengeLength },
+        { be32(rfbVncAuthOK), sizeof(rfbClientInitMsg) },
+        { init, 0 },
+    };
+    ScratchDir dir;
+    const std::string passwd = dir.file("passwd");
+    unsigned char stored[vncPasswdLength];
+    vncEncryptPasswd("secret", stored);
+    std::ofstream(passwd, std::ios::binary).write(reinterpret_cast<char*>(stored), sizeof stored);
+    passwdFile = passwd.c_str();
+
+    for (const auto* steps : { &noAuth, &vncAuth }) {
+        EXPECT_EQ(runSetup(*steps, totalSent(*steps)), 0) << err;
+        close(rfbsock);
+        for (size_t n = 0; n < totalSent(*steps); ++n) {
+            SCOPED_TRACE(n);
+            EXPECT_EQ(runSetup(*steps, n), 2);
+            EXPECT_TRUE(err.ends_with("trevalo: read failed\n")) << err;
+            EXPECT_TRUE(out.ends_with("Couldn't initialize\n")) << out;
+        }
+    }
+}
+
+TEST_F(HostileSetupTest, HugeNameAndReasonLengthsAreRefusedWithoutAllocating)
+{
+    struct Case {
+        const char* name;
+        std::vector<SetupStep> steps;
+        const char* err;
+    };
+    const Case cases[] = {
+        { "desktop name",
+            { { "RFB 003.003\n", rfbProtocolVersionLength }, { be32(rfbNoAuth), 1 },
+                { serverInit(W, H, 0xFFFFFFFF), 0 } },
+            "trevalo: desktop name from VNC server is too long (4294967295 bytes, at most "
+            "1048576)\n" },
+        { "failure reason",
+            { { "RFB 003.003\n", rfbProtocolVersionLength },
+                { be32(rfbConnFailed) + be32(0xFFFFFFFF), 0 } },
+            "trevalo: failure reason from VNC server is too long (4294967295 bytes, at most "
+            "1048576)\n" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const MemoryMark memory;
+        EXPECT_EQ(runSetup(c.steps, totalSent(c.steps), std::string(100000, 'n')), 2);
+        EXPECT_TRUE(err.ends_with(c.err)) << err;
+        EXPECT_LT(memory.grownKb(), memoryBoundKb);
+    }
+}
+
+TEST_F(HostileServerTest, AServerSilentInTheMiddleOfAMessageIsLeftAtOnceOnStop)
+{
+    auto server = connectedServer();
+    TestFramebuffer fb(W, H);
+    const RfbStream whole = update(oneHeader(0, 0, W, H, rfbEncodingRaw));
+    server->send(std::string(whole.bytes.begin(), whole.bytes.begin() + 6)); // half a header
+    const Outcome outcome = runLoop(fb, [&] {
+        std::this_thread::sleep_for(200ms); // the loop is now waiting for the rest
+        deskfeed_stop(&stop);
+    });
+    EXPECT_EQ(outcome.result, kCommStopped);
+    EXPECT_EQ(outcome.err, "");
+}
+
+} // namespace
