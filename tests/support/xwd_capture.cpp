@@ -78,8 +78,8 @@ XwdImage parseXwd(std::string_view file)
     uint32_t bitsPerPixel = field(kBitsPerPixel);
     if (field(kFileVersion) != kXwdVersion || field(kPixmapFormat) != kZPixmap
         || (visual != kTrueColor && visual != kDirectColor)
-        || (bitsPerPixel != 16 && bitsPerPixel != 32))
-        throw std::runtime_error("xwd: not a 16- or 32-bit true-colour ZPixmap");
+        || (bitsPerPixel != 16 && bitsPerPixel != 24 && bitsPerPixel != 32))
+        throw std::runtime_error("xwd: not a 16-, 24- or 32-bit true-colour ZPixmap");
     XwdImage image;
     image.width = static_cast<int>(field(kPixmapWidth));
     image.height = static_cast<int>(field(kPixmapHeight));

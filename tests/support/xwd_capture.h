@@ -20,8 +20,8 @@ struct XwdImage {
     std::vector<uint32_t> pixels; // row after row, width pixels each
 };
 
-// Parses an xwd file (ZPixmap, TrueColor or DirectColor, 16 or 32 bits a pixel). Only pixel values
-// are read: xwd leaves pad bytes uninitialised. Throws std::runtime_error on anything else.
+// Parses an xwd file (ZPixmap, TrueColor or DirectColor, 16, 24 or 32 bits a pixel). Only pixel
+// values are read: xwd leaves pad bytes uninitialised. Throws std::runtime_error on anything else.
 XwdImage parseXwd(std::string_view file);
 
 // xwd -root of display. Throws std::runtime_error.
