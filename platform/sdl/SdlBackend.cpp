@@ -67,9 +67,14 @@ bool SdlBackend::Open(const CascadeDims& output, std::string& whyNot)
         return false;
     }
     const CascadePlatformSettings& settings = CascadePlatformSettings::Get();
-    const Uint32 flags = settings.bFullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0;
-    m_pWindow = SDL_CreateWindow("Trevalo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-        int(output.w), int(output.h), flags);
+    SDL_Rect place { int(SDL_WINDOWPOS_CENTERED), int(SDL_WINDOWPOS_CENTERED), int(output.w),
+        int(output.h) };
+    Uint32 flags = 0;
+    // Full screen is also made the size of the display from the start: without a window
+    // manager X ignores the full-screen request, and the window would stay output-sized.
+    if (settings.bFullscreen && SDL_GetDisplayBounds(0, &place) == 0)
+        flags = SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS;
+    m_pWindow = SDL_CreateWindow("Trevalo", place.x, place.y, place.w, place.h, flags);
     if (m_pWindow != nullptr)
         m_pRenderer = SDL_CreateRenderer(m_pWindow, -1, 0);
     if (m_pRenderer != nullptr) {
@@ -117,7 +122,10 @@ void SdlBackend::HandleEvent(const SDL_Event& event, CascadeInputSink& sink)
         sink.OnRemoteKey(kRemoteExit, false);
     } else if (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) {
         HandleKey(event.key, sink);
-    } else if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_EXPOSED) {
+    } else if (event.type == SDL_WINDOWEVENT
+        && (event.window.event == SDL_WINDOWEVENT_EXPOSED
+            || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)) {
+        // The window needs its picture again (uncovered, or full screen came into effect).
         Render();
         SDL_RenderPresent(m_pRenderer);
     }
@@ -193,21 +201,29 @@ void SdlBackend::Render()
 
 bool SdlBackend::SaveScreenshot(const std::string& path)
 {
-    int width = 0;
-    int height = 0;
-    if (SDL_GetRendererOutputSize(m_pRenderer, &width, &height) != 0)
-        return false;
-    CascadeBitmap shot({ uint32_t(width), uint32_t(height) });
-    // The back buffer holds the frame only between drawing and presenting it.
-    Render();
-    const bool bRead = SDL_RenderReadPixels(m_pRenderer, nullptr, SDL_PIXELFORMAT_RGBA8888,
-                           shot.GetPixels(), width * 4)
-        == 0;
-    SDL_RenderPresent(m_pRenderer);
+    // Composed into a texture of the output's size: the picture as the television gets it,
+    // whatever size the window has.
+    SDL_Texture* target = SDL_CreateTexture(m_pRenderer, SDL_PIXELFORMAT_RGBA8888,
+        SDL_TEXTUREACCESS_TARGET, int(m_output.w), int(m_output.h));
+    CascadeBitmap shot(m_output);
+    bool bRead = target != nullptr && SDL_SetRenderTarget(m_pRenderer, target) == 0;
+    if (bRead) {
+        Render();
+        bRead = SDL_RenderReadPixels(m_pRenderer, nullptr, SDL_PIXELFORMAT_RGBA8888,
+                    shot.GetPixels(), int(m_output.w * 4))
+            == 0;
+        SDL_SetRenderTarget(m_pRenderer, nullptr);
+    }
+    if (target != nullptr)
+        SDL_DestroyTexture(target);
     if (!bRead) {
-        std::fprintf(stderr, "cascade: cannot read the screen: %s\n", SDL_GetError());
+        std::fprintf(stderr, "cascade: cannot read the output: %s\n", SDL_GetError());
         return false;
     }
+    // The output is opaque; what the renderer keeps in the alpha channel is not the picture.
+    const CascadeDims dims = shot.GetDims();
+    for (size_t i = 0; i < size_t(dims.w) * dims.h; ++i)
+        shot.GetPixels()[i] |= 0xFF;
     return shot.SavePng(path);
 }
 
