@@ -29,7 +29,8 @@ public:
     // The X11 window id of the output window (0 when there is none); for tests that capture
     // the window with X tools.
     unsigned long GetX11Window() const;
-    // Writes what the window shows as a PNG; false with the reason on stderr.
+    // Writes the composed output, at the output's size, as a PNG; false with the reason on
+    // stderr.
     bool SaveScreenshot(const std::string& path);
 
 private:
