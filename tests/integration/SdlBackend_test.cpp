@@ -15,6 +15,7 @@
 #include "xwd_capture.h"
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -241,6 +242,22 @@ TEST_F(SdlBackendTest, ClosingTheWindowIsTheExitKey)
     XCloseDisplay(x);
     EXPECT_TRUE(pumpUntil(app, [&] { return !app.scene.keys.empty(); }));
     EXPECT_EQ(app.scene.keys, std::vector<unsigned long> { kRemoteExit });
+    app.Finish();
+}
+
+TEST_F(SdlBackendTest, LeavesSignalsToTheApplication)
+{
+    // SDL would take over SIGINT and SIGTERM where nobody handles them yet.
+    signal(SIGINT, SIG_DFL);
+    signal(SIGTERM, SIG_DFL);
+    SceneApp app;
+    SdlBackend backend;
+    ASSERT_TRUE(app.Start(backend));
+    for (int number : { SIGINT, SIGTERM }) {
+        struct sigaction current { };
+        sigaction(number, nullptr, &current);
+        EXPECT_EQ(current.sa_handler, SIG_DFL) << number;
+    }
     app.Finish();
 }
 
