@@ -1,6 +1,8 @@
 #include "CascadeApp.h"
 #include "CascadeBitmap.h"
+#include "CascadeFont.h"
 #include "CascadeRemoteKeys.h"
+#include "CascadeScreen.h"
 #include "CascadeWindow.h"
 #include "HeadlessBackend.h"
 #include "VideoScaler.h"
@@ -62,6 +64,37 @@ public:
         box.Materialize(kAppNormal);
     }
 };
+
+// Built before main, as the program's application object and its main window are: the screen,
+// rectangles, children, focus and fonts must all work before any backend exists.
+class StaticWindow : public CascadeWindow {
+public:
+    CascadeWindow child;
+    CascadeFont font { CascadeFont::Attributes("univercb", kNormal, 22) };
+    CascadeDims screen = CascadeScreen().GetScreenDims();
+    CascadeDims textExtent;
+    bool bFocusedWhenBuilt = false;
+
+    StaticWindow()
+    {
+        SetRectAbsolute({ 0, 0, screen.w, screen.h });
+        SetFocus(true);
+        bFocusedWhenBuilt = IsActiveFocus();
+        child.SetRectRelative({ 750, 24, 280, 168 });
+        AddChild(&child);
+        textExtent = font.GetTextExtent("Done");
+    }
+};
+
+StaticWindow g_staticWindow;
+
+TEST(CascadeApp, WindowsWorkWhenBuiltBeforeMain)
+{
+    EXPECT_GT(g_staticWindow.screen.w, 0u);
+    EXPECT_TRUE(g_staticWindow.bFocusedWhenBuilt);
+    EXPECT_GT(g_staticWindow.textExtent.w, 0u);
+    EXPECT_EQ(g_staticWindow.child.GetRectAbsolute(), CascadeRect(750, 24, 280, 168));
+}
 
 TEST(CascadeApp, PaintsTheWindowsInZOrderAndOnlyWhatWasMarked)
 {
