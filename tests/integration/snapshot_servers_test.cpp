@@ -82,13 +82,15 @@ uint32_t roundingBias(Server server)
     return server == Server::Xvnc ? kXvncRoundingBias : kX11vncRoundingBias;
 }
 
-// An xterm that waits for the file go, then prints lines quickly enough to scroll, then rests.
+// An xterm that waits for the file go, prints lines quickly enough to scroll, marks the end with
+// the file done and rests.
 std::unique_ptr<ChildProcess> startScrollingTerminal(
     const std::string& display, const ScratchDir& scratch)
 {
     std::string script = "touch " + scratch.file("started") + "; while [ ! -e " + scratch.file("go")
         + " ]; do sleep 0.05; done; for i in $(seq 1 120); do echo \"line $i of a scrolling "
-          "terminal\"; sleep 0.01; done; exec sleep 1000";
+          "terminal\"; sleep 0.01; done; touch "
+        + scratch.file("done") + "; exec sleep 1000";
     std::unique_ptr<ChildProcess> xterm = runOnDisplay(display,
         { "xterm", "-geometry", "70x20+30+40", "-fa", "DejaVu Sans Mono", "-fs", "9", "-e", "sh",
             "-c", script },
@@ -127,6 +129,10 @@ TEST_P(SnapshotServersTest, PictureEqualsTheServersScreenshot)
     }
     SnapshotRun run = finishSnapshot(*snapshot);
     ASSERT_EQ(run.status, 0) << run.output;
+    if (terminal) {
+        ASSERT_TRUE(std::filesystem::exists(scratch.file("done")))
+            << "the picture settled while the terminal was still scrolling";
+    }
 
     Rgb565Image expected = reduceToRgb565(captureDisplay(display), roundingBias(serverCase.server));
     ImageComparison comparison = compareImages(expected, readPngAsRgb565(png));
