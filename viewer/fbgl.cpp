@@ -43,6 +43,21 @@ bool prepare(const char* error, deskfeed_framebuffer_t& fb, Box& box)
     return clipToBuffer(box, clipWidth(fb), fb.v_height);
 }
 
+// Wide stores: 16 pixels at a time, then 4, then single ones. A plain loop of 16-bit stores
+// runs at a fraction of memset's speed.
+void fillRow(Pixel* dst, int64_t n, Pixel pixel)
+{
+    const uint64_t four = pixel * uint64_t { 0x0001000100010001 };
+    const uint64_t sixteen[4] = { four, four, four, four };
+    int64_t i = 0;
+    for (; i + 16 <= n; i += 16)
+        memcpy(dst + i, sixteen, sizeof sixteen);
+    for (; i + 4 <= n; i += 4)
+        memcpy(dst + i, &four, sizeof four);
+    for (; i < n; ++i)
+        dst[i] = pixel;
+}
+
 Pixel* pixelAt(const deskfeed_framebuffer_t& fb, int64_t x, int64_t y)
 {
     return fb.v_buf + y * fb.v_xsize + x;
@@ -81,7 +96,7 @@ void gl_fillbox(int x, int y, int w, int h, int col)
     const auto pixel = static_cast<Pixel>(col);
     Pixel* dst = pixelAt(fb, box.x, box.y);
     for (int64_t row = 0; row < box.h; ++row) {
-        std::fill_n(dst, box.w, pixel);
+        fillRow(dst, box.w, pixel);
         dst += fb.v_xsize;
     }
 }

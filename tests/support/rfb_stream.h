@@ -337,7 +337,7 @@ public:
     ~StreamFeeder()
     {
         m_closing = true;
-        shutdown(m_reader, SHUT_RDWR);
+        shutdown(m_writer, SHUT_RDWR); // wakes a send blocked on a full buffer
         m_thread.join();
         close(m_reader);
         close(m_writer);

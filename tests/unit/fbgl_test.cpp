@@ -49,13 +49,17 @@ TEST(FbglTest, PutCopiesPackedRowsAndLeavesThePitchPaddingAlone)
     EXPECT_EQ(fb.at(7, 3), pic.at(7, 3));
 }
 
-TEST(FbglTest, FillStoresTheLow16BitsOfTheColour)
+TEST(FbglTest, FillStoresTheLow16BitsOfTheColourAtAnyWidth)
 {
-    TestFramebuffer fb(W, H);
-    gl_fillbox(1, 2, 3, 2, 0x5ABCD);
-    Picture expected(W, H);
-    expected.fill({ 1, 2, 3, 2 }, 0xABCD);
-    EXPECT_EQ(fb.picture(), expected);
+    // Widths around the fill's store sizes of 4 and 16 pixels, at an odd column.
+    for (const int w : { 1, 3, 4, 5, 15, 16, 17, 35 }) {
+        SCOPED_TRACE(w);
+        TestFramebuffer fb(40, 3);
+        gl_fillbox(3, 1, w, 2, 0x5ABCD);
+        Picture expected(40, 3);
+        expected.fill({ 3, 1, w, 2 }, 0xABCD);
+        EXPECT_EQ(fb.picture(), expected);
+    }
 }
 
 TEST(FbglTest, EmptyBoxesChangeNothing)

@@ -1,0 +1,8 @@
+// A synthetic desktop of the kind a viewer mostly shows: a flat wallpaper, a panel, windows
+// with title bars, lines of anti-aliased text and a terminal. Deterministic, so every run
+// decodes the same streams.
+#pragma once
+
+#include "rfb_stream.h"
+
+rfbtest::Picture desktopPicture(int width, int height);
