@@ -192,18 +192,44 @@ TEST(RfbprotoServerTest, RectanglesMustLieInsideTheFramebuffer)
 
 TEST(RfbprotoServerTest, EmptyRectanglesAndSharedMemoryAreSkippedWithoutPayload)
 {
+    const uint32_t encodings[] = { rfbEncodingRaw, rfbEncodingCopyRect, rfbEncodingRRE,
+        rfbEncodingCoRRE, rfbEncodingHextile };
     TestFramebuffer fb(W, H);
-    RfbStream s = updateHeader(4);
-    s.rectHeader(2, 1, 0, 3, rfbEncodingRaw); // zero width: no payload follows
-    s.rectHeader(2, 1, 3, 0, rfbEncodingHextile); // zero height
+    RfbStream s = updateHeader(2 * std::size(encodings) + 2);
+    std::string expectedErr;
+    for (const uint32_t encoding : encodings) {
+        s.rectHeader(2, 1, 0, 3, encoding); // zero width: no payload follows
+        s.rectHeader(2, 1, 3, 0, encoding); // zero height
+        expectedErr += "trevalo: zero size rect - ignoring\ntrevalo: zero size rect - ignoring\n";
+    }
     s.rectHeader(0, 0, W, H, rfbEncodingSharedMemory);
     s.rectHeader(0, 0, 1, 1, rfbEncodingRaw); // read directly after the others
     s.pixel(A);
     const Result r = handle(s);
     EXPECT_TRUE(r.ok);
     EXPECT_EQ(r.consumed, s.size());
-    EXPECT_EQ(r.err, "trevalo: zero size rect - ignoring\ntrevalo: zero size rect - ignoring\n");
+    EXPECT_EQ(r.err, expectedErr);
     EXPECT_EQ(fb.at(0, 0), A);
+}
+
+TEST(RfbprotoServerTest, CopyRectFromOutsideTheFramebufferCopiesOnlyWhatIsInside)
+{
+    TestFramebuffer fb(W, H);
+    fb.at(W - 1, 0) = A;
+    RfbStream s = updateHeader(2);
+    s.rectHeader(0, 2, 3, 2, rfbEncodingCopyRect); // destination box
+    s.u16(W - 1).u16(0); // srcX, srcY: two columns past the edge
+    s.rectHeader(0, 0, 2, 2, rfbEncodingCopyRect);
+    s.u16(65535).u16(65535); // entirely outside
+    EXPECT_TRUE(handle(s).ok);
+    EXPECT_EQ(fb.picture().px,
+        (std::vector<Pixel> {
+            0, 0, 0, 0, 0, A, //
+            0, 0, 0, 0, 0, 0, //
+            A, 0, 0, 0, 0, 0, //
+            0, 0, 0, 0, 0, 0, //
+        }));
+    EXPECT_TRUE(fb.outsideUntouched());
 }
 
 TEST(RfbprotoServerTest, UnknownEncodingsAndMessageTypesFail)
