@@ -7,7 +7,6 @@
 #include "args.h"
 #include "fuzz_support.h"
 #include "passwordlookup.h"
-#include "rfb_stream.h"
 #include "rfbproto.h"
 #include "viewer_settings.h"
 #include "vncauth.h"
@@ -65,10 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     passwdFile = (data[0] & passwdFileBit) ? passwdFilePath.c_str() : nullptr;
     shareDesktop = !(data[0] & notSharedBit);
 
-    rfbtest::RfbStream stream;
-    stream.bytes.assign(data + 1, data + size);
-    rfbtest::StreamFeeder feeder(stream);
-    if (InitialiseRFBConnection("fuzz:1", rfbsock)) {
+    const fuzz::SocketFeed feed(data + 1, size - 1);
+    if (InitialiseRFBConnection("fuzz:1", feed.socket())) {
         // The name is the announced number of bytes, cut at its first zero byte.
         if (!desktopName || strlen(desktopName) > si.nameLength)
             abort();

@@ -9,7 +9,6 @@
 #include "deskfeed.h"
 #include "fbgl.h"
 #include "fuzz_support.h"
-#include "rfb_stream.h"
 #include "rfbproto.h"
 
 #include <algorithm>
@@ -53,11 +52,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     si.framebufferHeight = static_cast<uint16_t>(height);
     global_framebuffer = { vram.get(), pitch, width, height };
 
-    rfbtest::RfbStream stream;
-    stream.bytes.assign(data + prefixSize, data + size);
     {
-        rfbtest::StreamFeeder feeder(stream);
+        const fuzz::SocketFeed feed(data + prefixSize, size - prefixSize);
+        rfbsock = feed.socket();
         while (HandleRFBServerMessage()) { }
+        rfbsock = -1;
     }
 
     for (int y = 0; y < height; ++y) {
