@@ -38,8 +38,8 @@ Pixel pixelAt(const char* bytes)
 }
 
 // Reads count records of recordSize bytes into buffer, as many whole records at a time as it
-// holds, and hands each piece to use(records, n). Server-given counts are thereby never
-// multiplied into a read size and never allocated.
+// holds, and hands each piece to use(records, n). So a count from the server can neither
+// overflow a read size nor cost memory.
 template<typename Use>
 bool readInPieces(uint64_t count, int recordSize, Use use)
 {
