@@ -10,18 +10,37 @@
 
 namespace {
 
-// The project's aliases over the system configuration, loaded once.
+// The project's aliases over the system configuration, loaded once and released at exit
+// (fontconfig keeps allocations that only its own shutdown frees).
+class FontConfiguration {
+public:
+    FontConfiguration()
+        : m_pConfig(FcInitLoadConfigAndFonts())
+    {
+        const std::string aliases = CascadeFile::ResolvePath("/usr/local/cascade/fonts/fonts.conf");
+        if (m_pConfig != nullptr
+            && !FcConfigParseAndLoad(m_pConfig, (const FcChar8*)aliases.c_str(), FcTrue))
+            std::fprintf(stderr, "cascade: cannot read the font aliases in %s\n", aliases.c_str());
+    }
+    ~FontConfiguration()
+    {
+        if (m_pConfig != nullptr)
+            FcConfigDestroy(m_pConfig);
+        FcFini();
+    }
+    FontConfiguration(const FontConfiguration&) = delete;
+    FontConfiguration& operator=(const FontConfiguration&) = delete;
+
+    FcConfig* Get() const { return m_pConfig; }
+
+private:
+    FcConfig* m_pConfig;
+};
+
 FcConfig* fontConfig()
 {
-    static FcConfig* config = [] {
-        FcConfig* loaded = FcInitLoadConfigAndFonts();
-        const std::string aliases = CascadeFile::ResolvePath("/usr/local/cascade/fonts/fonts.conf");
-        if (loaded != nullptr
-            && !FcConfigParseAndLoad(loaded, (const FcChar8*)aliases.c_str(), FcTrue))
-            std::fprintf(stderr, "cascade: cannot read the font aliases in %s\n", aliases.c_str());
-        return loaded;
-    }();
-    return config;
+    static const FontConfiguration configuration;
+    return configuration.Get();
 }
 
 bool ttfReady()
