@@ -7,9 +7,18 @@
 class CascadeString {
 public:
     CascadeString() = default;
-    CascadeString(const char* psz) : m_text(psz ? psz : "") {}
-    CascadeString(const char* pch, uint32_t length) : m_text(pch, length) {}
-    CascadeString(std::string text) : m_text(std::move(text)) {}
+    CascadeString(const char* psz)
+        : m_text(psz ? psz : "")
+    {
+    }
+    CascadeString(const char* pch, uint32_t length)
+        : m_text(pch, length)
+    {
+    }
+    CascadeString(std::string text)
+        : m_text(std::move(text))
+    {
+    }
 
     CascadeString& operator=(const char* psz)
     {
