@@ -92,9 +92,10 @@ void TrevaloWindow::startCommThread()
 
 void TrevaloWindow::stopCommThread()
 {
+    if (!threadVncComm.joinable())
+        return;
     deskfeed_stop(&m_bStopThread);
-    if (threadVncComm.joinable())
-        threadVncComm.join();
+    threadVncComm.join();
 }
 
 void* vncCommThreadWorker(void* pData)

@@ -81,7 +81,8 @@ private:
     // Undoes the scaler set-up: closes the scaler and frees its memory.
     void releaseScaler();
     void startCommThread();
-    // The orderly stop: stop flag, connection shut down, thread joined. Safe to repeat.
+    // The orderly stop of a running thread: stop flag, connection shut down, thread joined.
+    // Does nothing once the thread is joined, or when none was started.
     void stopCommThread();
 
     ScalerColorFormat m_colorFormat = kColorFormatRGB565;
