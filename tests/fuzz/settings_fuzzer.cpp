@@ -31,12 +31,16 @@ void writeStore(const uint8_t* data, size_t size)
     check(file && fwrite(data, 1, size, file) == size && fclose(file) == 0);
 }
 
-void checkPassword(const char* server)
+// Both lookups, the member and the engine's plain one, agree and give at most 8 characters.
+void checkPassword(const VncPrefs& prefs, const char* server)
 {
     char password[passwordLookupBufferSize];
     memset(password, 'x', sizeof password);
-    if (getPassword(server, password))
-        check(strnlen(password, sizeof password) <= 8);
+    CascadeString member;
+    const bool found = getPassword(server, password);
+    check(found == prefs.getPassword(server, member));
+    if (found)
+        check(strnlen(password, sizeof password) <= 8 && member.str() == password);
 }
 
 } // namespace
@@ -59,13 +63,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (int i = 0; i < prefs.getServerCount(); ++i) {
         const CascadeString server = prefs.getServer(i);
         check(!server.IsEmpty() && server.GetLength() <= VncPrefs::ciServerListMaxChars);
-        checkPassword(server.GetCString());
+        checkPassword(prefs, server.GetCString());
     }
     const std::vector<CascadeString> keys = prefs.GetKeys();
     for (size_t i = 0; i < keys.size() && i < maxKeysRead; ++i) {
         CascadeString value;
         prefs.ReadStringValue(keys[i], value);
-        checkPassword(keys[i].GetCString());
+        checkPassword(prefs, keys[i].GetCString());
     }
     return 0;
 }
