@@ -67,7 +67,7 @@ private:
 struct LoopCase {
     const char* name;
     RfbStream message;
-    enum { Stays, SendsNoMore, Closes, Resets } then;
+    enum { Stays, Closes, Resets } then; // what the server does after the message
     int result; // kCommStopped when the loop must carry on until stopped
     std::string err;
     std::optional<Pixel> corner = {}; // the bottom-right pixel afterwards
@@ -86,7 +86,9 @@ protected:
         resetViewerSettings();
         quit_requested = false;
     }
-    void TearDown() override
+    void TearDown() override { closeConnection(); }
+
+    static void closeConnection()
     {
         close(rfbsock);
         rfbsock = -1;
@@ -152,7 +154,7 @@ protected:
             EXPECT_EQ(fb.at(W - 1, H - 1), *c.corner);
         }
         EXPECT_LT(memory.grownKb(), memoryBoundKb);
-        TearDown();
+        closeConnection();
     }
 
     std::atomic<bool> stop { false };
@@ -372,7 +374,7 @@ TEST_F(HostileSetupTest, ASetUpCutAtAnyByteFailsWithTheReadDiagnostic)
 
     for (const auto* steps : { &noAuth, &vncAuth }) {
         EXPECT_EQ(runSetup(*steps, totalSent(*steps)), 0) << err;
-        close(rfbsock);
+        closeConnection();
         for (size_t n = 0; n < totalSent(*steps); ++n) {
             SCOPED_TRACE(n);
             EXPECT_EQ(runSetup(*steps, n), 2);
