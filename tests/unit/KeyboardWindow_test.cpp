@@ -12,7 +12,7 @@ namespace {
 
 using LilTextWindow = KeyboardWindow::LilTextWindow;
 
-struct KeySpec {
+struct ExpectedKey {
     const char* label;
     CascadeRect rect;
 };
@@ -21,7 +21,7 @@ struct GridCase {
     uint32_t flags;
     CascadeDims dims;
     size_t keyCount;
-    std::vector<KeySpec> keys; // some keys and their rectangles
+    std::vector<ExpectedKey> keys; // some keys and their rectangles
     std::vector<CascadePoint> emptyCells; // top-left corners of cells without a key
 };
 
@@ -52,11 +52,11 @@ TEST_P(KeyboardGridTest, CreateDividesTheNaturalSizeIntoKeys)
     keyboard.Create();
 
     EXPECT_EQ(keyboard.GetChildren().size(), c.keyCount);
-    for (const KeySpec& spec : c.keys) {
-        const LilTextWindow* key = keyAt(keyboard, CascadePoint(spec.rect.x, spec.rect.y));
-        ASSERT_NE(key, nullptr) << spec.label;
-        EXPECT_EQ(key->GetText().str(), spec.label);
-        EXPECT_EQ(key->GetRectRelative(), spec.rect) << spec.label;
+    for (const ExpectedKey& expected : c.keys) {
+        const LilTextWindow* key = keyAt(keyboard, CascadePoint(expected.rect.x, expected.rect.y));
+        ASSERT_NE(key, nullptr) << expected.label;
+        EXPECT_EQ(key->GetText().str(), expected.label);
+        EXPECT_EQ(key->GetRectRelative(), expected.rect) << expected.label;
     }
     for (const CascadePoint& cell : c.emptyCells)
         EXPECT_EQ(keyAt(keyboard, cell), nullptr) << cell.x << ", " << cell.y;
