@@ -2,14 +2,14 @@
 # Runs every fuzz target for SECONDS, as many at a time as there are cores, each over a working
 # corpus kept in the build folder between runs and over its committed seeds; then prints the
 # executions and the coverage of each. Exits 1 when a target failed; the input that made it
-# fail is in BUILD/fuzz-crashes/, its report in BUILD/fuzz-logs/.
+# fail is in BUILD/crashes/, its report in BUILD/fuzz-logs/.
 # Usage: tests/fuzz/run_fuzzers.sh BUILD SECONDS
 set -euo pipefail
 build=$1
 seconds=$2
 seeds=$(cd "$(dirname "$0")" && pwd)/corpus
 mapfile -t targets < <(ls "$seeds")
-mkdir -p "$build/fuzz-corpus" "$build/fuzz-crashes" "$build/fuzz-logs"
+mkdir -p "$build/corpus" "$build/crashes" "$build/fuzz-logs"
 
 # Longest input: the server streams need room for whole updates, the rest are short texts.
 max_len() {
@@ -22,10 +22,10 @@ max_len() {
 # fuzz_one NAME: one target; its exit status lands beside its log.
 fuzz_one() {
     local name=$1 status=0
-    mkdir -p "$build/fuzz-corpus/$name"
+    mkdir -p "$build/corpus/$name"
     "$build/tests/fuzz/${name}_fuzzer" -max_total_time="$seconds" -max_len="$(max_len "$name")" \
-        -print_final_stats=1 -artifact_prefix="$build/fuzz-crashes/$name-" \
-        "$build/fuzz-corpus/$name" "$seeds/$name" >"$build/fuzz-logs/$name.log" 2>&1 || status=$?
+        -print_final_stats=1 -artifact_prefix="$build/crashes/$name-" \
+        "$build/corpus/$name" "$seeds/$name" >"$build/fuzz-logs/$name.log" 2>&1 || status=$?
     echo "$status" >"$build/fuzz-logs/$name.status"
 }
 
