@@ -11,7 +11,9 @@ void TrevaloApp::OnAppInit()
 {
     pServerSelection = std::make_unique<ServerSelection>(&m_window, &m_window);
     pServerSelection->Setup();
-    // A quit signal ends the loop; the windows then vanish, which stops the engine in order.
+    // A quit signal ends the loop, even while the picker is up; the windows then vanish, which
+    // stops the engine in order.
+    deskfeed_catch_quit_signals();
     WatchQuitFlag(&quit_requested);
     m_window.Materialize(kAppNormal);
 }

@@ -37,17 +37,6 @@ bool stopRequested(const std::atomic<bool>* pbStop)
     return pbStop->load() || quit_requested.load();
 }
 
-void installQuitHandlers()
-{
-    struct sigaction action { };
-    action.sa_handler = signal_quit;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    for (int sig : { SIGINT, SIGTERM, SIGQUIT }) {
-        sigaction(sig, &action, nullptr);
-    }
-}
-
 void waitUntilReadable(int sock)
 {
     pollfd readable { sock, POLLIN, 0 };
@@ -105,10 +94,12 @@ int handleVncComm(void* pVideoRam, std::atomic<bool>* pbStop)
         return kCommNoVideoBuffer;
     }
     deskfeed_init(pVideoRam);
-    if (!SetFormatAndEncodings()) {
+    // A stop that comes before the first requests have gone out is no failure either.
+    if (!SetFormatAndEncodings() && !stopRequested(pbStop)) {
         cleanup_and_exit("encodings", 1);
     }
-    if (!SendFramebufferUpdateRequest(0, 0, si.framebufferWidth, si.framebufferHeight, false)) {
+    if (!SendFramebufferUpdateRequest(0, 0, si.framebufferWidth, si.framebufferHeight, false)
+        && !stopRequested(pbStop)) {
         cleanup_and_exit("update request", 1);
     }
     for (;;) {
@@ -138,6 +129,17 @@ void deskfeed_stop(std::atomic<bool>* pbStop)
     ShutdownConnection(rfbsock);
 }
 
+void deskfeed_catch_quit_signals()
+{
+    struct sigaction action { };
+    action.sa_handler = signal_quit;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int sig : { SIGINT, SIGTERM, SIGQUIT }) {
+        sigaction(sig, &action, nullptr);
+    }
+}
+
 void deskfeed_set_update_hook(deskfeed_update_hook_t hook)
 {
     updateHook.store(hook);
@@ -159,7 +161,7 @@ void deskfeed_init(void* pVideoRam)
     // The clip bounds never reach past a row of the buffer the window set up.
     global_framebuffer.v_width = std::min<int>(si.framebufferWidth, global_framebuffer.v_xsize);
     global_framebuffer.v_height = si.framebufferHeight;
-    installQuitHandlers();
+    deskfeed_catch_quit_signals();
     get_fbinfo();
 }
 

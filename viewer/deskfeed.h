@@ -10,9 +10,9 @@ extern std::atomic<bool> quit_requested;
 extern std::atomic<int> quit_signal;
 
 // Results of handleVncComm.
-constexpr int kCommStopped = 0;       // the stop flag or a requested quit ended the loop
+constexpr int kCommStopped = 0; // the stop flag or a requested quit ended the loop
 constexpr int kCommNoVideoBuffer = 1; // pVideoRam was null; nothing was sent
-constexpr int kCommLost = 2;          // connection lost or the stream fell out of step
+constexpr int kCommLost = 2; // connection lost or the stream fell out of step
 
 // processArgs over the arguments, then connectToVncServerRaw.
 int connectToVncServer(int argc, char** argv);
@@ -26,6 +26,10 @@ int handleVncComm(void* pVideoRam, std::atomic<bool>* pbStop);
 // Orderly stop, from any thread: sets *pbStop and shuts the connection down so that a blocked
 // read returns at once. No failure diagnostics follow; the owner then joins the thread.
 void deskfeed_stop(std::atomic<bool>* pbStop);
+
+// Installs signal_quit for SIGINT, SIGTERM and SIGQUIT. deskfeed_init does so; a program that
+// wants a quit to end it cleanly before the update loop starts calls it itself.
+void deskfeed_catch_quit_signals();
 
 // Called on the communication thread after each FramebufferUpdate message has been read and
 // drawn, whatever its rectangle count. Set before the thread starts; null for none.

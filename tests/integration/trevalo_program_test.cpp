@@ -322,6 +322,18 @@ TEST_F(TrevaloProgramTest, EscapeEndsWithStatusZero)
     EXPECT_EQ(stderrText().find("Connection to server lost"), std::string::npos);
 }
 
+// A quit signal ends the program cleanly before any desktop is shown, too.
+TEST_F(TrevaloProgramTest, SigtermWhileThePickerIsUpEndsWithStatusZero)
+{
+    const std::string unreachable = "127.0.0.1:" + std::to_string(apptest::closedPort());
+    storeServers({ unreachable });
+    startTrevalo({ unreachable });
+    screenWhen(
+        [](const CascadeBitmap& s) { return apptest::colorNear(s.GetPixel(295, 535), 0, 0, 80); });
+    trevalo->sendSignal(SIGTERM);
+    EXPECT_EQ(trevalo->waitForExit(10s), 0);
+}
+
 // The window shows what the headless backend composes for the same state: the keyboard after
 // Shift over a black desktop, and the picker without a desktop.
 TEST_F(TrevaloProgramTest, KeyboardAndPickerLookAsTheHeadlessBackendPaintsThem)

@@ -153,6 +153,14 @@ TEST_F(UpdateLoopTest, OrderlyStopEndsASilentLoopQuietly)
     EXPECT_TRUE(server->waitForClientClose());
 }
 
+TEST_F(UpdateLoopTest, OrderlyStopBeforeTheLoopStartsIsQuietToo)
+{
+    deskfeed_stop(&stop);
+    start();
+    EXPECT_EQ(result(), kCommStopped);
+    EXPECT_EQ(errors, "");
+}
+
 TEST_F(UpdateLoopTest, QuitSignalsEndASilentLoopQuietly)
 {
     for (int sig : { SIGINT, SIGTERM, SIGQUIT }) {
