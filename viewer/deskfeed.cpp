@@ -46,13 +46,11 @@ void waitUntilReadable(int sock)
 // Handles one server message; the hook hears of every FramebufferUpdate that was drawn.
 bool handleServerMessage()
 {
-    char type = 0;
-    bool isUpdate = PeekByte(rfbsock, &type) && type == rfbFramebufferUpdate;
     if (!HandleRFBServerMessage()) {
         return false;
     }
     deskfeed_update_hook_t hook = updateHook.load();
-    if (isUpdate && hook) {
+    if (lastServerMessageType == rfbFramebufferUpdate && hook) {
         hook();
     }
     return true;

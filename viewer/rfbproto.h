@@ -238,3 +238,6 @@ bool SendKeyEvent(uint32_t key, bool down);
 // Reads and handles exactly one server message. False when a read failed or the message could
 // not be handled; the stream is then out of step and the caller ends the session.
 bool HandleRFBServerMessage();
+// The type byte of the message HandleRFBServerMessage read last, so that the update loop can
+// tell a drawn update from other messages without reading the stream twice.
+extern uint8_t lastServerMessageType;

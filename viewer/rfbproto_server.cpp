@@ -14,6 +14,7 @@
 #include <cstring>
 
 alignas(Pixel) char buffer[rfbBufferSize];
+uint8_t lastServerMessageType = 0;
 
 namespace {
 
@@ -202,6 +203,7 @@ bool HandleRFBServerMessage()
     uint8_t type;
     if (!readRecord(type))
         return false;
+    lastServerMessageType = type;
     switch (type) {
     case rfbFramebufferUpdate:
         return handleFramebufferUpdate();

@@ -154,11 +154,6 @@ bool WriteExact(int sock, const char* buf, int n)
     return transferExact(sock, n, transmit, ": write", "write");
 }
 
-bool PeekByte(int sock, char* byte)
-{
-    return recv(sock, byte, 1, MSG_PEEK) == 1;
-}
-
 bool SameMachine(int sock)
 {
     sockaddr_in peer {};

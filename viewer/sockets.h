@@ -21,8 +21,6 @@ bool ClearTransferTimeout(int sock);
 // never interleaved with another thread's WriteExact. A closed peer never raises SIGPIPE.
 bool ReadExact(int sock, char* buf, int n);
 bool WriteExact(int sock, const char* buf, int n);
-// Waits for the next byte and copies it without consuming it. Silent: false when none came.
-bool PeekByte(int sock, char* byte);
 // True when the peer's IPv4 address equals the local address of the connection.
 bool SameMachine(int sock);
 

@@ -200,19 +200,6 @@ TEST_F(SocketsTest, ShutdownWakesABlockedReadAndSilencesLaterTransfers)
     EXPECT_TRUE(server.waitForClientClose());
 }
 
-TEST_F(SocketsTest, PeekLeavesTheByteToBeRead)
-{
-    FakeServer server;
-    server.send("AB");
-    sock = connectTo(server);
-    char byte = 0;
-    ASSERT_TRUE(PeekByte(sock, &byte));
-    EXPECT_EQ(byte, 'A');
-    char both[2];
-    ASSERT_TRUE(ReadExact(sock, both, 2));
-    EXPECT_EQ(std::string(both, 2), "AB");
-}
-
 TEST_F(SocketsTest, LoopbackIsTheSameMachine)
 {
     FakeServer server;
