@@ -4,7 +4,7 @@
 #pragma once
 
 #include "CascadeBitmap.h"
-#include "VideoScaler.h"
+#include "CascadeVideoPlane.h"
 
 #include <cstdint>
 #include <vector>

@@ -63,7 +63,7 @@ void CascadeDisplay::Present()
     if (m_pBackend == nullptr)
         return;
     const bool bVideoChanged = m_bVideoChanged.exchange(false);
-    m_pBackend->Present(m_graphics, m_changed, VideoScaler::GetShownPlane(), bVideoChanged);
+    m_pBackend->Present(m_graphics, m_changed, CascadeShownVideoPlane(), bVideoChanged);
     m_changed = {};
     m_lastPresent = std::chrono::steady_clock::now();
 }

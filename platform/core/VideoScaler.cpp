@@ -3,6 +3,7 @@
 #include "CascadeApp.h"
 #include "CascadeDisplay.h"
 #include "CascadeScreen.h"
+#include "CascadeVideoPlane.h"
 
 #include <algorithm>
 
@@ -25,6 +26,7 @@ void markVideoChanged()
 } // namespace
 
 VideoScaler::VideoScaler()
+    : m_pPlane(std::make_unique<CascadeVideoPlane>())
 {
     // Builds the display state before this scaler completes, so that it outlives the scaler
     // (a static window's scaler tells the display when it closes at exit).
@@ -41,8 +43,8 @@ bool VideoScaler::Open(ScalerColorFormat format)
     if (m_bOpen || format != kColorFormatRGB565)
         return false;
     const CascadeDims screen = CascadeScreen().GetScreenDims();
-    m_plane = {};
-    m_plane.crop = { 0, 0, screen.w, screen.h };
+    *m_pPlane = {};
+    m_pPlane->crop = { 0, 0, screen.w, screen.h };
     m_bOpen = true;
     m_bSourceSet = m_bDestSet = false;
     return true;
@@ -54,11 +56,11 @@ bool VideoScaler::SetSourceWindow(const CascadeDims& source, unsigned long& pitc
         || source.h > kMaxSourceSide)
         return false;
     Hide();
-    m_plane.source = source;
-    m_plane.pitch = (source.w + kPitchAlignment - 1) / kPitchAlignment * kPitchAlignment;
-    m_plane.pVram = nullptr;
+    m_pPlane->source = source;
+    m_pPlane->pitch = (source.w + kPitchAlignment - 1) / kPitchAlignment * kPitchAlignment;
+    m_pPlane->pVram = nullptr;
     m_bSourceSet = true;
-    pitch = m_plane.pitch;
+    pitch = m_pPlane->pitch;
     return true;
 }
 
@@ -85,9 +87,9 @@ bool VideoScaler::SetSourceVRAM(unsigned char* vram)
     const Block* block = FindBlock(vram);
     if (!m_bOpen || !m_bSourceSet || block == nullptr
         || block->size
-            < static_cast<unsigned long>(m_plane.pitch) * m_plane.source.h * kBytesPerPixel)
+            < static_cast<unsigned long>(m_pPlane->pitch) * m_pPlane->source.h * kBytesPerPixel)
         return false;
-    m_plane.pVram = vram;
+    m_pPlane->pVram = vram;
     if (m_bShown)
         markVideoChanged();
     return true;
@@ -97,7 +99,7 @@ bool VideoScaler::SetDestWindow(const CascadeRect& rect, bool)
 {
     if (!m_bOpen || rect.IsEmpty())
         return false;
-    m_plane.dest = rect;
+    m_pPlane->dest = rect;
     m_bDestSet = true;
     if (m_bShown)
         markVideoChanged();
@@ -108,7 +110,7 @@ bool VideoScaler::SetCropWindow(const CascadeRect& rect)
 {
     if (!m_bOpen)
         return false;
-    m_plane.crop = rect;
+    m_pPlane->crop = rect;
     if (m_bShown)
         markVideoChanged();
     return true;
@@ -116,10 +118,10 @@ bool VideoScaler::SetCropWindow(const CascadeRect& rect)
 
 bool VideoScaler::Show(ScalerBlendMode mode)
 {
-    if (!m_bOpen || mode != kBlendModeAdd || m_plane.pVram == nullptr || !m_bDestSet)
+    if (!m_bOpen || mode != kBlendModeAdd || m_pPlane->pVram == nullptr || !m_bDestSet)
         return false;
     m_bShown = true;
-    g_pShownPlane = &m_plane;
+    g_pShownPlane = m_pPlane.get();
     markVideoChanged();
     return true;
 }
@@ -129,7 +131,7 @@ void VideoScaler::Hide()
     if (!m_bShown)
         return;
     m_bShown = false;
-    if (g_pShownPlane == &m_plane)
+    if (g_pShownPlane == m_pPlane.get())
         g_pShownPlane = nullptr;
     markVideoChanged();
 }
@@ -141,7 +143,7 @@ bool VideoScaler::Close()
     Hide();
     m_bOpen = false;
     m_bSourceSet = m_bDestSet = false;
-    m_plane.pVram = nullptr;
+    m_pPlane->pVram = nullptr;
     return true;
 }
 
@@ -150,9 +152,9 @@ bool VideoScaler::FreeScalerVRAM(unsigned char* vram)
     const Block* block = FindBlock(vram);
     if (block == nullptr)
         return false;
-    if (m_plane.pVram == vram) {
+    if (m_pPlane->pVram == vram) {
         Hide();
-        m_plane.pVram = nullptr;
+        m_pPlane->pVram = nullptr;
     }
     m_blocks.erase(m_blocks.begin() + (block - m_blocks.data()));
     return true;
@@ -165,7 +167,7 @@ void VideoScaler::NotifySourceChanged() const
     markVideoChanged();
 }
 
-const CascadeVideoPlane* VideoScaler::GetShownPlane()
+const CascadeVideoPlane* CascadeShownVideoPlane()
 {
     return g_pShownPlane;
 }

@@ -77,7 +77,7 @@ CascadeBitmap HeadlessBackend::ComposeFrame() const
 {
     if (m_graphics.IsEmpty())
         return {};
-    return CascadeComposeOutput(m_graphics, VideoScaler::GetShownPlane());
+    return CascadeComposeOutput(m_graphics, CascadeShownVideoPlane());
 }
 
 bool HeadlessBackend::SaveFramePng(const std::string& path) const

@@ -22,14 +22,8 @@ enum ScalerBlendMode : uint32_t {
     kBlendModeAdd = 0, // the graphics plane is blended over the picture by its alpha
 };
 
-// What a shown scaler puts on the output; read by the backends on the framework thread.
-struct CascadeVideoPlane {
-    const uint8_t* pVram = nullptr; // RGB565, rows of pitch pixels
-    CascadeDims source;
-    uint32_t pitch = 0; // pixels per row, at least source.w
-    CascadeRect dest; // where the source is scaled to, in output pixels
-    CascadeRect crop; // the part of the output where the picture may show
-};
+// What a shown scaler puts on the output; the backends read it (CascadeVideoPlane.h).
+struct CascadeVideoPlane;
 
 class VideoScaler {
 public:
@@ -74,9 +68,6 @@ public:
     // thread; cheap.
     void NotifySourceChanged() const;
 
-    // The shown picture, or null when no scaler is shown. Framework thread.
-    static const CascadeVideoPlane* GetShownPlane();
-
 private:
     struct Block {
         std::unique_ptr<unsigned char[]> bytes;
@@ -90,6 +81,6 @@ private:
     bool m_bShown = false;
     bool m_bSourceSet = false;
     bool m_bDestSet = false;
-    CascadeVideoPlane m_plane;
+    std::unique_ptr<CascadeVideoPlane> m_pPlane;
     std::vector<Block> m_blocks;
 };

@@ -1,5 +1,6 @@
 // The server picker: the stored names it turns into a connection target, its keys in the
 // running application, and where it paints.
+#include "CascadeVideoPlane.h"
 #include "ServerSelection.h"
 #include "args.h"
 #include "trevalo_app_harness.h"
@@ -105,7 +106,7 @@ TEST_F(PickerTest, ListsTheStoredServersAndConnectsToThePickedOne)
     EXPECT_THAT(testing::internal::GetCapturedStdout(), HasSubstr("Setup video scaler OK\n"));
     EXPECT_FALSE(picker().IsShown());
     EXPECT_TRUE(pHarness->window().IsActiveFocus());
-    EXPECT_NE(VideoScaler::GetShownPlane(), nullptr);
+    EXPECT_NE(CascadeShownVideoPlane(), nullptr);
     EXPECT_TRUE(server.waitForReceived(13 + 20));
 }
 

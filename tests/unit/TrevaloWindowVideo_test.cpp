@@ -1,4 +1,5 @@
 // The video surface: the scaler set up for the remote framebuffer, and its failure.
+#include "CascadeVideoPlane.h"
 #include "ScalerGeometry.h"
 #include "fbgl.h"
 #include "trevalo_app_harness.h"
@@ -37,7 +38,7 @@ TEST_P(VideoSurfaceTest, ShowsTheDesktopScaledToFitAndCentred)
     EXPECT_THAT(out,
         HasSubstr("dims: " + std::to_string(c.width) + " x " + std::to_string(c.height) + "\n"));
     EXPECT_THAT(out, HasSubstr("Setup video scaler OK\n"));
-    const CascadeVideoPlane* plane = VideoScaler::GetShownPlane();
+    const CascadeVideoPlane* plane = CascadeShownVideoPlane();
     ASSERT_NE(plane, nullptr);
     EXPECT_EQ(plane->source, CascadeDims(c.width, c.height));
     EXPECT_EQ(plane->pitch, c.pitch);
@@ -69,7 +70,7 @@ TEST(VideoSurfaceFailureTest, FailedSetupEndsWithItsMessageAndStatusOne)
         testing::internal::GetCapturedStderr(), HasSubstr("Could not set up the video scaler\n"));
 
     EXPECT_TRUE(harness.app().IsTerminating());
-    EXPECT_EQ(VideoScaler::GetShownPlane(), nullptr);
+    EXPECT_EQ(CascadeShownVideoPlane(), nullptr);
     EXPECT_EQ(harness.takeInputEvents(),
         std::vector { pointerEvent((VideoScaler::kMaxSourceSide + 1) / 2, 24, 0) });
     // No thread ran: nothing but that pointer event and the marker came after the set-up.

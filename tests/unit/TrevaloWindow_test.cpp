@@ -1,5 +1,6 @@
 // The main window's start and lifecycle: the "-m" scan, the first connection, and every way
 // the application ends.
+#include "CascadeVideoPlane.h"
 #include "ServerSelection.h"
 #include "trevalo_app_harness.h"
 
@@ -68,7 +69,7 @@ TEST(TrevaloWindowTest, UnreachableServerShowsThePickerWithoutVideo)
     ServerSelection& picker = *harness.app().pServerSelection;
     EXPECT_TRUE(picker.IsShown());
     EXPECT_TRUE(picker.IsActiveFocus());
-    EXPECT_EQ(VideoScaler::GetShownPlane(), nullptr);
+    EXPECT_EQ(CascadeShownVideoPlane(), nullptr);
     EXPECT_EQ(harness.finish(), 0);
 }
 
@@ -80,7 +81,7 @@ TEST(TrevaloWindowTest, ExitAndQuitSignalStopInOrderWithStatusZero)
         SCOPED_TRACE(bSignal ? "quit signal" : "exit key");
         AppHarness harness;
         harness.startConnected(64, 48);
-        ASSERT_NE(VideoScaler::GetShownPlane(), nullptr);
+        ASSERT_NE(CascadeShownVideoPlane(), nullptr);
         harness.waitUntilUpdating();
 
         if (bSignal) {
@@ -93,7 +94,7 @@ TEST(TrevaloWindowTest, ExitAndQuitSignalStopInOrderWithStatusZero)
         testing::internal::CaptureStderr();
         EXPECT_EQ(harness.finish(), 0);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-        EXPECT_EQ(VideoScaler::GetShownPlane(), nullptr);
+        EXPECT_EQ(CascadeShownVideoPlane(), nullptr);
         EXPECT_TRUE(harness.server().waitForClientClose());
     }
 }

@@ -1,3 +1,4 @@
+#include "CascadeVideoPlane.h"
 #include "VideoScaler.h"
 
 #include <gtest/gtest.h>
@@ -75,14 +76,14 @@ TEST(VideoScaler, CallsOutOfOrderFailAndChangeNothing)
     ASSERT_TRUE(scaler.SetDestWindow(dest, false));
     ASSERT_TRUE(scaler.SetCropWindow(dest));
     ASSERT_TRUE(scaler.Show(kBlendModeAdd));
-    ASSERT_NE(VideoScaler::GetShownPlane(), nullptr);
-    EXPECT_EQ(VideoScaler::GetShownPlane()->pVram, vram);
-    EXPECT_EQ(VideoScaler::GetShownPlane()->pitch, 1024u);
-    EXPECT_EQ(VideoScaler::GetShownPlane()->dest, dest);
+    ASSERT_NE(CascadeShownVideoPlane(), nullptr);
+    EXPECT_EQ(CascadeShownVideoPlane()->pVram, vram);
+    EXPECT_EQ(CascadeShownVideoPlane()->pitch, 1024u);
+    EXPECT_EQ(CascadeShownVideoPlane()->dest, dest);
 
     // The application's release orders: free then close, or close then free.
     EXPECT_TRUE(scaler.FreeScalerVRAM(vram));
-    EXPECT_EQ(VideoScaler::GetShownPlane(), nullptr);
+    EXPECT_EQ(CascadeShownVideoPlane(), nullptr);
     EXPECT_FALSE(scaler.FreeScalerVRAM(vram));
     EXPECT_TRUE(scaler.Close());
     EXPECT_TRUE(scaler.FreeScalerVRAM(small));
@@ -101,7 +102,7 @@ TEST(VideoScaler, ClosingHidesThePicture)
     EXPECT_TRUE(scaler.IsShown());
     EXPECT_TRUE(scaler.Close());
     EXPECT_FALSE(scaler.IsShown());
-    EXPECT_EQ(VideoScaler::GetShownPlane(), nullptr);
+    EXPECT_EQ(CascadeShownVideoPlane(), nullptr);
     EXPECT_TRUE(scaler.FreeScalerVRAM(vram));
 }
 

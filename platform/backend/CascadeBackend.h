@@ -5,7 +5,7 @@
 
 #include "CascadeBitmap.h"
 #include "CascadeGeometry.h"
-#include "VideoScaler.h"
+#include "CascadeVideoPlane.h"
 
 #include <cstdint>
 #include <string>
