@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
+#include <ostream>
 
 using namespace std::chrono_literals;
 
@@ -18,6 +19,16 @@ namespace {
 constexpr const char* serverPassword = "opensesame"; // vncpasswd keeps the first 8
 
 enum class Server { Xvnc, X11vnc };
+
+const char* serverName(Server server)
+{
+    return server == Server::Xvnc ? "Xvnc" : "X11vnc";
+}
+
+void PrintTo(Server server, std::ostream* os)
+{
+    *os << serverName(server);
+}
 
 class VncAuthTest : public testing::Test {
 protected:
@@ -80,9 +91,8 @@ TEST_P(VncAuthWithFileTest, AWrongPasswordFails)
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, VncAuthWithFileTest,
-    testing::Values(Server::Xvnc, Server::X11vnc), [](const testing::TestParamInfo<Server>& info) {
-        return info.param == Server::Xvnc ? "Xvnc" : "X11vnc";
-    });
+    testing::Values(Server::Xvnc, Server::X11vnc),
+    [](const testing::TestParamInfo<Server>& info) { return serverName(info.param); });
 
 TEST_F(VncAuthTest, AStoredPasswordConnectsWithoutAPrompt)
 {

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <ostream>
 #include <unistd.h>
 
 namespace {
@@ -77,6 +78,12 @@ struct PlacementCase {
     bool bCentredAcross;
     bool bCentredDown;
 };
+
+// A readable, stable name for the case in test lists.
+void PrintTo(const PlacementCase& c, std::ostream* os)
+{
+    *os << "placement " << c.placement;
+}
 
 class CascadeBitmapText : public testing::TestWithParam<PlacementCase> { };
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <gtest/gtest.h>
+#include <ostream>
 
 namespace {
 
@@ -18,6 +19,15 @@ struct CompareCase {
     uint32_t maxChars;
     int expectedSign;
 };
+
+// A readable, stable name for the case in test lists.
+void PrintTo(const CompareCase& c, std::ostream* os)
+{
+    *os << (*c.left ? c.left : "(empty)") << " vs " << (*c.right ? c.right : "(empty)")
+        << (c.bCaseSensitive ? "" : ", any case") << (c.bIgnoreBlanks ? ", blanks ignored" : "");
+    if (c.maxChars != UINT32_MAX)
+        *os << ", at most " << c.maxChars;
+}
 
 class CascadeStringCompare : public testing::TestWithParam<CompareCase> { };
 

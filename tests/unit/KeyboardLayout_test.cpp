@@ -1,6 +1,7 @@
 #include "KeyboardLayout.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 
 namespace {
 
@@ -11,6 +12,12 @@ struct LayoutCase {
     std::vector<std::string> bigKeys;
     uint32_t rows;
 };
+
+// A readable, stable name for the case in test lists.
+void PrintTo(const LayoutCase& c, std::ostream* os)
+{
+    *os << "flags " << c.flags;
+}
 
 class KeyboardLayoutTest : public testing::TestWithParam<LayoutCase> { };
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <optional>
+#include <ostream>
 
 namespace {
 
@@ -24,6 +25,12 @@ struct GridCase {
     std::vector<ExpectedKey> keys; // some keys and their rectangles
     std::vector<CascadePoint> emptyCells; // top-left corners of cells without a key
 };
+
+// A readable, stable name for the case in test lists.
+void PrintTo(const GridCase& c, std::ostream* os)
+{
+    *os << "flags " << c.flags;
+}
 
 std::vector<LilTextWindow*> keysOf(const KeyboardWindow& keyboard)
 {

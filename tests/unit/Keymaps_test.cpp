@@ -2,6 +2,7 @@
 #include "trevalo_app_harness.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 
 namespace {
 
@@ -37,6 +38,12 @@ struct ButtonCase {
     unsigned long button;
     std::vector<InputEvent> events;
 };
+
+// A readable, stable name for the case in test lists.
+void PrintTo(const ButtonCase& c, std::ostream* os)
+{
+    *os << c.keymap << " button 0x" << std::hex << c.button;
+}
 
 class KeymapButtonTest : public testing::TestWithParam<ButtonCase> { };
 

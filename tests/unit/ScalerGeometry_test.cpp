@@ -1,6 +1,7 @@
 #include "ScalerGeometry.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 
 namespace {
 
@@ -9,6 +10,13 @@ struct FitCase {
     CascadeRect scale;
     CascadeRect expected;
 };
+
+// A readable, stable name for the case in test lists.
+void PrintTo(const FitCase& c, std::ostream* os)
+{
+    *os << c.source.w << "x" << c.source.h << " into " << c.scale.w << "x" << c.scale.h << " at "
+        << c.scale.x << "," << c.scale.y;
+}
 
 class FitToScaleRectTest : public testing::TestWithParam<FitCase> { };
 

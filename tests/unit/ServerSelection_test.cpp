@@ -8,6 +8,7 @@
 #include <cstring>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <ostream>
 
 namespace {
 
@@ -20,6 +21,12 @@ struct TargetCase {
     std::string hostname;
     int port;
 };
+
+// A readable, stable name for the case in test lists.
+void PrintTo(const TargetCase& c, std::ostream* os)
+{
+    *os << "stored " << (c.stored.empty() ? "(empty)" : c.stored);
+}
 
 class SelectTargetTest : public testing::TestWithParam<TargetCase> { };
 
@@ -170,6 +177,12 @@ struct PlacementCase {
     CascadeRect panel;
     int titleY;
 };
+
+// A readable, stable name for the case in test lists.
+void PrintTo(const PlacementCase& c, std::ostream* os)
+{
+    *os << "output " << c.outputIndex;
+}
 
 class PickerPlacementTest : public testing::TestWithParam<PlacementCase> {
 protected:

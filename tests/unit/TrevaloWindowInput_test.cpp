@@ -4,6 +4,7 @@
 #include "trevalo_app_harness.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 
 namespace {
 
@@ -79,6 +80,12 @@ struct EdgeCase {
     InputEvent last; // the sixth quick move of a 64 x 48 desktop's pointer from (32, 24)
 };
 
+// A readable, stable name for the case in test lists.
+void PrintTo(const EdgeCase& c, std::ostream* os)
+{
+    *os << "key 0x" << std::hex << c.key;
+}
+
 class PointerEdgeTest : public testing::TestWithParam<EdgeCase> { };
 
 TEST_P(PointerEdgeTest, StopsAtTheEdgeInsteadOfWrapping)
@@ -150,6 +157,13 @@ struct TextCase {
     const char* text;
     std::vector<InputEvent> events;
 };
+
+// A readable, stable name for the case in test lists.
+void PrintTo(const TextCase& c, std::ostream* os)
+{
+    const std::string text = c.text;
+    *os << "text " << (text.empty() ? "(empty)" : text == " " ? "(blank)" : text);
+}
 
 class KeyboardTextTest : public KeyboardInputTest, public testing::WithParamInterface<TextCase> { };
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <ostream>
 
 namespace {
 
@@ -20,6 +21,12 @@ struct SurfaceCase {
     uint32_t pitch;
     CascadeRect dest;
 };
+
+// A readable, stable name for the case in test lists.
+void PrintTo(const SurfaceCase& c, std::ostream* os)
+{
+    *os << "output " << c.outputIndex << ", desktop " << c.width << "x" << c.height;
+}
 
 class VideoSurfaceTest : public testing::TestWithParam<SurfaceCase> {
 protected:

@@ -6,6 +6,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <ostream>
 
 namespace {
 
@@ -20,6 +21,16 @@ struct ScanCase {
     bool bMythTV; // the keymap current after the scan
     const char* keymapLine; // the keymap message printed, or null for none
 };
+
+// A readable, stable name for the case in test lists.
+void PrintTo(const ScanCase& c, std::ostream* os)
+{
+    *os << "options";
+    for (const std::string& option : c.options)
+        *os << " " << option;
+    if (c.options.empty())
+        *os << " (none)";
+}
 
 class ArgumentScanTest : public testing::TestWithParam<ScanCase> { };
 

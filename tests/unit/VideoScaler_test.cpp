@@ -2,6 +2,7 @@
 #include "VideoScaler.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 
 namespace {
 
@@ -10,6 +11,12 @@ struct PitchCase {
     bool bAccepted;
     unsigned long pitch;
 };
+
+// A readable, stable name for the case in test lists.
+void PrintTo(const PitchCase& c, std::ostream* os)
+{
+    *os << c.source.w << "x" << c.source.h;
+}
 
 class VideoScalerPitch : public testing::TestWithParam<PitchCase> { };
 
