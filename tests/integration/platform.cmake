@@ -11,7 +11,3 @@ endforeach()
 add_executable(CascadeBackends_test ${CMAKE_CURRENT_LIST_DIR}/CascadeBackends_test.cpp)
 target_link_libraries(CascadeBackends_test PRIVATE cascade_platform GTest::gtest_main)
 gtest_discover_tests(CascadeBackends_test DISCOVERY_TIMEOUT 30 PROPERTIES LABELS integration TIMEOUT 60)
-
-# A harness that prints the run loop's idle cost and key latency; run by hand, not by ctest.
-add_executable(platform_loop_figures ${CMAKE_CURRENT_LIST_DIR}/platform_loop_figures.cpp)
-target_link_libraries(platform_loop_figures PRIVATE cascade_sdl trevalo_launchers X11::X11)

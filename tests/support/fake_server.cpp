@@ -31,37 +31,7 @@ void closeFd(int* fd)
     }
 }
 
-std::string pixelFormat32()
-{
-    std::string format;
-    format += '\x20'; // bitsPerPixel
-    format += '\x18'; // depth
-    format += '\x00'; // bigEndian
-    format += '\x01'; // trueColour
-    format += be16(255) + be16(255) + be16(255); // red, green, blue max
-    format += '\x10'; // redShift
-    format += '\x08'; // greenShift
-    format += '\x00'; // blueShift
-    format += std::string(3, '\0'); // padding
-    return format;
-}
-
 } // namespace
-
-std::string be16(uint16_t value)
-{
-    return { static_cast<char>(value >> 8), static_cast<char>(value) };
-}
-
-std::string be32(uint32_t value)
-{
-    return be16(static_cast<uint16_t>(value >> 16)) + be16(static_cast<uint16_t>(value));
-}
-
-std::string serverInit(uint16_t width, uint16_t height, uint32_t nameLength)
-{
-    return be16(width) + be16(height) + pixelFormat32() + be32(nameLength);
-}
 
 FakeServer::FakeServer(const char* bindAddress)
     : m_host(bindAddress)

@@ -13,6 +13,8 @@
 // to the network namespace of the thread that constructs the server.
 #pragma once
 
+#include "rfb_stream.h"
+
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -97,13 +99,6 @@ private:
 // What the client sends during the set-up that serveSetup serves: the 12-byte version reply
 // and the ClientInit byte. Its later messages follow these in received().
 constexpr size_t clientSetupBytes = 13;
-
-// Big-endian wire fields, for building server messages in tests.
-std::string be16(uint16_t value);
-std::string be32(uint32_t value);
-// A 24-byte ServerInit record: the size, a 32-bit true-colour pixel format (little-endian,
-// red at 16, green at 8, blue at 0) and the name length. The name itself follows it.
-std::string serverInit(uint16_t width, uint16_t height, uint32_t nameLength);
 
 // Runs the engine's connection set-up (ConnectToRFBServer, InitialiseRFBConnection) against the
 // server; true when both succeeded. The server needs a set-up script, e.g. serveSetup.

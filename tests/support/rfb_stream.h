@@ -14,6 +14,7 @@
 #include <map>
 #include <optional>
 #include <ostream>
+#include <string>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <thread>
@@ -44,7 +45,15 @@ public:
     {
         return u16(x).u16(y).u16(w).u16(h).u32(encoding);
     }
+    // A 16-byte pixel format: 32-bit true colour, little-endian, red at 16, green at 8, blue at 0.
+    RfbStream& pixelFormat32()
+    {
+        u8(32).u8(24).u8(0).u8(1); // bits per pixel, depth, big-endian, true colour
+        u16(255).u16(255).u16(255).u8(16).u8(8).u8(0); // maxima and shifts
+        return u8(0).u8(0).u8(0); // padding
+    }
     size_t size() const { return bytes.size(); }
+    std::string str() const { return std::string(bytes.begin(), bytes.end()); }
 
     std::vector<uint8_t> bytes;
 };
@@ -389,3 +398,18 @@ private:
 };
 
 } // namespace rfbtest
+
+// Shorthands for set-up scripts written as strings: big-endian fields, and a 24-byte ServerInit
+// record (the size, pixelFormat32 and the name length; the name itself follows it).
+inline std::string be16(uint16_t value)
+{
+    return rfbtest::RfbStream().u16(value).str();
+}
+inline std::string be32(uint32_t value)
+{
+    return rfbtest::RfbStream().u32(value).str();
+}
+inline std::string serverInit(uint16_t width, uint16_t height, uint32_t nameLength)
+{
+    return rfbtest::RfbStream().u16(width).u16(height).pixelFormat32().u32(nameLength).str();
+}

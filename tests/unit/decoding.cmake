@@ -1,5 +1,4 @@
 # Unit tests of the decoders and drawing primitives.
 foreach(test fbgl_test rfbproto_server_test hextile_test)
     trevalo_unit_test(${test} trevalo_viewer trevalo_fakeserver trevalo_prefs)
-    target_include_directories(${test} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
 endforeach()
