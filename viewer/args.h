@@ -2,16 +2,16 @@
 // framework's thread, before any connection; only read afterwards.
 #pragma once
 
-#include <cstdint>
-
 #include "rfbproto.h"
 
-constexpr int hostnameSize = 256;  // at most 255 characters plus the terminator
+#include <cstdint>
+
+constexpr int hostnameSize = 256; // at most 255 characters plus the terminator
 
 extern const char* programName;
 extern char hostname[hostnameSize];
 extern int port;
-extern const char* pszServer;  // the server text, key of the stored-password lookup
+extern const char* pszServer; // the server text, key of the stored-password lookup
 
 extern bool shareDesktop;
 extern const char* passwdFile;

@@ -4,10 +4,11 @@ foreach(name CascadeString_test CascadeFile_test)
     trevalo_unit_test(${name} cascade_base)
 endforeach()
 foreach(name CascadeGeometry_test CascadeWindow_test CascadeNavigation_test CascadeBitmap_test CascadeCompose_test
-        CascadeSpinnerWidget_test VideoScaler_test CascadeApp_test CascadeScreen_test
-        CascadePlatformSettings_test
+        CascadeSpinnerWidget_test VideoScaler_test CascadeScreen_test CascadePlatformSettings_test
         CascadeFont_test HeadlessBackend_test)
     trevalo_unit_test(${name} cascade_core cascade_headless)
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/platform/core)
 endforeach()
+trevalo_unit_test(CascadeApp_test THREADS cascade_core cascade_headless)
+target_include_directories(CascadeApp_test PRIVATE ${PROJECT_SOURCE_DIR}/platform/core)
 trevalo_unit_test(SdlKeyMap_test cascade_sdl)
