@@ -42,6 +42,10 @@ extern const char* pnmFifo;
 extern int pnmCacheSize;
 extern const char* pszVersion;
 
+// Puts every option above and the connection target back to its value before parsing: so that
+// one process, such as a test program, can parse more than one command line.
+void resetViewerOptions();
+
 // Parses options and the host:display argument into the settings above. Usage errors print the
 // usage text and end the process with status 1.
 void processArgs(int argc, char** argv);
