@@ -3,10 +3,9 @@
 #pragma once
 
 #include "rfbproto.h"
+#include "servername.h"
 
 #include <cstdint>
-
-constexpr int hostnameSize = 256; // at most 255 characters plus the terminator
 
 extern const char* programName;
 extern char hostname[hostnameSize];
@@ -47,6 +46,11 @@ extern const char* pszVersion;
 void resetViewerOptions();
 
 // Parses options and the host:display argument into the settings above. Usage errors print the
-// usage text and end the process with status 1.
+// usage text and end the process with status 1, as does a malformed display or port (with its
+// own message). A missing or unusable server is named on stderr and leaves hostname empty, so
+// that connecting fails at once and the user may pick a stored server.
 void processArgs(int argc, char** argv);
 [[noreturn]] void usage();
+
+// Makes address the connection target (hostname and port).
+void setConnectionTarget(const ServerAddress& address);
