@@ -42,8 +42,5 @@ private:
     CascadeString strServerListName { pszServerListKey };
 };
 
-// Replaces the last cOrig in str by cNew; leaves str alone when cOrig does not occur.
-void replaceChar(CascadeString& str, char cOrig, char cNew);
-
 // Every name in a "ServerList" value, in order: runs of spaces separate, nothing else does.
 std::vector<CascadeString> splitServerList(const CascadeString& text);

@@ -2,7 +2,9 @@
 // since the viewer itself only reads the store. Names are stored with their last colon as a
 // semicolon; passwords in the obfuscated text form. A password is never printed.
 #include "VncPrefs.h"
+#include "passwordlookup.h"
 #include "passwordprompt.h"
+#include "servername.h"
 #include "vncauth.h"
 
 #include <cstdio>
@@ -12,8 +14,6 @@
 #include <vector>
 
 namespace {
-
-constexpr size_t passwordBufferSize = 128;
 
 int fail(const std::string& message)
 {
@@ -33,15 +33,12 @@ int usage()
 
 CascadeString storedForm(const char* shown)
 {
-    CascadeString name(shown);
-    replaceChar(name, ':', ';');
-    return name;
+    return storedServerName(shown);
 }
 
-CascadeString shownForm(CascadeString stored)
+CascadeString shownForm(const CascadeString& stored)
 {
-    replaceChar(stored, ';', ':');
-    return stored;
+    return shownServerName(stored.str());
 }
 
 // Why the name cannot be stored, or empty when it can.
@@ -70,7 +67,7 @@ std::string joinServerList(const std::vector<CascadeString>& names)
 
 // A clear password in a buffer that is wiped when it goes.
 struct ClearPassword {
-    char text[passwordBufferSize] = {};
+    char text[passwordLookupBufferSize] = {};
     ~ClearPassword() { explicit_bzero(text, sizeof text); }
 };
 
