@@ -21,13 +21,18 @@ int fail(const std::string& message)
     return 1;
 }
 
-int usage()
+void printUsage(FILE* stream)
 {
-    fprintf(stderr,
+    fprintf(stream,
         "usage: trevalo-servers list\n"
         "       trevalo-servers add HOST:DISPLAY [--password | --password-file FILE]\n"
         "       trevalo-servers passwd HOST:DISPLAY [--password-file FILE]\n"
         "       trevalo-servers remove HOST:DISPLAY\n");
+}
+
+int usage()
+{
+    printUsage(stderr);
     return 1;
 }
 
@@ -237,6 +242,10 @@ int removeServer(const char* shown)
 int main(int argc, char** argv)
 {
     const std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+        printUsage(stdout);
+        return 0;
+    }
     if (args.size() == 1 && args[0] == "list")
         return listServers();
     if (args.size() == 2 && args[0] == "passwd")
