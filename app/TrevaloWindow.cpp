@@ -56,7 +56,8 @@ void TrevaloWindow::OnMaterialize()
         }
     }
 
-    if (connectToVncServer(g_ciArgs, g_ppszArgs) != 0) {
+    // main has parsed the command line into the connection target.
+    if (connectToVncServerRaw() != 0) {
         std::printf("Couldn't connect, asking for user input\n");
         promptForServer();
     } else {

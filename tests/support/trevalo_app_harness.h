@@ -5,6 +5,7 @@
 #pragma once
 
 #include "CascadeSettings.h"
+#include "CommandLine.h"
 #include "HeadlessBackend.h"
 #include "TrevaloApp.h"
 #include "deskfeed.h"
@@ -101,6 +102,7 @@ public:
         m_argv.push_back(nullptr);
         g_ciArgs = int(m_args.size());
         g_ppszArgs = m_argv.data();
+        checkCommandLine(g_ciArgs, g_ppszArgs); // as main does
         m_pApp = std::make_unique<TrevaloApp>();
         // The pointer's clock stands still unless a test moves it; the first move comes
         // long after the window was built.
