@@ -16,6 +16,7 @@
 #include "viewer_settings.h"
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <memory>
@@ -164,9 +165,9 @@ public:
     }
 
     // Moves the pointer's clock on.
-    void advanceClock(int milliseconds)
+    void advanceClock(int64_t milliseconds)
     {
-        const long usec = m_now.tv_usec + long(milliseconds) * 1000;
+        const int64_t usec = m_now.tv_usec + milliseconds * 1000;
         m_now.tv_sec += usec / 1000000;
         m_now.tv_usec = usec % 1000000;
     }
