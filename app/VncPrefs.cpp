@@ -38,6 +38,13 @@ void VncPrefs::readServerList()
     }
 }
 
+CascadeString VncPrefs::getViewerSetting(const char* pszKey) const
+{
+    CascadeString value;
+    ReadStringValue(CascadeString(pszKey), value);
+    return value;
+}
+
 CascadeString VncPrefs::getServer(int iiServer) const
 {
     if (iiServer < 0 || iiServer >= ciServers)

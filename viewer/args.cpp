@@ -40,6 +40,7 @@ int kbdRate;
 const char* pnmFifo;
 int pnmCacheSize;
 const char* pszVersion = "1.2";
+ProtocolChoice protocolChoice;
 
 void resetViewerOptions()
 {
@@ -71,6 +72,32 @@ void resetViewerOptions()
     kbdRate = 30;
     pnmFifo = nullptr;
     pnmCacheSize = 8388608;
+    protocolChoice = ProtocolChoice::Auto;
+}
+
+void applyProtocolSetting(const char* value)
+{
+    protocolChoice = ProtocolChoice::Auto;
+    if (value && *value && !parseProtocolChoice(value, &protocolChoice))
+        fprintf(stderr,
+            "%s: setting protocol = \"%s\" is not usable (auto, 3.3 or 3.8), using auto\n",
+            programName, value);
+}
+
+bool parseProtocolChoice(const char* text, ProtocolChoice* choice)
+{
+    constexpr std::pair<const char*, ProtocolChoice> names[] = {
+        { "auto", ProtocolChoice::Auto },
+        { "3.3", ProtocolChoice::Rfb33 },
+        { "3.8", ProtocolChoice::Rfb38 },
+    };
+    for (const auto& [name, value] : names) {
+        if (strcmp(text, name) == 0) {
+            *choice = value;
+            return true;
+        }
+    }
+    return false;
 }
 
 namespace {

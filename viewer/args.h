@@ -41,6 +41,16 @@ extern const char* pnmFifo;
 extern int pnmCacheSize;
 extern const char* pszVersion;
 
+// Which RFB version the set-up speaks: Auto speaks 3.3 and connects again once with 3.8 when a
+// newer server refuses 3.3; Rfb33 never retries; Rfb38 speaks 3.7 or 3.8 from the start.
+enum class ProtocolChoice { Auto, Rfb33, Rfb38 };
+extern ProtocolChoice protocolChoice;
+// "auto", "3.3" or "3.8" into *choice; false for anything else, leaving *choice alone.
+bool parseProtocolChoice(const char* text, ProtocolChoice* choice);
+// The stored setting protocol (empty or null when there is none) into protocolChoice; a value
+// that is not understood is reported and auto is kept.
+void applyProtocolSetting(const char* value);
+
 // Puts every option above and the connection target back to its value before parsing: so that
 // one process, such as a test program, can parse more than one command line.
 void resetViewerOptions();

@@ -111,5 +111,8 @@ bool AuthenticateVNC(int sock, const char* pszServer, bool oldScheme)
     uint32_t result;
     if (!ReadExact(sock, reinterpret_cast<char*>(&result), sizeof result))
         return false;
-    return reportResult(Swap32IfLE(result));
+    if (reportResult(Swap32IfLE(result)))
+        return true;
+    ReportSecurityFailureReason(sock);
+    return false;
 }
