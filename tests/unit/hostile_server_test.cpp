@@ -6,11 +6,11 @@
 #include "args.h"
 #include "deskfeed.h"
 #include "fake_server.h"
+#include "passwd_file.h"
 #include "rfb_stream.h"
 #include "rfbproto.h"
 #include "scratch_dir.h"
 #include "viewer_settings.h"
-#include "vncauth.h"
 
 #include <array>
 #include <cstring>
@@ -369,9 +369,7 @@ TEST_F(HostileSetupTest, ASetUpCutAtAnyByteFailsWithTheReadDiagnostic)
     };
     ScratchDir dir;
     const std::string passwd = dir.file("passwd");
-    unsigned char stored[vncPasswdLength];
-    vncEncryptPasswd("secret", stored);
-    std::ofstream(passwd, std::ios::binary).write(reinterpret_cast<char*>(stored), sizeof stored);
+    writePasswdFile(passwd, "secret");
     passwdFile = passwd.c_str();
 
     for (const auto* steps : { &noAuth, &vncAuth }) {
@@ -398,9 +396,7 @@ TEST_F(HostileSetupTest, A38SetUpCutAtAnyByteFailsWithTheReadDiagnostic)
     };
     ScratchDir dir;
     const std::string passwd = dir.file("passwd");
-    unsigned char stored[vncPasswdLength];
-    vncEncryptPasswd("secret", stored);
-    std::ofstream(passwd, std::ios::binary).write(reinterpret_cast<char*>(stored), sizeof stored);
+    writePasswdFile(passwd, "secret");
     passwdFile = passwd.c_str();
     protocolChoice = ProtocolChoice::Rfb38;
 

@@ -1,12 +1,11 @@
 #include "args.h"
 #include "fake_server.h"
+#include "passwd_file.h"
 #include "rfbproto.h"
 #include "scratch_dir.h"
 #include "sockets.h"
 #include "viewer_settings.h"
-#include "vncauth.h"
 
-#include <fstream>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -296,10 +295,7 @@ protected:
     void SetUp() override
     {
         SetupTest::SetUp();
-        unsigned char stored[vncPasswdLength];
-        vncEncryptPasswd("secret", stored);
-        std::ofstream(passwd, std::ios::binary)
-            .write(reinterpret_cast<char*>(stored), sizeof stored);
+        writePasswdFile(passwd, "secret");
         passwdFile = passwd.c_str();
     }
 
