@@ -7,10 +7,8 @@
 
 #include <filesystem>
 #include <fstream>
-#include <netinet/in.h>
 #include <pwd.h>
 #include <stdexcept>
-#include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -34,21 +32,6 @@ passwd* ensureUser()
     if (!user)
         throw std::runtime_error(std::string("no user ") + kUser + " after useradd");
     return user;
-}
-
-// A port that was free a moment ago: wayvnc takes the port it is given.
-int freeLoopbackPort()
-{
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr {};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof addr;
-    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0
-        || getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &length) != 0)
-        throw std::runtime_error("no free port on loopback");
-    close(fd);
-    return ntohs(addr.sin_port);
 }
 
 // The test desktop's picture in RGB565, so that it shows the same however a server reduces it.
@@ -114,7 +97,7 @@ WaylandVncServer::WaylandVncServer(int width, int height, const std::string& log
     m_sway = startAsUser({ "sway", "-c", config }, swayLog, {});
     m_waylandDisplay = waitForSocket(m_runtimeDir, *m_sway, swayLog);
 
-    m_port = freeLoopbackPort();
+    m_port = unusedLoopbackPort(); // wayvnc takes the port it is given
     const std::string wayvncLog = logDir + "/wayvnc.log";
     m_wayvnc = startAsUser({ "wayvnc", "127.0.0.1", std::to_string(m_port) }, wayvncLog,
         { "WAYLAND_DISPLAY=" + m_waylandDisplay });
