@@ -34,6 +34,9 @@ namespace {
 std::atomic<int> shutDownSock { -1 };
 static_assert(std::atomic<int>::is_always_lock_free);
 
+// Set only during connection set-up, before a second thread exists.
+RecordLayer* recordLayer = nullptr;
+
 // Both threads write client messages; one lock per WriteExact keeps each message whole.
 std::mutex writeMutex;
 
@@ -152,15 +155,28 @@ bool ClearTransferTimeout(int sock)
 
 bool ReadExact(int sock, char* buf, int n)
 {
-    auto receive = [&](int done) { return recv(sock, buf + done, n - done, 0); };
+    auto receive = [&](int done) {
+        const size_t wanted = static_cast<size_t>(n - done);
+        return recordLayer ? recordLayer->receive(buf + done, wanted)
+                           : recv(sock, buf + done, wanted, 0);
+    };
     return transferExact(sock, n, receive, ": read", errorMessageFromReadExact ? "read" : nullptr);
 }
 
 bool WriteExact(int sock, const char* buf, int n)
 {
     std::lock_guard lock(writeMutex);
-    auto transmit = [&](int done) { return send(sock, buf + done, n - done, MSG_NOSIGNAL); };
+    auto transmit = [&](int done) {
+        const size_t left = static_cast<size_t>(n - done);
+        return recordLayer ? recordLayer->transmit(buf + done, left)
+                           : send(sock, buf + done, left, MSG_NOSIGNAL);
+    };
     return transferExact(sock, n, transmit, ": write", "write");
+}
+
+void SetRecordLayer(RecordLayer* layer)
+{
+    recordLayer = layer;
 }
 
 bool SameMachine(int sock)

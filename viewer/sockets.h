@@ -2,6 +2,8 @@
 // Diagnostics go to standard error, prefixed with programName.
 #pragma once
 
+#include <sys/types.h>
+
 // When false, ReadExact stays silent when the peer closes the connection. Set only during
 // connection set-up.
 extern bool errorMessageFromReadExact;
@@ -24,6 +26,19 @@ bool ClearTransferTimeout(int sock);
 // never interleaved with another thread's WriteExact. A closed peer never raises SIGPIPE.
 bool ReadExact(int sock, char* buf, int n);
 bool WriteExact(int sock, const char* buf, int n);
+// A secured record layer over the connection (TLS after VeNCrypt). While one is set, ReadExact
+// and WriteExact move the session's bytes through it instead of the socket. Its calls behave
+// like recv and send: bytes moved, 0 when the peer closed, -1 with errno set.
+class RecordLayer {
+public:
+    virtual ~RecordLayer() = default;
+    virtual ssize_t receive(char* buf, size_t n) = 0;
+    virtual ssize_t transmit(const char* buf, size_t n) = 0;
+};
+// Makes layer (owned by the caller; null for none) carry every later transfer. Set during
+// connection set-up only, before the communication thread starts.
+void SetRecordLayer(RecordLayer* layer);
+
 // True when the peer's IPv4 address equals the local address of the connection.
 bool SameMachine(int sock);
 
