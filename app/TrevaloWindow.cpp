@@ -48,7 +48,9 @@ TrevaloWindow::~TrevaloWindow()
 
 void TrevaloWindow::OnMaterialize()
 {
-    applyProtocolSetting(VncPrefs().getViewerSetting("protocol").GetCString());
+    const VncPrefs prefs;
+    applyProtocolSetting(prefs.getViewerSetting("protocol").GetCString());
+    applySecuritySetting(prefs.getViewerSetting("security").GetCString());
     for (int i = 0; i < g_ciArgs; ++i) {
         std::printf(" Checking arg: %d\n", i);
         if (std::strcmp(g_ppszArgs[i], "-m") == 0) {

@@ -41,6 +41,7 @@ const char* pnmFifo;
 int pnmCacheSize;
 const char* pszVersion = "1.2";
 ProtocolChoice protocolChoice;
+SecurityChoice securityChoice;
 
 void resetViewerOptions()
 {
@@ -73,6 +74,7 @@ void resetViewerOptions()
     pnmFifo = nullptr;
     pnmCacheSize = 8388608;
     protocolChoice = ProtocolChoice::Auto;
+    securityChoice = SecurityChoice::Any;
 }
 
 void applyProtocolSetting(const char* value)
@@ -82,6 +84,17 @@ void applyProtocolSetting(const char* value)
         fprintf(stderr,
             "%s: setting protocol = \"%s\" is not usable (auto, 3.3 or 3.8), using auto\n",
             programName, value);
+}
+
+void applySecuritySetting(const char* value)
+{
+    securityChoice = SecurityChoice::Any;
+    if (!value || !*value || strcmp(value, "any") == 0)
+        return;
+    if (strcmp(value, "tls") != 0)
+        fprintf(stderr, "%s: setting security = \"%s\" is not usable (any or tls), using tls\n",
+            programName, value);
+    securityChoice = SecurityChoice::Tls;
 }
 
 bool parseProtocolChoice(const char* text, ProtocolChoice* choice)

@@ -51,6 +51,14 @@ bool parseProtocolChoice(const char* text, ProtocolChoice* choice);
 // that is not understood is reported and auto is kept.
 void applyProtocolSetting(const char* value);
 
+// Whether a session must be encrypted: Tls refuses every other one and speaks 3.7 or 3.8 from
+// the start, whatever the protocol setting says.
+enum class SecurityChoice { Any, Tls };
+extern SecurityChoice securityChoice;
+// The stored setting security ("any" or "tls"; empty or null when there is none) into
+// securityChoice; a value that is not understood is reported and tls is kept, the safer one.
+void applySecuritySetting(const char* value);
+
 // Puts every option above and the connection target back to its value before parsing: so that
 // one process, such as a test program, can parse more than one command line.
 void resetViewerOptions();

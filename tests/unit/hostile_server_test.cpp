@@ -420,8 +420,9 @@ TEST_F(HostileSetupTest, The38SecurityListAndReasonsAreBounded)
     };
     const std::string allTypes = [] {
         std::string list(1, '\xff');
+        // Every type but the three we speak.
         for (int type = 0; type < 255; ++type)
-            list += static_cast<char>(type == 1 || type == 2 ? 3 : type);
+            list += static_cast<char>(type == 1 || type == 2 || type == 19 ? 3 : type);
         return list;
     }();
     const Case cases[] = {

@@ -1,6 +1,8 @@
-// trevalo-servers: lists, adds and removes the viewer's stored servers and sets their passwords,
-// since the viewer itself only reads the store. Names are stored with their last colon as a
-// semicolon; passwords in the obfuscated text form. A password is never printed.
+// trevalo-servers: lists, adds and removes the viewer's stored servers, sets their passwords and
+// Plain logins, and lists and forgets the certificates trusted on first use, since the viewer
+// itself only reads the store (but for a fingerprint it is told to trust). Names are stored with
+// their last colon as a semicolon; passwords in the obfuscated text form. A password is never
+// printed.
 #include "VncPrefs.h"
 #include "passwordlookup.h"
 #include "passwordprompt.h"
@@ -25,9 +27,12 @@ void printUsage(FILE* stream)
 {
     fprintf(stream,
         "usage: trevalo-servers list\n"
-        "       trevalo-servers add HOST:DISPLAY [--password | --password-file FILE]\n"
+        "       trevalo-servers add HOST:DISPLAY [--password | --password-file FILE | --user "
+        "NAME]\n"
         "       trevalo-servers passwd HOST:DISPLAY [--password-file FILE]\n"
-        "       trevalo-servers remove HOST:DISPLAY\n");
+        "       trevalo-servers remove HOST:DISPLAY\n"
+        "       trevalo-servers certificates\n"
+        "       trevalo-servers forget-certificate HOST:DISPLAY\n");
 }
 
 int usage()
@@ -152,6 +157,54 @@ public:
 
     bool removePassword(const CascadeString& stored) { return m_prefs.RemoveValue(stored); }
 
+    std::string user(const CascadeString& stored) const
+    {
+        CascadeString value;
+        m_prefs.ReadStringValue(VncPrefs::userKey(stored), value);
+        return value.str();
+    }
+
+    bool saveLogin(const CascadeString& stored, const char* user, const char* clear)
+    {
+        std::string text = vncEncryptSecretToString(clear);
+        const bool saved = m_prefs.WriteStringValue(VncPrefs::userKey(stored), user)
+            && m_prefs.WriteStringValue(VncPrefs::loginPasswordKey(stored), text);
+        explicit_bzero(text.data(), text.size());
+        return saved;
+    }
+
+    // The stored name and fingerprint of every trusted certificate.
+    std::vector<std::pair<CascadeString, CascadeString>> certificates() const
+    {
+        std::vector<std::pair<CascadeString, CascadeString>> found;
+        for (const CascadeString& key : m_prefs.GetKeys()) {
+            const CascadeString server = VncPrefs::serverOfCertificateKey(key);
+            CascadeString fingerprint;
+            if (!server.IsEmpty() && m_prefs.ReadStringValue(key, fingerprint))
+                found.emplace_back(server, fingerprint);
+        }
+        return found;
+    }
+
+    bool hasCertificate(const CascadeString& stored) const
+    {
+        CascadeString value;
+        return m_prefs.ReadStringValue(VncPrefs::certificateKey(stored), value);
+    }
+
+    // Removes every value kept for the server besides its place in the list.
+    bool removeValues(const CascadeString& stored)
+    {
+        return m_prefs.RemoveValue(stored) && m_prefs.RemoveValue(VncPrefs::userKey(stored))
+            && m_prefs.RemoveValue(VncPrefs::loginPasswordKey(stored))
+            && m_prefs.RemoveValue(VncPrefs::certificateKey(stored));
+    }
+
+    bool removeCertificate(const CascadeString& stored)
+    {
+        return m_prefs.RemoveValue(VncPrefs::certificateKey(stored));
+    }
+
 private:
     VncPrefs m_prefs;
     std::vector<CascadeString> m_names;
@@ -175,13 +228,51 @@ bool obtainPassword(const char* file, ClearPassword& password, std::string& prob
 int listServers()
 {
     ServerStore store;
-    for (const CascadeString& name : store.names())
-        printf("%s%s\n", shownForm(name).GetCString(),
-            store.hasPassword(name) ? "  (password stored)" : "");
+    for (const CascadeString& name : store.names()) {
+        const std::string user = store.user(name);
+        printf("%s%s%s\n", shownForm(name).GetCString(),
+            store.hasPassword(name) ? "  (password stored)" : "",
+            user.empty() ? "" : ("  (login " + user + ")").c_str());
+    }
     return 0;
 }
 
-int addServer(const char* shown, bool withPassword, const char* passwordFile)
+int listCertificates()
+{
+    for (const auto& [server, fingerprint] : ServerStore().certificates())
+        printf("%s  %s\n", shownForm(server).GetCString(), fingerprint.GetCString());
+    return 0;
+}
+
+int forgetCertificate(const char* shown)
+{
+    ServerStore store;
+    const CascadeString stored = storedForm(shown);
+    if (!store.hasCertificate(stored))
+        return fail(std::string("no certificate is trusted for ") + shown);
+    return store.removeCertificate(stored) ? 0 : fail("the certificate was not forgotten");
+}
+
+// The Plain login's password, asked twice on the terminal; any length.
+bool askLoginPassword(ClearPassword& password, std::string& problem)
+{
+    if (!askNewPassword(password, problem))
+        return false;
+    if (!password.text[0]) {
+        problem = "an empty password is not stored";
+        return false;
+    }
+    return true;
+}
+
+// How an add command sets the server's secret: none, a VNC password, or a Plain login.
+struct AddSecret {
+    bool password = false;
+    const char* passwordFile = nullptr;
+    const char* user = nullptr;
+};
+
+int addServer(const char* shown, const AddSecret& secret)
 {
     if (const std::string problem = nameProblem(shown); !problem.empty())
         return fail(problem);
@@ -197,10 +288,20 @@ int addServer(const char* shown, bool withPassword, const char* passwordFile)
     if (joinServerList(names).size() > VncPrefs::ciServerListMaxChars)
         return fail("the server list would be longer than "
             + std::to_string(VncPrefs::ciServerListMaxChars) + " characters");
-    if (withPassword) {
+    if (secret.user) {
+        if (!*secret.user || strlen(secret.user) >= passwordLookupBufferSize)
+            return fail("a user name is 1 to " + std::to_string(passwordLookupBufferSize - 1)
+                + " characters long");
         ClearPassword password;
         std::string problem;
-        if (!obtainPassword(passwordFile, password, problem))
+        if (!askLoginPassword(password, problem))
+            return fail(problem);
+        if (!store.saveLogin(stored, secret.user, password.text))
+            return fail("the login was not saved");
+    } else if (secret.password) {
+        ClearPassword password;
+        std::string problem;
+        if (!obtainPassword(secret.passwordFile, password, problem))
             return fail(problem);
         if (!store.savePassword(stored, password.text))
             return fail("the password was not saved");
@@ -234,7 +335,7 @@ int removeServer(const char* shown)
     }
     if (!store.saveNames(std::move(names)))
         return fail("the server list was not saved");
-    return store.removePassword(stored) ? 0 : fail("the password was not removed");
+    return store.removeValues(stored) ? 0 : fail("the password was not removed");
 }
 
 } // namespace
@@ -254,13 +355,19 @@ int main(int argc, char** argv)
         return setPassword(argv[2], argv[4]);
     if (args.size() == 2 && args[0] == "remove")
         return removeServer(argv[2]);
+    if (args.size() == 1 && args[0] == "certificates")
+        return listCertificates();
+    if (args.size() == 2 && args[0] == "forget-certificate")
+        return forgetCertificate(argv[2]);
     if (args.size() >= 2 && args[0] == "add") {
         if (args.size() == 2)
-            return addServer(argv[2], false, nullptr);
+            return addServer(argv[2], {});
         if (args.size() == 3 && args[2] == "--password")
-            return addServer(argv[2], true, nullptr);
+            return addServer(argv[2], { .password = true });
         if (args.size() == 4 && args[2] == "--password-file")
-            return addServer(argv[2], true, argv[4]);
+            return addServer(argv[2], { .password = true, .passwordFile = argv[4] });
+        if (args.size() == 4 && args[2] == "--user")
+            return addServer(argv[2], { .user = argv[4] });
     }
     return usage();
 }

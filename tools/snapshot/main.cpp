@@ -2,6 +2,7 @@
 // scaler-like buffer on a second thread, and writes the settled picture as a PNG file.
 #include "VncPrefs.h"
 #include "args.h"
+#include "certificate_trust.h"
 #include "connect_guard.h"
 #include "deskfeed.h"
 #include "fbgl.h"
@@ -28,6 +29,21 @@ int fail(const std::string& message)
 {
     std::fprintf(stderr, "trevalo-snapshot: %s\n", message.c_str());
     return 1;
+}
+
+// The fingerprint given with --fingerprint; empty when none was.
+std::string givenFingerprint;
+
+// There is no one to ask: only the given fingerprint is trusted, and only for this run.
+CertificateAnswer trustGivenFingerprint(const char* server, const char* fingerprint, const char*)
+{
+    if (!givenFingerprint.empty() && givenFingerprint == fingerprint)
+        return CertificateAnswer::TrustOnce;
+    std::fprintf(stderr,
+        "trevalo-snapshot: to trust the certificate of %s, give --fingerprint %s (after checking "
+        "it on the server)\n",
+        server, fingerprint);
+    return CertificateAnswer::Refuse;
 }
 
 // Runs the update loop until the picture has settled, then stops it the orderly way.
@@ -89,7 +105,11 @@ int main(int argc, char** argv)
         return fail(error + "\n" + snapshotUsage());
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.timeoutSeconds);
 
-    applyProtocolSetting(VncPrefs().getViewerSetting("protocol").GetCString());
+    const VncPrefs prefs;
+    applyProtocolSetting(prefs.getViewerSetting("protocol").GetCString());
+    applySecuritySetting(prefs.getViewerSetting("security").GetCString());
+    givenFingerprint = options.fingerprint;
+    setCertificateQuestion(trustGivenFingerprint);
     armConnectGuard(options.timeoutSeconds);
     int connected = connectToVncServer(argc, argv);
     releaseConnectGuard();

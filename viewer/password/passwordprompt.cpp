@@ -45,16 +45,14 @@ bool readLine(int fd, char* buf, size_t size)
     return lineEnded || length > 0;
 }
 
-} // namespace
-
-bool readPasswordFromTerminal(const char* prompt, char* buf, size_t size)
+bool readFromTerminal(const char* prompt, char* buf, size_t size, bool echo)
 {
     const int tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (tty < 0)
         return false;
     termios saved;
-    const bool isTerminal = tcgetattr(tty, &saved) == 0;
-    if (isTerminal) {
+    const bool quieted = !echo && tcgetattr(tty, &saved) == 0;
+    if (quieted) {
         // No echo, and no signals from the keyboard, so that the echo is always restored.
         termios quiet = saved;
         quiet.c_lflag &= ~(ECHO | ISIG);
@@ -62,9 +60,22 @@ bool readPasswordFromTerminal(const char* prompt, char* buf, size_t size)
     }
     writeText(tty, prompt);
     const bool answered = readLine(tty, buf, size);
-    if (isTerminal)
+    if (quieted)
         tcsetattr(tty, TCSAFLUSH, &saved);
-    writeText(tty, "\n");
+    if (!echo)
+        writeText(tty, "\n"); // the typed line end was not echoed
     close(tty);
     return answered;
+}
+
+} // namespace
+
+bool readPasswordFromTerminal(const char* prompt, char* buf, size_t size)
+{
+    return readFromTerminal(prompt, buf, size, false);
+}
+
+bool readLineFromTerminal(const char* prompt, char* buf, size_t size)
+{
+    return readFromTerminal(prompt, buf, size, true);
 }
