@@ -6,6 +6,7 @@
 #include "sockets.h"
 #include "viewer_settings.h"
 
+#include <cstring>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -404,6 +405,28 @@ TEST(ProtocolChoice, ParsesTheThreeSettings)
     for (const char* bad : { "", "3.7", "AUTO", "3.8 " })
         EXPECT_FALSE(parseProtocolChoice(bad, &choice)) << bad;
     EXPECT_EQ(choice, ProtocolChoice::Rfb33);
+}
+
+// An unusable security value keeps the safer choice: a typo never turns encryption off.
+TEST(SecuritySetting, TakesAnyOrTlsAndKeepsTlsForAnythingElse)
+{
+    const std::pair<const char*, SecurityChoice> cases[] = {
+        { nullptr, SecurityChoice::Any },
+        { "", SecurityChoice::Any },
+        { "any", SecurityChoice::Any },
+        { "tls", SecurityChoice::Tls },
+        { "TLS", SecurityChoice::Tls },
+        { "none", SecurityChoice::Tls },
+    };
+    for (const auto& [value, expected] : cases) {
+        testing::internal::CaptureStderr();
+        applySecuritySetting(value);
+        const std::string errors = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(securityChoice, expected) << (value ? value : "(none)");
+        EXPECT_EQ(errors.empty(), expected == SecurityChoice::Any || strcmp(value, "tls") == 0)
+            << errors;
+    }
+    applySecuritySetting(nullptr);
 }
 
 TEST(PrintPixelFormat, DescribesEachKindOfFormat)

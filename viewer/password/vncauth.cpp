@@ -174,16 +174,18 @@ std::string vncEncryptSecretToString(const char* secret)
 bool vncDecryptSecretFromString(const char* text, char* clear, size_t size)
 {
     size_t length = 0;
-    for (const char* rest = text; *rest;) {
-        if (length + vncPasswdLength >= size
-            || !decryptBlock(rest, reinterpret_cast<unsigned char*>(clear + length))) {
-            explicit_bzero(clear, size);
-            return false;
-        }
+    bool whole = *text != '\0';
+    for (const char* rest = text; whole && *rest;) {
+        whole = length + vncPasswdLength < size
+            && decryptBlock(rest, reinterpret_cast<unsigned char*>(clear + length));
         length += vncPasswdLength;
         while (isspace(static_cast<unsigned char>(*rest)))
             ++rest;
     }
+    if (!whole) {
+        explicit_bzero(clear, size);
+        return false;
+    }
     clear[length] = '\0';
-    return length > 0;
+    return true;
 }
