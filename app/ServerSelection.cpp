@@ -5,6 +5,7 @@
 #include "args.h"
 #include "deskfeed.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -37,6 +38,21 @@ CascadeBitmap* loadBitmap(const char* path)
 CascadeDims screenDims()
 {
     return CascadeScreen().GetScreenDims();
+}
+
+constexpr uint32_t kPanelWidth = 700;
+constexpr uint32_t kPanelHeight = 135;
+constexpr uint32_t kPanelMarginBelowChoices = 10;
+
+// The panel under the title and the choices: its usual height, or taller where the choice box
+// would reach below it (on 1280 x 720 it would by 10 pixels).
+CascadeRect panelRect(const CascadeDims& screen, int32_t titleY, const CascadeRect& choices)
+{
+    const int32_t top = titleY - 10;
+    const int32_t bottom = std::max(
+        top + int32_t(kPanelHeight), int32_t(choices.Bottom()) + int32_t(kPanelMarginBelowChoices));
+    return CascadeRect(
+        int32_t((screen.w - kPanelWidth) / 2), top, kPanelWidth, uint32_t(bottom - top));
 }
 
 } // namespace
@@ -144,7 +160,7 @@ void ServerSelection::OnPaint(CascadeBitmap& bitmap)
     CascadeFont font;
     font.SetAttributes(CascadeFont::Attributes("system", kNormal, 40));
     const int32_t titleY = int32_t(screen.h * 0.75);
-    bitmap.FillRect(CascadeRect(int32_t((screen.w - 700) / 2), titleY - 10, 700, 135), kPanelColor);
+    bitmap.FillRect(panelRect(screen, titleY, GetRectAbsolute()), kPanelColor);
     const uint32_t titleWidth = font.GetTextExtent(acOptionName).w;
     bitmap.DrawTextAt(CascadePoint(int32_t(screen.w / 2 - titleWidth / 2), titleY), acOptionName,
         font, colorYellow, kTextTopLeft);

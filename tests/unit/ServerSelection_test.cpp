@@ -205,6 +205,11 @@ TEST_P(PickerPlacementTest, PanelTitleAndSpinnerSitLowOnTheScreen)
     EXPECT_TRUE(apptest::colorNear(frame.GetPixel(p.x + p.w - 1, bottom), 0, 0, 80));
     EXPECT_TRUE(apptest::colorNear(frame.GetPixel(p.x - 1, p.y), 0, 0, 0));
     EXPECT_TRUE(apptest::colorNear(frame.GetPixel(p.x, p.y - 1), 0, 0, 0));
+    if (p.Bottom() < int32_t(frame.GetDims().h)) {
+        EXPECT_TRUE(apptest::colorNear(frame.GetPixel(p.x, p.Bottom()), 0, 0, 0));
+    }
+    // The choice box lies inside the panel.
+    EXPECT_EQ(c.spinner.Intersect(p), c.spinner);
 
     // The yellow title starts at its line and is centred on the screen.
     int first = INT32_MAX, last = -1, top = INT32_MAX;
@@ -222,7 +227,8 @@ TEST_P(PickerPlacementTest, PanelTitleAndSpinnerSitLowOnTheScreen)
 }
 
 INSTANTIATE_TEST_SUITE_P(Outputs, PickerPlacementTest,
-    testing::Values(PlacementCase { 1, { 426, 612, 429, 63 }, { 290, 530, 700, 135 }, 540 },
+    // On 1280 x 720 the panel reaches 10 pixels below the choice box, past its usual 135.
+    testing::Values(PlacementCase { 1, { 426, 612, 429, 63 }, { 290, 530, 700, 155 }, 540 },
         PlacementCase { 0, { 146, 408, 429, 63 }, { 10, 350, 700, 135 }, 360 }));
 
 } // namespace
