@@ -1,7 +1,12 @@
 // The on-screen keyboard: a grid of keys over the desktop, one of which has the focus (the
 // highlight). The framework's focus navigation moves the highlight, Select types the key, and
 // every typed key reaches the owner through the entry callback as a short text: the label as
-// shown, " " for Space, "Back" or "Done".
+// shown, " " for Space, or the big key's name ("Back", "Done", "Enter", "Tab", "Esc"). While a
+// key has the focus the remote's Back button means the Back key and its Close button "Close",
+// so neither reaches the owner as a button of its own.
+//
+// The panel is as wide as its keys reach (Shift reaches past the ten columns), and labels carry
+// a dark outline so they stay readable over any desktop.
 //
 // A child window of its owner, which gives it its rectangle (GetDims), calls Create on the
 // first show and Activate on every show; keys, shift state and highlight survive hiding.
@@ -35,7 +40,7 @@ public:
 
     // A later call replaces the callback and its data.
     void RegisterOnEntryCallback(EntryCallback callback, void* pClientData);
-    // The natural size: 28 pixels per key each way.
+    // The natural size: 28 pixels per key each way, as far as the keys reach.
     CascadeDims GetDims() const;
     // Divides the keyboard's rectangle into keys and highlights the first. Once.
     void Create();
@@ -51,6 +56,7 @@ public:
 
 private:
     bool AddButton(const CascadeString& text);
+    void StartRow();
     void SetButtonText();
     void ToggleShift();
     void deliver(const CascadeString& text);
@@ -60,8 +66,10 @@ private:
     CascadeString m_layoutstr;
     CascadeString m_layoutstr_shift;
     uint32_t m_lettersPerRow = kKeyboardLettersPerRow;
+    uint32_t m_nColumns = 0;
     uint32_t m_nRows = 0;
     std::vector<std::string> m_bigKeys;
+    std::vector<std::string> m_controlKeys;
     EntryCallback m_callback = nullptr;
     void* m_pClientData = nullptr;
     uint32_t m_nLetterWindows = 0;

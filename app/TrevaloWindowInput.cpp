@@ -10,14 +10,40 @@
 
 namespace {
 
-constexpr uint32_t kKeysymBackSpace = 0xFF08;
 constexpr CascadePoint kKeyboardShownAt(750, 24);
 constexpr CascadePoint kKeyboardHiddenAt(2000, 1000); // off the screen
+
+struct NamedKey {
+    const char* text;
+    uint32_t keysym;
+};
+// The keyboard's big keys that type a key of their own, not their first letter.
+constexpr NamedKey kNamedKeys[] = {
+    { "Back", 0xFF08 }, // BackSpace
+    { "Enter", 0xFF0D }, // Return
+    { "Tab", 0xFF09 },
+    { "Esc", 0xFF1B },
+};
 
 void sendKeyPress(uint32_t key)
 {
     SendKeyEvent(key, true);
     SendKeyEvent(key, false);
+}
+
+bool isText(const CascadeString& str, const char* text)
+{
+    return str.Compare(text, true, false, UINT32_MAX) == 0;
+}
+
+// The keysym of a typed text: a named key's own, else the first character's (0 for none).
+uint32_t keysymOf(const CascadeString& str)
+{
+    for (const NamedKey& key : kNamedKeys) {
+        if (isText(str, key.text))
+            return key.keysym;
+    }
+    return str.IsEmpty() ? 0 : uint8_t(str[0]);
 }
 
 // A move past the low edge has wrapped to a huge unsigned value, so it lands on 0.
@@ -80,15 +106,12 @@ bool TrevaloWindow::OnNavKey(unsigned long nKey, CascadeWindow*& pProposedNewFoc
 
 void TrevaloWindow::OnNewText(CascadeString str)
 {
-    if (str.Compare("Done", true, false, UINT32_MAX) == 0) {
+    // Close on the keyboard hides it, as Done does, instead of closing the remote application.
+    if (isText(str, "Done") || isText(str, "Close")) {
         hideKeyboard();
         return;
     }
-    if (str.Compare("Back", true, false, UINT32_MAX) == 0) {
-        sendKeyPress(kKeysymBackSpace);
-        return;
-    }
-    sendKeyPress(str.IsEmpty() ? 0 : uint8_t(str[0]));
+    sendKeyPress(keysymOf(str));
 }
 
 void keyHandler(const CascadeString& str, void* pData)

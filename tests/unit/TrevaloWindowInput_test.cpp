@@ -1,8 +1,13 @@
 // Remote input on the main window: pointer acceleration and edges, the on-screen keyboard's
 // show, hide and typed text, and the focus kept inside the keyboard.
+#include "CascadeVideoPlane.h"
 #include "KeyboardWindow.h"
+#include "fbgl.h"
+#include "label_contrast.h"
 #include "trevalo_app_harness.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <ostream>
 
@@ -132,12 +137,12 @@ protected:
 TEST_F(KeyboardInputTest, ShowsAtItsPlaceAndHidesOffScreen)
 {
     harness.press(kRemoteKeyboard);
-    EXPECT_EQ(keyboard().GetRectRelative(), CascadeRect(750, 24, 280, 168));
+    EXPECT_EQ(keyboard().GetRectRelative(), CascadeRect(750, 24, 308, 196));
     EXPECT_EQ(focusedLabel(), "1");
 
     // The keyboard key on the keyboard itself means Done.
     harness.press(kRemoteKeyboard);
-    EXPECT_EQ(keyboard().GetRectRelative(), CascadeRect(2000, 1000, 280, 168));
+    EXPECT_EQ(keyboard().GetRectRelative(), CascadeRect(2000, 1000, 308, 196));
     EXPECT_TRUE(harness.window().IsActiveFocus());
     EXPECT_EQ(harness.takeInputEvents(), std::vector<InputEvent> {});
 }
@@ -177,8 +182,35 @@ INSTANTIATE_TEST_SUITE_P(Texts, KeyboardTextTest,
     testing::Values(TextCase { "a", keyPress(0x61) }, TextCase { "A", keyPress(0x41) },
         TextCase { " ", keyPress(0x20) },
         // Back means BackSpace to the user, not its first letter.
-        TextCase { "Back", keyPress(0xFF08) }, TextCase { "Done", {} },
-        TextCase { "", keyPress(0) }));
+        TextCase { "Back", keyPress(0xFF08) }, TextCase { "Enter", keyPress(0xFF0D) },
+        TextCase { "Tab", keyPress(0xFF09) }, TextCase { "Esc", keyPress(0xFF1B) },
+        TextCase { "Done", {} }, TextCase { "Close", {} }, TextCase { "", keyPress(0) }),
+    [](const testing::TestParamInfo<TextCase>& info) {
+        const std::string text = info.param.text;
+        if (text.empty())
+            return std::string("Empty");
+        if (text == " ")
+            return std::string("Space");
+        return text.size() == 1 ? "Letter" + text : text;
+    });
+
+// While the keyboard is shown Back types BackSpace and Close hides it: neither goes through
+// the keymap ("Web" has Alt+Left and Alt+F4 for them).
+TEST_F(KeyboardInputTest, BackAndCloseBelongToTheShownKeyboard)
+{
+    harness.press(kRemoteKeyboard);
+    harness.press(kRemoteBack);
+    EXPECT_EQ(harness.takeInputEvents(), keyPress(0xFF08));
+    harness.press(kRemoteClose);
+    EXPECT_EQ(keyboard().GetRectRelative().x, 2000);
+    EXPECT_TRUE(harness.window().IsActiveFocus());
+    EXPECT_EQ(harness.takeInputEvents(), std::vector<InputEvent> {});
+    // Hidden again, Close is the keymap's.
+    harness.press(kRemoteClose);
+    EXPECT_EQ(harness.takeInputEvents(),
+        (std::vector { keyEvent(0xFFE9, true), keyEvent(0xFFC1, true), keyEvent(0xFFC1, false),
+            keyEvent(0xFFE9, false) }));
+}
 
 TEST_F(KeyboardInputTest, DirectionKeysStayInsideTheShownKeyboard)
 {
@@ -206,6 +238,35 @@ TEST_F(KeyboardInputTest, HighlightSurvivesHideAndShow)
     harness.press(kRemoteSelect);
     EXPECT_EQ(harness.takeInputEvents(),
         (std::vector { pointerEvent(33, 24, 0), keyEvent('k', true), keyEvent('k', false) }));
+}
+
+// Over a white and over a black desktop every label stands out from what borders it by at least
+// 4.5 : 1.
+TEST_F(KeyboardInputTest, LabelsAreReadableOverWhiteAndBlack)
+{
+    harness.press(kRemoteKeyboard);
+    ASSERT_NE(CascadeShownVideoPlane(), nullptr);
+    for (const int desktop : { 0xFFFF, 0x0000 }) {
+        // The whole desktop in one colour, drawn as the decoders draw.
+        gl_fillbox(0, 0, 64, 48, desktop);
+        harness.app().RunUntilIdle();
+        const CascadeBitmap frame = harness.backend().ComposeFrame();
+        double lowest = 100;
+        std::string worst;
+        for (CascadeWindow* child : keyboard().GetChildren()) {
+            auto* key = static_cast<KeyboardWindow::LilTextWindow*>(child);
+            if (key->IsActiveFocus())
+                continue; // its bevel is not the label's background
+            const double ratio = apptest::labelContrast(frame, key->GetRectAbsolute());
+            if (ratio < lowest) {
+                lowest = ratio;
+                worst = key->GetText().str();
+            }
+        }
+        std::printf("lowest label contrast over %s: %.2f : 1 (%s)\n", desktop ? "white" : "black",
+            lowest, worst.c_str());
+        EXPECT_GE(lowest, 4.5) << "over " << (desktop ? "white" : "black") << ", key " << worst;
+    }
 }
 
 TEST_F(KeyboardInputTest, ExitWhileTheKeyboardIsShownEndsTheApplication)
