@@ -5,6 +5,7 @@
 #include "deskfeed.h"
 #include "rfbproto.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -44,6 +45,14 @@ uint32_t keysymOf(const CascadeString& str)
             return key.keysym;
     }
     return str.IsEmpty() ? 0 : uint8_t(str[0]);
+}
+
+// The keyboard's usual place where it fits on the screen; elsewhere the nearest place inside.
+CascadePoint keyboardShownAt(const CascadeDims& screen, const CascadeDims& keyboard)
+{
+    const int32_t right = std::max(0, int32_t(screen.w) - int32_t(keyboard.w));
+    const int32_t bottom = std::max(0, int32_t(screen.h) - int32_t(keyboard.h));
+    return CascadePoint(std::min(kKeyboardShownAt.x, right), std::min(kKeyboardShownAt.y, bottom));
 }
 
 // A move past the low edge has wrapped to a huge unsigned value, so it lands on 0.
@@ -122,8 +131,8 @@ void keyHandler(const CascadeString& str, void* pData)
 void TrevaloWindow::showKeyboard()
 {
     const CascadeDims dims = m_pKeyboard->GetDims();
-    m_pKeyboard->SetRectRelative(
-        CascadeRect(kKeyboardShownAt.x, kKeyboardShownAt.y, dims.w, dims.h));
+    const CascadePoint at = keyboardShownAt(CascadeScreen().GetScreenDims(), dims);
+    m_pKeyboard->SetRectRelative(CascadeRect(at.x, at.y, dims.w, dims.h));
     if (!bKeyboardInitialized) {
         m_pKeyboard->Create();
         bKeyboardInitialized = true;

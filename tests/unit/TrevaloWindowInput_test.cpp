@@ -277,4 +277,36 @@ TEST_F(KeyboardInputTest, ExitWhileTheKeyboardIsShownEndsTheApplication)
     EXPECT_EQ(harness.finish(), 0);
 }
 
+struct PlacementCase {
+    const char* name;
+    unsigned long outputIndex; // CascadeScreen resolution
+    CascadePoint at;
+};
+
+class KeyboardPlacementTest : public testing::TestWithParam<PlacementCase> {
+protected:
+    void TearDown() override { CascadeScreen::SelectOutputResolution(1); }
+};
+
+// At (750, 24) where the keyboard fits; on the narrow output the nearest place inside, so that
+// the keyboard that takes the focus can be seen.
+TEST_P(KeyboardPlacementTest, ShowsTheKeyboardInsideTheScreen)
+{
+    ASSERT_TRUE(CascadeScreen::SelectOutputResolution(GetParam().outputIndex));
+    AppHarness harness;
+    harness.startConnected(64, 48);
+    harness.press(kRemoteKeyboard);
+    auto& keyboard = *static_cast<KeyboardWindow*>(harness.window().GetChildren().at(0));
+    const CascadeRect rect = keyboard.GetRectAbsolute();
+    EXPECT_EQ(CascadePoint(rect.x, rect.y), GetParam().at);
+    const CascadeDims screen = CascadeScreen().GetScreenDims();
+    EXPECT_EQ(rect.Intersect(CascadeRect(0, 0, screen.w, screen.h)), rect);
+}
+
+INSTANTIATE_TEST_SUITE_P(Outputs, KeyboardPlacementTest,
+    testing::Values(PlacementCase { "Output720x480", 0, { 412, 24 } },
+        PlacementCase { "Output1280x720", 1, { 750, 24 } },
+        PlacementCase { "Output1920x1080", 2, { 750, 24 } }),
+    [](const testing::TestParamInfo<PlacementCase>& info) { return info.param.name; });
+
 } // namespace
