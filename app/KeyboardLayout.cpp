@@ -21,8 +21,8 @@ uint32_t columnsSpanned(const KeyboardLayout& layout)
     for (size_t i = 0; i < layout.bigKeys.size(); ++i)
         place(kKeyboardBigKeyWidth);
     x = 0;
-    for (size_t i = 0; i < layout.controlKeys.size(); ++i)
-        place(kKeyboardBigKeyWidth);
+    for (const KeyboardRowKey& key : layout.lastRow)
+        place(key.width);
     return right;
 }
 
@@ -61,10 +61,13 @@ KeyboardLayout makeKeyboardLayout(uint32_t flags)
     // A lone big key follows the last character key; two or more get a row of their own.
     if (layout.bigKeys.size() >= 2)
         layout.rows += 1;
-    if (flags & kKbdControlRow) {
-        layout.controlKeys = { "Enter", "Tab", "Esc" };
+    if (flags & kKbdControlRow)
+        layout.lastRow = { { "Enter", kKeyboardBigKeyWidth }, { "Tab", kKeyboardBigKeyWidth },
+            { "Esc", kKeyboardBigKeyWidth } };
+    else if (flags & kKbdRememberKey)
+        layout.lastRow = { { "Remember", 5 } }; // its label is longer than three keys hold
+    if (!layout.lastRow.empty())
         layout.rows += 1;
-    }
     layout.columns = columnsSpanned(layout);
     return layout;
 }

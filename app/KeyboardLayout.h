@@ -16,13 +16,21 @@ enum KeyboardFlags : uint32_t {
     kKbdBackKey = 0x20,
     kKbdDoneKey = 0x40,
     kKbdControlRow = 0x80, // a last row of Enter, Tab and Esc
+    kKbdRememberKey = 0x100, // a last row of one wide "Remember" key
+};
+
+// A key of the last row: its label and its width in keys.
+struct KeyboardRowKey {
+    std::string label;
+    uint32_t width;
+    bool operator==(const KeyboardRowKey&) const = default;
 };
 
 struct KeyboardLayout {
     std::string unshifted; // labels of the character keys, position by position
     std::string shifted; // same length; the labels while Shift is on
     std::vector<std::string> bigKeys; // "Shift", "Space", "Back", "Done" as present, in order
-    std::vector<std::string> controlKeys; // "Enter", "Tab", "Esc" on a row of their own, or none
+    std::vector<KeyboardRowKey> lastRow; // Enter, Tab and Esc, or Remember, or none
     uint32_t rows = 0;
     // Keys from the left edge to the right end of the rightmost key: a big key that starts near
     // the end of a row reaches past the ten columns.

@@ -16,16 +16,6 @@ constexpr CascadeColor kBevelDark(52, 52, 52, 127);
 constexpr CascadeColor kLabelOutline(0, 0, 0, 255);
 constexpr uint32_t kLabelOutlineWidth = 2;
 
-// The big keys that are handed to the owner by name.
-bool isNamedKey(const std::string& label)
-{
-    for (const char* name : { "Back", "Done", "Enter", "Tab", "Esc" }) {
-        if (label == name)
-            return true;
-    }
-    return false;
-}
-
 } // namespace
 
 KeyboardWindow::KeyboardWindow(unsigned long flags)
@@ -38,7 +28,7 @@ KeyboardWindow::KeyboardWindow(unsigned long flags)
     m_nRows = layout.rows;
     m_nColumns = layout.columns;
     m_bigKeys = std::move(layout.bigKeys);
-    m_controlKeys = std::move(layout.controlKeys);
+    m_lastRow = std::move(layout.lastRow);
 }
 
 KeyboardWindow::~KeyboardWindow() = default;
@@ -63,7 +53,7 @@ void KeyboardWindow::Create()
     const std::string& labels = m_layoutstr.str();
     m_nLetterWindows
         = uint32_t(std::count_if(labels.begin(), labels.end(), [](char c) { return c != ' '; })
-            + m_bigKeys.size() + m_controlKeys.size());
+            + m_bigKeys.size() + m_lastRow.size());
     m_letters = std::make_unique<LilTextWindow[]>(m_nLetterWindows);
 
     m_buttonRect = CascadeRect(0, 0, m_stdButtonWidth, m_stdButtonHeight);
@@ -73,19 +63,20 @@ void KeyboardWindow::Create()
         AddButton(CascadeString(bigKey));
     if (m_buttonRect.x != 0)
         StartRow();
-    for (const std::string& controlKey : m_controlKeys)
-        AddButton(CascadeString(controlKey));
+    for (const KeyboardRowKey& key : m_lastRow)
+        AddButton(CascadeString(key.label), key.width);
     m_pActiveLetter = &m_letters[0];
 }
 
-bool KeyboardWindow::AddButton(const CascadeString& text)
+bool KeyboardWindow::AddButton(const CascadeString& text, uint32_t widthInKeys)
 {
     if (!m_letters || m_nButtonsInited >= m_nLetterWindows)
         return false;
     // A blank is a gap of one key: the cursor moves on, no key is made.
     if (text.str() != " ") {
-        m_buttonRect.w
-            = text.GetLength() >= 2 ? kKeyboardBigKeyWidth * m_stdButtonWidth : m_stdButtonWidth;
+        if (widthInKeys == 0)
+            widthInKeys = text.GetLength() >= 2 ? kKeyboardBigKeyWidth : 1;
+        m_buttonRect.w = widthInKeys * m_stdButtonWidth;
         LilTextWindow& key = m_letters[m_nButtonsInited++];
         key.SetText(text);
         key.SetRectRelative(m_buttonRect);
@@ -137,18 +128,9 @@ void KeyboardWindow::deliver(const CascadeString& text)
 
 bool KeyboardWindow::OnKeyDown(unsigned long nKey)
 {
-    switch (nKey) {
-    case kRemoteKeyboard:
+    if (nKey == kRemoteKeyboard) {
         deliver("Done");
         return true;
-    case kRemoteBack:
-        deliver("Back");
-        return true;
-    case kRemoteClose:
-        deliver("Close");
-        return true;
-    default:
-        break;
     }
     if (nKey != kRemoteSelect)
         return false;
@@ -163,7 +145,7 @@ bool KeyboardWindow::OnKeyDown(unsigned long nKey)
         Redraw();
     } else if (label.str() == "Space")
         deliver(" ");
-    else if (isNamedKey(label.str()))
+    else
         deliver(label);
     return true;
 }

@@ -1,9 +1,8 @@
 // The on-screen keyboard: a grid of keys over the desktop, one of which has the focus (the
 // highlight). The framework's focus navigation moves the highlight, Select types the key, and
 // every typed key reaches the owner through the entry callback as a short text: the label as
-// shown, " " for Space, or the big key's name ("Back", "Done", "Enter", "Tab", "Esc"). While a
-// key has the focus the remote's Back button means the Back key and its Close button "Close",
-// so neither reaches the owner as a button of its own.
+// shown, " " for Space, or any other big key's name ("Back", "Done", "Enter", "Tab", "Esc",
+// "Remember"); the remote's keyboard button means "Done".
 //
 // The panel is as wide as its keys reach (Shift reaches past the ten columns), and labels carry
 // a dark outline so they stay readable over any desktop.
@@ -55,7 +54,8 @@ public:
     virtual void PaintBackground(CascadeBitmap& bitmap);
 
 private:
-    bool AddButton(const CascadeString& text);
+    // widthInKeys 0: one key for a character, kKeyboardBigKeyWidth for a big key.
+    bool AddButton(const CascadeString& text, uint32_t widthInKeys = 0);
     void StartRow();
     void SetButtonText();
     void ToggleShift();
@@ -69,7 +69,7 @@ private:
     uint32_t m_nColumns = 0;
     uint32_t m_nRows = 0;
     std::vector<std::string> m_bigKeys;
-    std::vector<std::string> m_controlKeys;
+    std::vector<KeyboardRowKey> m_lastRow;
     EntryCallback m_callback = nullptr;
     void* m_pClientData = nullptr;
     uint32_t m_nLetterWindows = 0;

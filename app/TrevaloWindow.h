@@ -55,7 +55,7 @@ public:
     bool OnKeyDown(unsigned long u32Key) override;
     bool OnNavKey(unsigned long nKey, CascadeWindow*& pProposedNewFocusWnd) override;
 
-    // Text typed on the on-screen keyboard: "Done" and "Close" hide it; "Back", "Enter", "Tab"
+    // Text typed on the on-screen keyboard: "Done" hides it; "Back", "Enter", "Tab"
     // and "Esc" send BackSpace, Return, Tab and Escape; anything else sends its first
     // character's keysym.
     virtual void OnNewText(CascadeString str);

@@ -67,6 +67,12 @@ uint32_t clampToEdge(uint32_t position, int delta, uint32_t size)
 
 bool TrevaloWindow::OnKeyDown(unsigned long u32Key)
 {
+    // While typing on the keyboard, Back erases and Close hides it: the keymap's actions for
+    // them ("Web" has Alt+F4 for Close) would hit the application being typed into.
+    if (bKeyboardVisible && (u32Key == kRemoteBack || u32Key == kRemoteClose)) {
+        OnNewText(u32Key == kRemoteBack ? "Back" : "Done");
+        return true;
+    }
     switch (u32Key) {
     case kRemoteSelect:
     case kRemoteClose:
@@ -115,8 +121,7 @@ bool TrevaloWindow::OnNavKey(unsigned long nKey, CascadeWindow*& pProposedNewFoc
 
 void TrevaloWindow::OnNewText(CascadeString str)
 {
-    // Close on the keyboard hides it, as Done does, instead of closing the remote application.
-    if (isText(str, "Done") || isText(str, "Close")) {
+    if (isText(str, "Done")) {
         hideKeyboard();
         return;
     }

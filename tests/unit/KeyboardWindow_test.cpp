@@ -168,15 +168,6 @@ TEST_F(KeyboardWindowTest, SelectTypesTheHighlightedKeyAndTheBigKeys)
             "1", "a", " ", "Back", "Done", "Esc", "Tab", "Enter", "Done" }));
 }
 
-// Back and Close are the keyboard's own while it has the focus: they never reach the owner as
-// remote buttons (where Close would close the remote application).
-TEST_F(KeyboardWindowTest, BackTypesBackAndCloseAsksToClose)
-{
-    EXPECT_TRUE(keyboard.OnKeyDown(kRemoteBack));
-    EXPECT_TRUE(keyboard.OnKeyDown(kRemoteClose));
-    EXPECT_EQ(typed, (std::vector<std::string> { "Back", "Close" }));
-}
-
 TEST_F(KeyboardWindowTest, ShiftRelabelsTheCharacterKeysUntilSelectedAgain)
 {
     const std::string unshifted = "1234567890abcdefghijklmnopqrstuvwxyz,./;'[]\\-=`|||||||";

@@ -184,7 +184,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, KeyboardTextTest,
         // Back means BackSpace to the user, not its first letter.
         TextCase { "Back", keyPress(0xFF08) }, TextCase { "Enter", keyPress(0xFF0D) },
         TextCase { "Tab", keyPress(0xFF09) }, TextCase { "Esc", keyPress(0xFF1B) },
-        TextCase { "Done", {} }, TextCase { "Close", {} }, TextCase { "", keyPress(0) }),
+        TextCase { "Done", {} }, TextCase { "", keyPress(0) }),
     [](const testing::TestParamInfo<TextCase>& info) {
         const std::string text = info.param.text;
         if (text.empty())
