@@ -35,8 +35,10 @@ public:
     // Takes the dialog down and wipes the line.
     void Close();
 
-    // The line as it would be shown (masked or not), and the Remember choice.
+    // The line as it would be shown (masked or not), the hint or problem, and the Remember
+    // choice.
     std::string ShownLine() const;
+    const CascadeString& Message() const { return m_message; }
     bool Remember() const { return m_bRemember; }
 
     void OnPaint(CascadeBitmap& bitmap) override;

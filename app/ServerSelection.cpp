@@ -1,5 +1,6 @@
 #include "ServerSelection.h"
 
+#include "ServerStore.h"
 #include "TrevaloWindow.h"
 #include "VncPrefs.h"
 #include "args.h"
@@ -19,7 +20,10 @@ constexpr uint32_t kBitmapMemoryType = 2;
 
 constexpr CascadeColor kPanelColor(0, 0, 128, 160);
 constexpr CascadeColor colorYellow(253, 253, 0, 255);
-constexpr CascadeColor kNoServersColor(255, 255, 255, 255);
+
+constexpr const char* kAddEntry = "Add a server…";
+// A picked name must fit aszServer, and its host part hostname: the dialog takes no more.
+constexpr size_t kAddedNameMaxChars = 255;
 
 // The picked server's text; pszServer points here, and the password lookup reads it when the
 // connection is set up, so it outlives the selection.
@@ -60,14 +64,21 @@ CascadeRect panelRect(const CascadeDims& screen, int32_t titleY, const CascadeRe
 ServerSelection::ServerSelection(CascadeWindow* pMainWindow, TrevaloWindow* pWindowVnc)
     : pwinMain(pMainWindow)
     , pWindowVnc(pWindowVnc)
+    , m_addDialog(false, false, kAddedNameMaxChars)
+{
+    loadServers();
+}
+
+void ServerSelection::loadServers()
 {
     const VncPrefs prefs;
     ciServers = prefs.getServerCount();
-    astrServerNames = std::make_unique<CascadeString[]>(size_t(ciServers));
+    astrServerNames = std::make_unique<CascadeString[]>(size_t(ciServers) + 1);
     for (int i = 0; i < ciServers; ++i) {
         astrServerNames[i] = prefs.getServer(i);
         std::printf("server #%d=%s\n", i, astrServerNames[i].GetCString());
     }
+    astrServerNames[ciServers] = kAddEntry;
 }
 
 ServerSelection::~ServerSelection() = default;
@@ -81,20 +92,25 @@ void ServerSelection::Setup()
     SetupCurrentOption();
 }
 
+CascadeString ServerSelection::listTitle() const
+{
+    return ciServers == 0 ? "No stored servers" : "Select a Server";
+}
+
 void ServerSelection::SetupCurrentOption()
 {
     if (uiOptionNumber != 0)
         return;
-    acOptionName = "Select a Server";
-    SetTextOptions(astrServerNames.get(), uint32_t(ciServers));
+    acOptionName = listTitle();
+    SetTextOptions(astrServerNames.get(), uint32_t(ciServers) + 1);
     SetCurrentChoiceIndex(0);
 }
 
 bool ServerSelection::HandleSelectEvent()
 {
-    if (uiOptionNumber != 0 || ciServers == 0)
-        return false;
     const uint32_t idx = GetCurrentChoiceIndex();
+    if (uiOptionNumber != 0 || idx >= uint32_t(ciServers))
+        return false;
     std::printf("Current index/server: %u\n", idx);
     const CascadeString& name = astrServerNames[idx];
     if (name.GetLength() >= sizeof aszServer) {
@@ -115,6 +131,9 @@ bool ServerSelection::HandleSelectEvent()
 
 bool ServerSelection::OnNavKey(unsigned long nKey, CascadeWindow*& pProposedNewFocusWnd)
 {
+    // The question stays with the server it names.
+    if (!m_removing.IsEmpty())
+        return true;
     if (nKey == kRemoteUp) {
         uiOptionNumber = (uiOptionNumber + 1) % uint32_t(iOptionsCount);
         SetupCurrentOption();
@@ -135,13 +154,94 @@ void ServerSelection::close()
     RedrawScreen();
 }
 
-bool ServerSelection::OnKeyDown(unsigned long nKey)
+void ServerSelection::connectToShown()
+{
+    close();
+    if (HandleSelectEvent() && connectToVncServerRaw() == 0)
+        pWindowVnc->setupVncWindow();
+}
+
+void ServerSelection::openAddDialog()
+{
+    m_addDialog.Open(
+        "Add a server", "Type host:display, then Done; Back cancels",
+        [this](const std::string& line, bool) { addServer(line); },
+        [this] {
+            m_addDialog.Close();
+            SetFocus(true);
+        });
+}
+
+void ServerSelection::addServer(const std::string& shown)
+{
+    ServerStore store;
+    if (const std::string problem = store.addProblem(shown); !problem.empty()) {
+        m_addDialog.SetMessage(problem);
+        return;
+    }
+    if (!store.add(storedServerName(shown.c_str()))) {
+        m_addDialog.SetMessage("The server list was not saved");
+        return;
+    }
+    m_addDialog.Close();
+    loadServers();
+    SetupCurrentOption();
+    SetCurrentChoiceIndex(uint32_t(ciServers - 1));
+    connectToShown();
+}
+
+void ServerSelection::askToRemoveShown()
+{
+    m_removing = astrServerNames[GetCurrentChoiceIndex()];
+    acOptionName = "Remove " + m_removing.str() + "?";
+    RedrawScreen();
+}
+
+void ServerSelection::removeAsked()
+{
+    // As trevalo-servers remove does: the name and its password.
+    ServerStore store;
+    const CascadeString stored = storedServerName(m_removing.GetCString());
+    if (!store.remove(stored) || !store.removePassword(stored))
+        std::fprintf(
+            stderr, "Could not remove %s from the settings file\n", m_removing.GetCString());
+    loadServers();
+    SetupCurrentOption();
+}
+
+bool ServerSelection::OnRemovalKey(unsigned long nKey)
 {
     switch (nKey) {
     case kRemoteSelect:
-        close();
-        if (HandleSelectEvent() && connectToVncServerRaw() == 0)
-            pWindowVnc->setupVncWindow();
+        removeAsked();
+        break;
+    case kRemoteBack:
+        break;
+    case kRemoteExit:
+        return pWindowVnc->OnKeyDown(nKey);
+    default:
+        return true; // nothing else while the question is up
+    }
+    m_removing = "";
+    acOptionName = listTitle();
+    RedrawScreen();
+    return true;
+}
+
+bool ServerSelection::OnKeyDown(unsigned long nKey)
+{
+    if (!m_removing.IsEmpty())
+        return OnRemovalKey(nKey);
+    switch (nKey) {
+    case kRemoteSelect:
+        if (GetCurrentChoiceIndex() >= uint32_t(ciServers))
+            openAddDialog();
+        else
+            connectToShown();
+        return true;
+    case kRemoteClose:
+        if (GetCurrentChoiceIndex() < uint32_t(ciServers))
+            askToRemoveShown();
         return true;
     case kRemoteKeyboard:
         close();
@@ -166,10 +266,6 @@ void ServerSelection::OnPaint(CascadeBitmap& bitmap)
         font, colorYellow, kTextTopLeft);
 
     CascadeSpinnerWidget::OnPaint(bitmap);
-    if (ciServers == 0) {
-        bitmap.DrawTextInRect(CascadeFont(), GetRectAbsolute(), "No stored servers",
-            kNoServersColor, kTextCenterVertically | kTextCenterHorizontally);
-    }
 }
 
 void ServerSelection::OnMaterialize()

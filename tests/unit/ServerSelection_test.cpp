@@ -148,27 +148,24 @@ TEST_F(PickerTest, ExitEndsTheApplication)
     EXPECT_EQ(pHarness->finish(), 0);
 }
 
-TEST(EmptyPickerTest, SaysSoAndSelectClosesWithoutConnecting)
+// With nothing stored the title says so, and the only choice adds a server; Back on the add
+// dialog comes back to the picker.
+TEST(EmptyPickerTest, SaysSoAndOffersToAddAServer)
 {
     AppHarness harness;
     harness.start({ "127.0.0.1:" + std::to_string(apptest::closedPort()) });
     ServerSelection& picker = *harness.app().pServerSelection;
     ASSERT_TRUE(picker.IsShown());
-    EXPECT_EQ(picker.GetChoiceCount(), 0u);
-    // The spinner shows no text of its own for an empty list: white there is the notice.
-    const CascadeBitmap frame = harness.backend().ComposeFrame();
-    const CascadeRect spinner = picker.GetRectAbsolute();
-    int white = 0;
-    for (int32_t y = spinner.y; y < spinner.Bottom(); ++y)
-        for (int32_t x = spinner.x + 60; x < spinner.Right() - 60; ++x)
-            white += apptest::colorNear(frame.GetPixel(x, y), 255, 255, 255);
-    EXPECT_GT(white, 50) << "no \"No stored servers\" notice";
+    EXPECT_EQ(picker.Title(), "No stored servers");
+    EXPECT_EQ(picker.GetChoiceCount(), 1u);
 
     testing::internal::CaptureStdout();
     harness.press(kRemoteSelect);
     EXPECT_THAT(testing::internal::GetCapturedStdout(), Not(HasSubstr("Connecting")));
-    EXPECT_FALSE(picker.IsShown());
-    EXPECT_TRUE(harness.window().IsActiveFocus());
+    EXPECT_TRUE(picker.AddDialog().IsShown());
+    harness.press(kRemoteBack);
+    EXPECT_FALSE(picker.AddDialog().IsShown());
+    EXPECT_TRUE(picker.IsActiveFocus());
 }
 
 struct PlacementCase {
