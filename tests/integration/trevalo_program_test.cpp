@@ -316,20 +316,12 @@ TEST_F(TrevaloProgramTest, KeyboardLabelsReachTheContrastOverWhiteAndBlack)
             return apptest::colorNear(s.GetPixel(300, 600), level, level, level);
         });
         keepPicture(shown, std::string("keyboard-over-") + desktop);
-        double lowest = 100;
-        std::string worst;
-        // The first key has the highlight, whose bevel is not the label's background.
-        for (size_t i = 1; i < keys.GetChildren().size(); ++i) {
-            auto* key = static_cast<KeyboardWindow::LilTextWindow*>(keys.GetChildren()[i]);
-            const double ratio = apptest::labelContrast(shown, key->GetRectAbsolute());
-            if (ratio < lowest) {
-                lowest = ratio;
-                worst = key->GetText().str();
-            }
-        }
-        std::printf(
-            "lowest label contrast over %s: %.2f : 1 (%s)\n", desktop, lowest, worst.c_str());
-        EXPECT_GE(lowest, 4.5) << "over " << desktop << ", key " << worst;
+        // The first key has the highlight.
+        const apptest::LowestContrast lowest
+            = apptest::lowestLabelContrast(shown, keys, keys.GetChildren().front());
+        std::printf("lowest label contrast over %s: %.2f : 1 (%s)\n", desktop, lowest.ratio,
+            lowest.label.c_str());
+        EXPECT_GE(lowest.ratio, 4.5) << "over " << desktop << ", key " << lowest.label;
     }
     EXPECT_EQ(exitWithEscape(), 0);
 }

@@ -7,10 +7,12 @@
 #pragma once
 
 #include "CascadeBitmap.h"
+#include "KeyboardWindow.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace apptest {
@@ -69,6 +71,28 @@ inline double labelContrast(const CascadeBitmap& picture, const CascadeRect& cel
         return 1;
     std::nth_element(border.begin(), border.begin() + long(border.size() / 2), border.end());
     return (brightest + 0.05) / (border[border.size() / 2] + 0.05);
+}
+
+struct LowestContrast {
+    double ratio = 100;
+    std::string label; // of the key that has it
+};
+
+// The lowest label contrast of the keyboard's keys as picture shows them, leaving out the
+// highlighted key: its bevel is not the label's background.
+inline LowestContrast lowestLabelContrast(
+    const CascadeBitmap& picture, const KeyboardWindow& keyboard, const CascadeWindow* highlighted)
+{
+    LowestContrast lowest;
+    for (const CascadeWindow* child : keyboard.GetChildren()) {
+        if (child == highlighted)
+            continue;
+        const auto* key = static_cast<const KeyboardWindow::LilTextWindow*>(child);
+        const double ratio = labelContrast(picture, key->GetRectAbsolute());
+        if (ratio < lowest.ratio)
+            lowest = { ratio, key->GetText().str() };
+    }
+    return lowest;
 }
 
 } // namespace apptest

@@ -251,21 +251,12 @@ TEST_F(KeyboardInputTest, LabelsAreReadableOverWhiteAndBlack)
         gl_fillbox(0, 0, 64, 48, desktop);
         harness.app().RunUntilIdle();
         const CascadeBitmap frame = harness.backend().ComposeFrame();
-        double lowest = 100;
-        std::string worst;
-        for (CascadeWindow* child : keyboard().GetChildren()) {
-            auto* key = static_cast<KeyboardWindow::LilTextWindow*>(child);
-            if (key->IsActiveFocus())
-                continue; // its bevel is not the label's background
-            const double ratio = apptest::labelContrast(frame, key->GetRectAbsolute());
-            if (ratio < lowest) {
-                lowest = ratio;
-                worst = key->GetText().str();
-            }
-        }
+        const apptest::LowestContrast lowest
+            = apptest::lowestLabelContrast(frame, keyboard(), CascadeWindow::GetFocus());
         std::printf("lowest label contrast over %s: %.2f : 1 (%s)\n", desktop ? "white" : "black",
-            lowest, worst.c_str());
-        EXPECT_GE(lowest, 4.5) << "over " << (desktop ? "white" : "black") << ", key " << worst;
+            lowest.ratio, lowest.label.c_str());
+        EXPECT_GE(lowest.ratio, 4.5)
+            << "over " << (desktop ? "white" : "black") << ", key " << lowest.label;
     }
 }
 
