@@ -88,10 +88,12 @@ TEST_F(PasswordDialogTest, BackCancelsAndTheNextRequestStartsEmpty)
     EXPECT_FALSE(given->remember);
 }
 
+// Exit on the dialog ends the application, and the waiting request gives up.
 TEST_F(PasswordDialogTest, AWaitingRequestGivesUpWhenTheApplicationEnds)
 {
     auto answer = ask("pc:1");
-    harness.app().Terminate(0);
+    harness.press(kRemoteExit);
+    EXPECT_TRUE(harness.app().IsTerminating());
     ASSERT_EQ(answer.wait_for(std::chrono::seconds(5)), std::future_status::ready);
     EXPECT_FALSE(answer.get().has_value());
     // Asked once the application is ending, it shows nothing and gives up at once.
