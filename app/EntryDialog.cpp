@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -13,7 +14,9 @@ constexpr uint32_t kDialogWidth = 620;
 constexpr int32_t kTitleTop = 12;
 constexpr int32_t kLineTop = 56;
 constexpr int32_t kMessageTop = 92;
-constexpr int32_t kKeyboardTop = 124;
+constexpr int32_t kMessageLineHeight = 22;
+constexpr uint32_t kMessageLines = 2;
+constexpr int32_t kKeyboardTop = kMessageTop + int32_t(kMessageLines) * kMessageLineHeight + 8;
 constexpr int32_t kTextInset = 20;
 constexpr uint32_t kLineHeight = 30;
 constexpr uint32_t kRememberWidth = 170;
@@ -28,6 +31,41 @@ constexpr CascadeColor kMessageColor(255, 255, 255, 255);
 CascadeFont font(uint32_t points)
 {
     return CascadeFont(CascadeFont::Attributes("system", kNormal, points));
+}
+
+// The end of text that fits width: where the user types stays in sight.
+std::string visibleTail(const CascadeFont& font, const std::string& text, uint32_t width)
+{
+    size_t start = 0;
+    while (start < text.size() && font.GetTextExtent(text.substr(start)).w > width)
+        ++start;
+    return text.substr(start);
+}
+
+// The text broken at blanks into lines no wider than width (a single longer word is a line of
+// its own, cut when drawn).
+std::vector<std::string> wrap(const CascadeFont& font, const std::string& text, uint32_t width)
+{
+    std::vector<std::string> lines;
+    std::string line;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find(' ', start);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string word = text.substr(start, end - start);
+        const std::string longer = line.empty() ? word : line + " " + word;
+        if (!line.empty() && font.GetTextExtent(longer).w > width) {
+            lines.push_back(line);
+            line = word;
+        } else {
+            line = longer;
+        }
+        start = end + 1;
+    }
+    if (!line.empty())
+        lines.push_back(line);
+    return lines;
 }
 
 } // namespace
@@ -160,8 +198,9 @@ void EntryDialog::OnPaint(CascadeBitmap& bitmap)
     bitmap.FillRect(lineBox, kLineBoxColor);
     CascadeRect lineText = lineBox;
     lineText.InsetRect(6, 0);
-    std::string shown = ShownLine();
-    bitmap.DrawTextInRect(font(22), lineText, shown, kLineColor, kTextCenterVertically);
+    const CascadeFont lineFont = font(22);
+    std::string shown = visibleTail(lineFont, ShownLine(), lineText.w);
+    bitmap.DrawTextInRect(lineFont, lineText, shown, kLineColor, kTextCenterVertically);
     explicit_bzero(shown.data(), shown.size());
     if (m_bOfferRemember) {
         bitmap.DrawTextInRect(font(22),
@@ -170,8 +209,13 @@ void EntryDialog::OnPaint(CascadeBitmap& bitmap)
             kTextCenterVertically | kTextCenterHorizontally);
     }
 
-    bitmap.DrawTextInRect(font(18),
-        CascadeRect(rect.x + kTextInset, rect.y + kMessageTop, rect.w - 2 * uint32_t(kTextInset),
-            uint32_t(kKeyboardTop - kMessageTop)),
-        m_message, kMessageColor, kTextCenterHorizontally);
+    const CascadeFont messageFont = font(18);
+    const uint32_t messageWidth = rect.w - 2 * uint32_t(kTextInset);
+    const std::vector<std::string> lines = wrap(messageFont, m_message.str(), messageWidth);
+    for (size_t i = 0; i < std::min<size_t>(lines.size(), kMessageLines); ++i) {
+        bitmap.DrawTextInRect(messageFont,
+            CascadeRect(rect.x + kTextInset, rect.y + kMessageTop + int32_t(i) * kMessageLineHeight,
+                messageWidth, uint32_t(kMessageLineHeight)),
+            lines[i], kMessageColor, kTextCenterHorizontally);
+    }
 }
