@@ -20,6 +20,7 @@ constexpr uint32_t kBitmapMemoryType = 2;
 
 constexpr CascadeColor kPanelColor(0, 0, 128, 160);
 constexpr CascadeColor colorYellow(253, 253, 0, 255);
+constexpr CascadeColor kHintColor(255, 255, 255, 255);
 
 constexpr const char* kAddEntry = "Add a server…";
 // A picked name must fit aszServer, and its host part hostname: the dialog takes no more.
@@ -47,6 +48,7 @@ CascadeDims screenDims()
 constexpr uint32_t kPanelWidth = 700;
 constexpr uint32_t kPanelHeight = 135;
 constexpr uint32_t kPanelMarginBelowChoices = 10;
+constexpr int32_t kRemovalHintBelowTitle = 48;
 
 // The panel under the title and the choices: its usual height, or taller where the choice box
 // would reach below it (on 1280 x 720 it would by 10 pixels).
@@ -265,7 +267,20 @@ void ServerSelection::OnPaint(CascadeBitmap& bitmap)
     bitmap.DrawTextAt(CascadePoint(int32_t(screen.w / 2 - titleWidth / 2), titleY), acOptionName,
         font, colorYellow, kTextTopLeft);
 
+    if (!m_removing.IsEmpty())
+        paintRemovalHint(bitmap, titleY + kRemovalHintBelowTitle);
     CascadeSpinnerWidget::OnPaint(bitmap);
+}
+
+void ServerSelection::paintRemovalHint(CascadeBitmap& bitmap, int32_t y)
+{
+    const CascadeFont font;
+    const CascadeString hint = "Select removes it, Back keeps it";
+    // On 720 x 480 the title reaches down to the choices, and the hint has no room.
+    if (y + int32_t(font.GetTextExtent(hint).h) > GetRectAbsolute().y)
+        return;
+    bitmap.DrawTextAt(CascadePoint(int32_t(screenDims().w / 2), y), hint, font, kHintColor,
+        kTextCenterHorizontally);
 }
 
 void ServerSelection::OnMaterialize()

@@ -57,6 +57,8 @@ private:
     void askToRemoveShown();
     void removeAsked();
     bool OnRemovalKey(unsigned long nKey);
+    // How to answer "Remove NAME?", below the title where there is room.
+    void paintRemovalHint(CascadeBitmap& bitmap, int32_t y);
 
     CascadeWindow* pwinMain;
     uint32_t uiOptionNumber = 0;
