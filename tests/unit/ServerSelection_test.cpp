@@ -226,6 +226,7 @@ TEST_P(PickerPlacementTest, PanelTitleAndSpinnerSitLowOnTheScreen)
 INSTANTIATE_TEST_SUITE_P(Outputs, PickerPlacementTest,
     // On 1280 x 720 the panel reaches 10 pixels below the choice box, past its usual 135.
     testing::Values(PlacementCase { 1, { 426, 612, 429, 63 }, { 290, 530, 700, 155 }, 540 },
-        PlacementCase { 0, { 146, 408, 429, 63 }, { 10, 350, 700, 135 }, 360 }));
+        PlacementCase { 0, { 146, 408, 429, 63 }, { 10, 350, 700, 135 }, 360 },
+        PlacementCase { 2, { 746, 918, 429, 63 }, { 610, 800, 700, 191 }, 810 }));
 
 } // namespace
