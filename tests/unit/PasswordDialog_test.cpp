@@ -122,4 +122,40 @@ TEST_F(PasswordDialogTest, RememberedPasswordIsStoredObfuscated)
     EXPECT_STREQ(clear, "secret");
 }
 
+class PasswordDialogPlacementTest : public testing::TestWithParam<unsigned long> {
+protected:
+    void TearDown() override { CascadeScreen::SelectOutputResolution(1); }
+};
+
+// The dialog and its keyboard lie inside the screen on every output.
+TEST_P(PasswordDialogPlacementTest, FitsTheScreen)
+{
+    ASSERT_TRUE(CascadeScreen::SelectOutputResolution(GetParam()));
+    AppHarness harness;
+    harness.start({ "127.0.0.1:" + std::to_string(apptest::closedPort()) });
+    PasswordDialog& passwords = *harness.app().pPasswordDialog;
+    auto answer = std::async(std::launch::async, [&] { return passwords.Request("pc:1"); });
+    for (int i = 0; i < 5000 && !passwords.Dialog().IsShown(); ++i) {
+        harness.app().RunUntilIdle();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (!passwords.Dialog().IsShown()) {
+        harness.app().Terminate(0); // lets the request go
+        FAIL() << "no dialog";
+    }
+    const CascadeDims screen = CascadeScreen().GetScreenDims();
+    const CascadeRect whole(0, 0, screen.w, screen.h);
+    const CascadeRect dialog = passwords.Dialog().GetRectAbsolute();
+    EXPECT_EQ(dialog.Intersect(whole), dialog);
+    const CascadeRect keyboard = passwords.Dialog().GetChildren().at(0)->GetRectAbsolute();
+    EXPECT_EQ(keyboard.Intersect(dialog), keyboard);
+    harness.press(kRemoteBack);
+    EXPECT_FALSE(answer.get().has_value());
+}
+
+INSTANTIATE_TEST_SUITE_P(Outputs, PasswordDialogPlacementTest, testing::Values(0, 1, 2),
+    [](const testing::TestParamInfo<unsigned long>& info) {
+        return "Output" + std::to_string(info.param);
+    });
+
 } // namespace
