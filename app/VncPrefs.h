@@ -1,7 +1,8 @@
 // The viewer's part of the settings store: the list of servers the user can pick from and their
 // passwords, obfuscated. The section is named by the build setting TREVALO_APP_ID. An instance
-// reads the server list once, when built; each password lookup reads the store afresh. The
-// viewer only reads (and may create its section, empty). Framework's thread only.
+// reads the server list once, when built; each password lookup reads the store afresh. It only
+// reads (and may create its section, empty); edits go through ServerStore. Framework's thread
+// only.
 #pragma once
 
 #include "CascadeSettings.h"

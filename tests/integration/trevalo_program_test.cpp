@@ -3,7 +3,9 @@
 // window with xdotool. Every test starts its own displays; their numbers come from the X
 // servers, and the VNC port follows from the display.
 #include "CascadeBitmap.h"
+#include "KeyboardWindow.h"
 #include "child_process.h"
+#include "label_contrast.h"
 #include "scratch_dir.h"
 #include "trevalo_app_harness.h"
 #include "vnc_servers.h"
@@ -264,6 +266,63 @@ TEST_F(TrevaloProgramTest, OnScreenKeyboardTypesIntoATerminal)
         return !apptest::colorNear(s.GetPixel(760, 30), 50, 50, 100);
     });
     EXPECT_FALSE(apptest::colorNear(after.GetPixel(760, 30), 50, 50, 100));
+    EXPECT_EQ(exitWithEscape(), 0);
+}
+
+// Enter on the on-screen keyboard ends a line in a terminal on the server: the shell reads the
+// line only once Return has come.
+TEST_F(TrevaloProgramTest, OnScreenEnterEndsALineInATerminal)
+{
+    startServer();
+    const std::string line = scratch.file("line.txt");
+    auto terminal = runOnDisplay(server->displayName(),
+        { "xterm", "-geometry", "80x24+200+200", "-e", "sh", "-c",
+            "echo ready > " + line + ".ready; read typed; echo \"got:$typed\" > " + line });
+    for (int i = 0; i < 200 && !std::filesystem::exists(line + ".ready"); ++i)
+        std::this_thread::sleep_for(50ms);
+    startTrevalo({ server->target() });
+
+    // "h" and "i" as above; then down from "i" through "s", "/", Shift and Done to Esc, and
+    // left past Tab to Enter.
+    press({ "F1", "Down", "Right", "Right", "Right", "Right", "Right", "Right", "Right", "Return",
+        "Right", "Return", "Down", "Down", "Down", "Down", "Down", "Left", "Left", "Return" });
+    std::string text;
+    for (int i = 0; i < 200 && text.empty(); ++i) {
+        std::this_thread::sleep_for(50ms);
+        std::ifstream in(line);
+        std::getline(in, text);
+    }
+    EXPECT_EQ(text, "got:hi");
+    EXPECT_EQ(exitWithEscape(), 0);
+}
+
+// The keyboard's labels against what borders them, read from the real window's pixels over an
+// all-white and an all-black desktop.
+TEST_F(TrevaloProgramTest, KeyboardLabelsReachTheContrastOverWhiteAndBlack)
+{
+    startServer();
+    startTrevalo({ server->target() });
+    press({ "F1" });
+    // The keys where the main window places them, from the keyboard's own layout.
+    KeyboardWindow keys(126 | kKbdControlRow);
+    const CascadeDims dims = keys.GetDims();
+    keys.SetRectAbsolute(CascadeRect(750, 24, dims.w, dims.h));
+    keys.Create();
+
+    for (const char* desktop : { "white", "black" }) {
+        runToEndOnDisplay(server->displayName(), { "xsetroot", "-solid", desktop });
+        const int level = std::string(desktop) == "white" ? 255 : 0;
+        const CascadeBitmap shown = screenWhen([&](const CascadeBitmap& s) {
+            return apptest::colorNear(s.GetPixel(300, 600), level, level, level);
+        });
+        keepPicture(shown, std::string("keyboard-over-") + desktop);
+        // The first key has the highlight.
+        const apptest::LowestContrast lowest
+            = apptest::lowestLabelContrast(shown, keys, keys.GetChildren().front());
+        std::printf("lowest label contrast over %s: %.2f : 1 (%s)\n", desktop, lowest.ratio,
+            lowest.label.c_str());
+        EXPECT_GE(lowest.ratio, 4.5) << "over " << desktop << ", key " << lowest.label;
+    }
     EXPECT_EQ(exitWithEscape(), 0);
 }
 

@@ -1,8 +1,7 @@
-// trevalo-servers: lists, adds and removes the viewer's stored servers and sets their passwords,
-// since the viewer itself only reads the store. Names are stored with their last colon as a
-// semicolon; passwords in the obfuscated text form. A password is never printed.
-#include "VncPrefs.h"
-#include "passwordlookup.h"
+// trevalo-servers: lists, adds and removes the viewer's stored servers and sets their passwords
+// from a shell, by the same rules (ServerStore) as the TV's picker. Names are stored with their
+// last colon as a semicolon; passwords in the obfuscated text form. A password is never printed.
+#include "ServerStore.h"
 #include "passwordprompt.h"
 #include "servername.h"
 #include "vncauth.h"
@@ -34,40 +33,6 @@ int usage()
 {
     printUsage(stderr);
     return 1;
-}
-
-CascadeString storedForm(const char* shown)
-{
-    return storedServerName(shown);
-}
-
-CascadeString shownForm(const CascadeString& stored)
-{
-    return shownServerName(stored.str());
-}
-
-// Why the name cannot be stored, or empty when it can.
-std::string nameProblem(const CascadeString& shown)
-{
-    if (shown.IsEmpty())
-        return "a server name cannot be empty";
-    if (shown.str().find(' ') != std::string::npos)
-        return "a server name cannot contain a space: spaces separate the stored list";
-    if (shown.GetLength() > VncPrefs::ciServerNameMaxChars)
-        return "a server name is at most " + std::to_string(VncPrefs::ciServerNameMaxChars)
-            + " characters long";
-    if (!CascadeSettings::IsStorableKey(storedForm(shown.GetCString())))
-        return "the store cannot hold this server name (a line end, '=', a blank at either end, "
-               "or a leading '#' or '[')";
-    return {};
-}
-
-std::string joinServerList(const std::vector<CascadeString>& names)
-{
-    std::string list;
-    for (const CascadeString& name : names)
-        list += (list.empty() ? "" : " ") + name.str();
-    return list;
 }
 
 // A clear password in a buffer that is wiped when it goes.
@@ -107,56 +72,6 @@ bool readPasswordFile(const char* file, ClearPassword& password, std::string& pr
     return true;
 }
 
-// The viewer's section as this tool edits it: every name of the list, beyond the viewer's
-// limits too, so that rewriting the list loses nothing.
-class ServerStore {
-public:
-    ServerStore()
-    {
-        CascadeString list;
-        m_prefs.ReadStringValue(VncPrefs::pszServerListKey, list);
-        m_names = splitServerList(list);
-    }
-
-    const std::vector<CascadeString>& names() const { return m_names; }
-
-    bool contains(const CascadeString& stored) const
-    {
-        for (const CascadeString& name : m_names) {
-            if (name == stored)
-                return true;
-        }
-        return false;
-    }
-
-    bool hasPassword(const CascadeString& stored) const
-    {
-        CascadeString value;
-        return m_prefs.ReadStringValue(stored, value);
-    }
-
-    bool saveNames(std::vector<CascadeString> names)
-    {
-        m_names = std::move(names);
-        return m_prefs.WriteStringValue(VncPrefs::pszServerListKey, joinServerList(m_names));
-    }
-
-    bool savePassword(const CascadeString& stored, const char* clear)
-    {
-        char text[vncPasswdTextSize];
-        vncEncryptPasswdToString(clear, text);
-        const bool saved = m_prefs.WriteStringValue(stored, text);
-        explicit_bzero(text, sizeof text);
-        return saved;
-    }
-
-    bool removePassword(const CascadeString& stored) { return m_prefs.RemoveValue(stored); }
-
-private:
-    VncPrefs m_prefs;
-    std::vector<CascadeString> m_names;
-};
-
 // The password of an add or passwd command, from the file or the terminal.
 bool obtainPassword(const char* file, ClearPassword& password, std::string& problem)
 {
@@ -176,27 +91,17 @@ int listServers()
 {
     ServerStore store;
     for (const CascadeString& name : store.names())
-        printf("%s%s\n", shownForm(name).GetCString(),
+        printf("%s%s\n", shownServerName(name.str()).c_str(),
             store.hasPassword(name) ? "  (password stored)" : "");
     return 0;
 }
 
 int addServer(const char* shown, bool withPassword, const char* passwordFile)
 {
-    if (const std::string problem = nameProblem(shown); !problem.empty())
-        return fail(problem);
     ServerStore store;
-    const CascadeString stored = storedForm(shown);
-    if (store.contains(stored))
-        return fail(std::string(shown) + " is already stored");
-    std::vector<CascadeString> names = store.names();
-    names.push_back(stored);
-    if (names.size() > VncPrefs::ciServersMax)
-        return fail("the store already holds " + std::to_string(VncPrefs::ciServersMax)
-            + " servers, as many as the viewer shows");
-    if (joinServerList(names).size() > VncPrefs::ciServerListMaxChars)
-        return fail("the server list would be longer than "
-            + std::to_string(VncPrefs::ciServerListMaxChars) + " characters");
+    if (const std::string problem = store.addProblem(shown); !problem.empty())
+        return fail(problem);
+    const CascadeString stored = storedServerName(shown);
     if (withPassword) {
         ClearPassword password;
         std::string problem;
@@ -205,13 +110,13 @@ int addServer(const char* shown, bool withPassword, const char* passwordFile)
         if (!store.savePassword(stored, password.text))
             return fail("the password was not saved");
     }
-    return store.saveNames(std::move(names)) ? 0 : fail("the server list was not saved");
+    return store.add(stored) ? 0 : fail("the server list was not saved");
 }
 
 int setPassword(const char* shown, const char* passwordFile)
 {
     ServerStore store;
-    const CascadeString stored = storedForm(shown);
+    const CascadeString stored = storedServerName(shown);
     if (!store.contains(stored))
         return fail(std::string(shown) + " is not stored (add it first)");
     ClearPassword password;
@@ -224,15 +129,10 @@ int setPassword(const char* shown, const char* passwordFile)
 int removeServer(const char* shown)
 {
     ServerStore store;
-    const CascadeString stored = storedForm(shown);
+    const CascadeString stored = storedServerName(shown);
     if (!store.contains(stored) && !store.hasPassword(stored))
         return fail(std::string(shown) + " is not stored");
-    std::vector<CascadeString> names;
-    for (const CascadeString& name : store.names()) {
-        if (name != stored)
-            names.push_back(name);
-    }
-    if (!store.saveNames(std::move(names)))
+    if (!store.remove(stored))
         return fail("the server list was not saved");
     return store.removePassword(stored) ? 0 : fail("the password was not removed");
 }
