@@ -3,6 +3,7 @@
 // answers for each file as a remote, a keyboard or a grabbed device would.
 #include "CascadeRemoteKeys.h"
 #include "EvdevInputSource.h"
+#include "event_fifo.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -44,41 +45,6 @@ private:
     std::mutex m_lock;
     std::condition_variable m_changed;
     Delivered m_keys;
-};
-
-// A FIFO of input_event records, held open for writing.
-class EventFifo {
-public:
-    explicit EventFifo(std::string path)
-        : m_path(std::move(path))
-    {
-        EXPECT_EQ(mkfifo(m_path.c_str(), 0600), 0) << std::strerror(errno);
-        m_fd = open(m_path.c_str(), O_RDWR | O_CLOEXEC);
-    }
-    ~EventFifo() { close(m_fd); }
-
-    void key(uint16_t code, int32_t value)
-    {
-        send(EV_KEY, code, value);
-        send(EV_SYN, SYN_REPORT, 0);
-    }
-    void send(uint16_t type, uint16_t code, int32_t value)
-    {
-        input_event event {};
-        event.type = type;
-        event.code = code;
-        event.value = value;
-        writeBytes(&event, sizeof event);
-    }
-    void writeBytes(const void* bytes, size_t size)
-    {
-        ASSERT_EQ(write(m_fd, bytes, size), ssize_t(size));
-    }
-    const std::string& path() const { return m_path; }
-
-private:
-    std::string m_path;
-    int m_fd = -1;
 };
 
 class EvdevInputSourceTest : public testing::Test {
