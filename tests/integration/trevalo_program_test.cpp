@@ -179,6 +179,15 @@ protected:
         return point;
     }
 
+    // The server's pointer once it is at want, or where it is after a generous wait.
+    CascadePoint serverPointerWhenAt(CascadePoint want)
+    {
+        CascadePoint point;
+        for (int i = 0; i < 200 && (point = serverPointer()) != want; ++i)
+            std::this_thread::sleep_for(50ms);
+        return point;
+    }
+
     ScratchDir scratch;
     std::unique_ptr<XvfbDisplay> tv;
     std::unique_ptr<XvncServer> server;
@@ -218,18 +227,13 @@ TEST_F(TrevaloRemoteTest, HeldArrowMovesTheServerPointerWithAccelerationAndOkCli
     startServer();
     auto buttons = runOnDisplay(server->displayName(), { "xev", "-root", "-event", "button" });
     startTrevalo({ server->target() });
-    for (int i = 0; i < 200 && serverPointer() != CascadePoint(512, 384); ++i)
-        std::this_thread::sleep_for(50ms);
-    ASSERT_EQ(serverPointer(), CascadePoint(512, 384));
+    ASSERT_EQ(serverPointerWhenAt(CascadePoint(512, 384)), CascadePoint(512, 384));
 
     // A pause resets the speed: this sleep is part of the behaviour, not a measurement.
     std::this_thread::sleep_for(600ms);
     // The press and three repeats step 1, 3, 5 and 7 to the right.
     hold(KEY_RIGHT, 3);
-    CascadePoint moved;
-    for (int i = 0; i < 100 && (moved = serverPointer()) != CascadePoint(528, 384); ++i)
-        std::this_thread::sleep_for(50ms);
-    EXPECT_EQ(moved, CascadePoint(528, 384));
+    EXPECT_EQ(serverPointerWhenAt(CascadePoint(528, 384)), CascadePoint(528, 384));
 
     hold(KEY_OK);
     EXPECT_TRUE(buttons->waitForOutput("ButtonRelease", 10s)) << buttons->output();
@@ -343,18 +347,13 @@ TEST_F(TrevaloProgramTest, ArrowsMoveTheServerPointerWithAccelerationAndSelectCl
     startServer();
     auto buttons = runOnDisplay(server->displayName(), { "xev", "-root", "-event", "button" });
     startTrevalo({ server->target() });
-    for (int i = 0; i < 200 && serverPointer() != CascadePoint(512, 384); ++i)
-        std::this_thread::sleep_for(50ms);
-    ASSERT_EQ(serverPointer(), CascadePoint(512, 384));
+    ASSERT_EQ(serverPointerWhenAt(CascadePoint(512, 384)), CascadePoint(512, 384));
 
     // A pause resets the speed: this sleep is part of the behaviour, not a measurement.
     std::this_thread::sleep_for(600ms);
     press({ "Right", "Right", "Right", "Right", "Down" });
     // Steps 1, 3, 5 and 7 to the right, then 9 down.
-    CascadePoint moved;
-    for (int i = 0; i < 100 && (moved = serverPointer()) != CascadePoint(528, 393); ++i)
-        std::this_thread::sleep_for(50ms);
-    EXPECT_EQ(moved, CascadePoint(528, 393));
+    EXPECT_EQ(serverPointerWhenAt(CascadePoint(528, 393)), CascadePoint(528, 393));
 
     press({ "Return" });
     EXPECT_TRUE(buttons->waitForOutput("ButtonRelease", 10s)) << buttons->output();
