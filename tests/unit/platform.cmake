@@ -1,8 +1,7 @@
 # Unit tests of the platform area. Some reach into the core's own headers (the window tree,
 # the compositor), so the core folder is on their include path.
-foreach(name CascadeString_test CascadeFile_test)
-    trevalo_unit_test(${name} cascade_base)
-endforeach()
+trevalo_unit_test(CascadeString_test cascade_base)
+trevalo_unit_test(CascadeFile_test cascade_base trevalo_launchers)
 foreach(name CascadeGeometry_test CascadeWindow_test CascadeNavigation_test CascadeBitmap_test CascadeCompose_test
         CascadeSpinnerWidget_test VideoScaler_test CascadeApp_test CascadeScreen_test
         CascadePlatformSettings_test
