@@ -10,4 +10,5 @@ foreach(name CascadeGeometry_test CascadeWindow_test CascadeNavigation_test Casc
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/platform/core)
 endforeach()
 trevalo_unit_test(SdlKeyMap_test cascade_sdl)
+trevalo_unit_test(SdlConsole_test cascade_sdl)
 trevalo_unit_test(EvdevInputSource_test cascade_evdev)
