@@ -2,10 +2,17 @@
 # The installed package on its own: installs DEB with dpkg, moves the build tree out of the way so
 # that nothing of it can be used, runs /usr/bin/trevalo-snapshot against an Xvnc on loopback and
 # /usr/bin/trevalo in a window under Xvfb, driven by a remote through a FIFO; then removes the
-# package and puts the build tree back. Needs root (dpkg); run from the top of the tree.
+# package and puts the build tree back. Run from the top of the tree; dpkg runs through sudo
+# when not root.
 set -euo pipefail
 deb=$(realpath "$1")
 top=$PWD
+sudo=()
+[ "$(id -u)" -eq 0 ] || sudo=(sudo)
+if [ -e "$top/build.away" ]; then
+    echo "installed package: $top/build.away is in the way (left by an interrupted run?)" >&2
+    exit 1
+fi
 work=$(mktemp -d)
 pids=()
 
@@ -14,7 +21,7 @@ cleanup() {
     kill "${pids[@]}" 2>/dev/null || true
     wait 2>/dev/null || true
     if [ -d "$top/build.away" ]; then mv "$top/build.away" "$top/build"; fi
-    dpkg --purge trevalo >/dev/null 2>&1 || true
+    "${sudo[@]}" dpkg --purge trevalo >/dev/null 2>&1 || true
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -47,7 +54,7 @@ remote_key() {
 KEY_MENU=139
 KEY_EXIT=174
 
-dpkg -i "$deb" >/dev/null
+"${sudo[@]}" dpkg -i "$deb" >/dev/null
 mv "$top/build" "$top/build.away"
 
 # The X servers pick free display numbers themselves and write them to fd 3.
