@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <ostream>
 
 namespace {
 
@@ -20,6 +21,12 @@ struct NoDisplayCase {
     const char* display; // DISPLAY, or null for none
     const char* reasonStart;
 };
+
+// ctest lists the case by its name, not by a dump of its bytes.
+void PrintTo(const NoDisplayCase& test, std::ostream* os)
+{
+    *os << test.name;
+}
 
 class CascadeBackends : public testing::TestWithParam<NoDisplayCase> { };
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <ostream>
 #include <poll.h>
 #include <pty.h>
 #include <unistd.h>
@@ -18,6 +19,12 @@ struct ConsoleCase {
     const char* driver;
     bool bConsole;
 };
+
+// ctest lists the case by its name, not by a dump of its bytes.
+void PrintTo(const ConsoleCase& test, std::ostream* os)
+{
+    *os << test.name;
+}
 
 class SdlOnConsoleTest : public testing::TestWithParam<ConsoleCase> { };
 
