@@ -6,41 +6,76 @@
 #include <cstdlib>
 #include <cstring>
 
-const char* programName = "trevalo";
-char hostname[hostnameSize] = "";
-int port = 0;
-const char* pszServer = nullptr;
+const char* programName;
+char hostname[hostnameSize];
+int port;
+const char* pszServer;
 
-bool shareDesktop = true;
-const char* passwdFile = nullptr;
-bool listenSpecified = false;
-int listenPort = 0;
-int flashPort = 0;
+bool shareDesktop;
+const char* passwdFile;
+bool listenSpecified;
+int listenPort;
+int flashPort;
 
 uint32_t explicitEncodings[rfbMaxEncodings];
-int nExplicitEncodings = 0;
-bool addCopyRect = true;
-bool addRRE = true;
-bool addCoRRE = true;
-bool addHextile = true;
-int shmId = -1;
+int nExplicitEncodings;
+bool addCopyRect;
+bool addRRE;
+bool addCoRRE;
+bool addHextile;
+int shmId;
 
-const char* displayname = nullptr;
-bool useBGR233 = false;
-bool forceOwnCmap = false;
-bool forcetruecolour = false;
-bool outlineSolid = false;
-bool debug = false;
-int requestedDepth = 0;
-int updateRequestPeriodms = 0;
-int delay = 0;
-int kbdDelay = 250;
-int kbdRate = 30;
-const char* pnmFifo = nullptr;
-int pnmCacheSize = 8388608;
+const char* displayname;
+bool useBGR233;
+bool forceOwnCmap;
+bool forcetruecolour;
+bool outlineSolid;
+bool debug;
+int requestedDepth;
+int updateRequestPeriodms;
+int delay;
+int kbdDelay;
+int kbdRate;
+const char* pnmFifo;
+int pnmCacheSize;
 const char* pszVersion = "1.2";
 
+void resetViewerOptions()
+{
+    programName = "trevalo";
+    hostname[0] = '\0';
+    port = 0;
+    pszServer = nullptr;
+    shareDesktop = true;
+    passwdFile = nullptr;
+    listenSpecified = false;
+    listenPort = 0;
+    flashPort = 0;
+    nExplicitEncodings = 0;
+    addCopyRect = true;
+    addRRE = true;
+    addCoRRE = true;
+    addHextile = true;
+    shmId = -1;
+    displayname = nullptr;
+    useBGR233 = false;
+    forceOwnCmap = false;
+    forcetruecolour = false;
+    outlineSolid = false;
+    debug = false;
+    requestedDepth = 0;
+    updateRequestPeriodms = 0;
+    delay = 0;
+    kbdDelay = 250;
+    kbdRate = 30;
+    pnmFifo = nullptr;
+    pnmCacheSize = 8388608;
+}
+
 namespace {
+
+// The options start at their defaults, which resetViewerOptions alone states.
+[[maybe_unused]] const bool optionsAtDefaults = (resetViewerOptions(), true);
 
 // The target when the host argument is missing or malformed: the connection then fails and the
 // user may pick a stored server.

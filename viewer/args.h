@@ -2,16 +2,16 @@
 // framework's thread, before any connection; only read afterwards.
 #pragma once
 
-#include <cstdint>
-
 #include "rfbproto.h"
 
-constexpr int hostnameSize = 256;  // at most 255 characters plus the terminator
+#include <cstdint>
+
+constexpr int hostnameSize = 256; // at most 255 characters plus the terminator
 
 extern const char* programName;
 extern char hostname[hostnameSize];
 extern int port;
-extern const char* pszServer;  // the server text, key of the stored-password lookup
+extern const char* pszServer; // the server text, key of the stored-password lookup
 
 extern bool shareDesktop;
 extern const char* passwdFile;
@@ -41,6 +41,10 @@ extern int kbdRate;
 extern const char* pnmFifo;
 extern int pnmCacheSize;
 extern const char* pszVersion;
+
+// Puts every option above and the connection target back to its value before parsing: so that
+// one process, such as a test program, can parse more than one command line.
+void resetViewerOptions();
 
 // Parses options and the host:display argument into the settings above. Usage errors print the
 // usage text and end the process with status 1.

@@ -5,6 +5,7 @@
 #include "VncPrefs.h"
 #include "fuzz_support.h"
 #include "passwordlookup.h"
+#include "scratch_dir.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -48,10 +49,10 @@ void checkPassword(const VncPrefs& prefs, const char* server)
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     fuzz::silenceEngineOutput();
-    static fuzz::ScratchDir dir("trevalo-settings-fuzz");
+    static ScratchDir dir;
     setenv("XDG_CONFIG_HOME", dir.path().c_str(), 1);
     storePath = CascadeSettings::StorePath();
-    std::filesystem::create_directories(dir.path() + "/cascade");
+    std::filesystem::create_directories(dir.path() / "cascade");
     return 0;
 }
 

@@ -7,7 +7,6 @@ target_link_libraries(trevalo-test-desktop PRIVATE X11::X11)
 
 add_library(trevalo_launchers STATIC
     child_process.cpp
-    scratch_dir.cpp
     listen_wait.cpp
     x_display.cpp
     vnc_servers.cpp
@@ -17,5 +16,5 @@ add_library(trevalo_launchers STATIC
 target_include_directories(trevalo_launchers PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_compile_definitions(trevalo_launchers PRIVATE
     TREVALO_TEST_DESKTOP="$<TARGET_FILE:trevalo-test-desktop>")
-target_link_libraries(trevalo_launchers PUBLIC PNG::PNG Threads::Threads)
+target_link_libraries(trevalo_launchers PUBLIC trevalo_scratch PNG::PNG Threads::Threads)
 add_dependencies(trevalo_launchers trevalo-test-desktop)

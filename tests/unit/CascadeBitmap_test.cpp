@@ -1,5 +1,6 @@
 #include "CascadeBitmap.h"
 #include "CascadeFile.h"
+#include "scratch_dir.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -139,9 +140,8 @@ TEST(CascadeBitmap, LoadsTheSpinnerImagesAndRoundTripsAPng)
     EXPECT_EQ(spinner.GetPixel(0, 0).Alpha(), 0); // rounded corner
     EXPECT_EQ(spinner.GetPixel(214, 31).Alpha(), 230);
 
-    char folder[] = "/tmp/cascade-bitmap-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    const std::string path = std::string(folder) + "/copy.png";
+    ScratchDir folder;
+    const std::string path = folder.file("copy.png");
     ASSERT_TRUE(spinner.SavePng(path));
     CascadeFile copyFile;
     copyFile.SetName(path.c_str());
@@ -152,8 +152,6 @@ TEST(CascadeBitmap, LoadsTheSpinnerImagesAndRoundTripsAPng)
     for (uint32_t y = 0; y < 63; ++y)
         for (uint32_t x = 0; x < 429; ++x)
             ASSERT_EQ(copy.GetPixel(x, y), spinner.GetPixel(x, y)) << x << "," << y;
-    std::remove(path.c_str());
-    rmdir(folder);
 }
 
 TEST(CascadeBitmap, RefusesFilesThatAreNotPictures)

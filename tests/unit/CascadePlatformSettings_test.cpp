@@ -1,5 +1,6 @@
 #include "CascadePlatformSettings.h"
 #include "CascadeScreen.h"
+#include "scratch_dir.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -13,20 +14,19 @@ namespace {
 // The settings are read once per process, so one test writes a store and checks it all.
 TEST(CascadePlatformSettings, ReadsTheCascadeSectionAndKeepsDefaultsForBadValues)
 {
-    char home[] = "/tmp/cascade-settings-XXXXXX";
-    ASSERT_NE(mkdtemp(home), nullptr);
-    std::filesystem::create_directories(std::string(home) + "/cascade");
-    std::ofstream(std::string(home) + "/cascade/settings.ini") << "[cascade]\n"
-                                                                  "fullscreen=maybe\n"
-                                                                  "output=720x480\n"
-                                                                  "overscan=10\n"
-                                                                  "key.Space=kRemoteSelect\n"
-                                                                  "key.F5=kRemoteNothing\n"
-                                                                  "input=/dev/input/ir,,/tmp/fifo\n"
-                                                                  "evdev.KEY_PLAY=kRemoteSelect\n"
-                                                                  "[tv.other.app]\n"
-                                                                  "output=1920x1080\n";
-    setenv("XDG_CONFIG_HOME", home, 1);
+    ScratchDir home;
+    std::filesystem::create_directories(home.path() / "cascade");
+    std::ofstream(home.path() / "cascade" / "settings.ini") << "[cascade]\n"
+                                                               "fullscreen=maybe\n"
+                                                               "output=720x480\n"
+                                                               "overscan=10\n"
+                                                               "key.Space=kRemoteSelect\n"
+                                                               "key.F5=kRemoteNothing\n"
+                                                               "input=/dev/input/ir,,/tmp/fifo\n"
+                                                               "evdev.KEY_PLAY=kRemoteSelect\n"
+                                                               "[tv.other.app]\n"
+                                                               "output=1920x1080\n";
+    setenv("XDG_CONFIG_HOME", home.path().c_str(), 1);
 
     const CascadePlatformSettings& settings = CascadePlatformSettings::Get();
     EXPECT_FALSE(settings.bFullscreen);
@@ -53,8 +53,6 @@ TEST(CascadePlatformSettings, ReadsTheCascadeSectionAndKeepsDefaultsForBadValues
     EXPECT_EQ(rect, CascadeRect(36, 24, 648, 432));
     ASSERT_TRUE(screen.GetOutputResolutionScaleRect(1, rect));
     EXPECT_EQ(rect, CascadeRect(64, 36, 1152, 648));
-
-    std::filesystem::remove_all(home);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "CascadeRemoteKeys.h"
 #include "EvdevInputSource.h"
 #include "event_fifo.h"
+#include "scratch_dir.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -49,19 +50,15 @@ private:
 
 class EvdevInputSourceTest : public testing::Test {
 protected:
-    void SetUp() override { std::filesystem::create_directories(folder); }
-    void TearDown() override { std::filesystem::remove_all(folder); }
-
-    std::string file(const std::string& name) const { return (folder / name).string(); }
+    std::string file(const std::string& name) const { return scratch.file(name); }
 
     EvdevSourceOptions named(std::vector<std::string> paths) const
     {
         return { .input = { .bAuto = false, .paths = std::move(paths) } };
     }
 
-    std::filesystem::path folder = std::filesystem::temp_directory_path()
-        / ("evdev-" + std::to_string(getpid()) + "-"
-            + testing::UnitTest::GetInstance()->current_test_info()->name());
+    // The devices' folder.
+    ScratchDir scratch;
     Recorder recorder;
 };
 
@@ -207,7 +204,7 @@ TEST_F(EvdevInputSourceTest, AutoTakesRemotesIncludingLaterOnesAndLeavesKeyboard
 {
     EventFifo remote(file("event0")), keyboard(file("event1")), mouse(file("event2")),
         busy(file("event3")), other(file("mouse0"));
-    EvdevSourceOptions options { .deviceFolder = folder.string(),
+    EvdevSourceOptions options { .deviceFolder = scratch.path().string(),
         .ioctl = fakeDevices({
             { "event0", { "IR remote", { KEY_OK, KEY_UP, KEY_DOWN, KEY_1 }, 0 } },
             { "event1", { "USB keyboard", fullKeyboard(), 0 } },
