@@ -56,6 +56,11 @@ KEY_EXIT=174
 
 "${sudo[@]}" dpkg -i "$deb" >/dev/null
 mv "$top/build" "$top/build.away"
+for file in /usr/share/man/man1/{trevalo,trevalo-servers,trevalo-snapshot}.1.gz \
+    /usr/lib/systemd/system/trevalo.service /usr/share/applications/trevalo.desktop \
+    /usr/share/trevalo/fonts/fonts.conf; do
+    [ -f "$file" ] || fail "the package does not install $file"
+done
 
 # The X servers pick free display numbers themselves and write them to fd 3.
 Xvnc -geometry 800x600 -depth 24 -localhost -nolisten tcp -SecurityTypes None \
