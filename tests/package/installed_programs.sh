@@ -1,18 +1,20 @@
 #!/usr/bin/env bash
-# The installed package on its own: installs DEB with dpkg, moves the build tree out of the way so
-# that nothing of it can be used, runs /usr/bin/trevalo-snapshot against an Xvnc on loopback and
+# The installed package on its own: installs DEB with dpkg, moves the build tree and the source
+# assets out of the way so that nothing of them can be used, runs /usr/bin/trevalo-snapshot against an Xvnc on loopback and
 # /usr/bin/trevalo in a window under Xvfb, driven by a remote through a FIFO; then removes the
-# package and puts the build tree back. Run from the top of the tree; dpkg runs through sudo
+# package and puts them back. Run from the top of the tree; dpkg runs through sudo
 # when not root.
 set -euo pipefail
 deb=$(realpath "$1")
 top=$PWD
 sudo=()
 [ "$(id -u)" -eq 0 ] || sudo=(sudo)
-if [ -e "$top/build.away" ]; then
-    echo "installed package: $top/build.away is in the way (left by an interrupted run?)" >&2
-    exit 1
-fi
+for moved in build assets; do
+    if [ -e "$top/$moved.away" ]; then
+        echo "installed package: $top/$moved.away is in the way (left by an interrupted run?)" >&2
+        exit 1
+    fi
+done
 work=$(mktemp -d)
 pids=()
 
@@ -20,7 +22,9 @@ cleanup() {
     exec 4>&- 2>/dev/null || true
     kill "${pids[@]}" 2>/dev/null || true
     wait 2>/dev/null || true
-    if [ -d "$top/build.away" ]; then mv "$top/build.away" "$top/build"; fi
+    for moved in build assets; do
+        if [ -d "$top/$moved.away" ]; then mv "$top/$moved.away" "$top/$moved"; fi
+    done
     "${sudo[@]}" dpkg --purge trevalo >/dev/null 2>&1 || true
     rm -rf "$work"
 }
@@ -56,6 +60,7 @@ KEY_EXIT=174
 
 "${sudo[@]}" dpkg -i "$deb" >/dev/null
 mv "$top/build" "$top/build.away"
+mv "$top/assets" "$top/assets.away"
 for file in /usr/share/man/man1/{trevalo,trevalo-servers,trevalo-snapshot}.1.gz \
     /usr/lib/systemd/system/trevalo.service /usr/share/applications/trevalo.desktop \
     /usr/share/trevalo/fonts/fonts.conf; do
