@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -86,13 +87,15 @@ bool ServerSelection::HandleSelectEvent()
             sizeof aszServer - 1, name.GetCString());
         return false;
     }
+    ServerAddress address;
+    std::string problem;
+    if (parseServerName(name.GetCString(), address, problem) != ServerNameFault::kNone) {
+        std::fprintf(stderr, "Stored server %s: %s\n", name.GetCString(), problem.c_str());
+        return false;
+    }
     std::memcpy(aszServer, name.GetCString(), name.GetLength() + 1);
-
-    // Items that do not match keep their values: "pc" alone leaves the port as it was.
-    std::sscanf(aszServer, "%255[^:]:%d", hostname, &port);
+    setConnectionTarget(address);
     pszServer = aszServer;
-    if (port < 100)
-        port += 5900;
     std::printf("Selected host name=%s port=%d\n", hostname, port);
     return true;
 }

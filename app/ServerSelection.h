@@ -25,7 +25,8 @@ public:
     // Title and choices of the current option page; back on the first server.
     void SetupCurrentOption();
     // Sets hostname, port and pszServer from the shown server. False, changing nothing, when
-    // there is no server or its name is too long to keep.
+    // there is no server, or its name is too long to keep or not a usable host:display (said
+    // on stderr).
     bool HandleSelectEvent();
 
     bool OnNavKey(unsigned long nKey, CascadeWindow*& pProposedNewFocusWnd) override;

@@ -153,10 +153,11 @@ void TrevaloWindow::sendMouseButtonClick(int mouseButton)
 void TrevaloWindow::moveMouse(int iXDelta, int iYDelta)
 {
     const timeval timeNow = m_timeSource();
-    const int32_t lTimeDelta = std::abs(int32_t(timeNow.tv_sec - timeLastMouseMove.tv_sec) * 1000
-        + int32_t(timeNow.tv_usec - timeLastMouseMove.tv_usec) / 1000);
+    // In 64 bits: 32-bit milliseconds overflow after 24.9 days without a move.
+    const int64_t lTimeDelta = std::abs(int64_t(timeNow.tv_sec - timeLastMouseMove.tv_sec) * 1000
+        + int64_t(timeNow.tv_usec - timeLastMouseMove.tv_usec) / 1000);
     // Repeats faster than the threshold speed the pointer up; a pause starts it again at 1.
-    if (uint32_t(lTimeDelta) < u32RepeatThreshold) {
+    if (lTimeDelta < int64_t(u32RepeatThreshold)) {
         u32MouseVelocity += 2;
         if (u32MouseVelocity > u32MouseVelocityMax)
             u32MouseVelocity = u32MouseVelocityMax;

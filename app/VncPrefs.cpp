@@ -1,5 +1,6 @@
 #include "VncPrefs.h"
 
+#include "servername.h"
 #include "vncauth.h"
 
 #include <cstdio>
@@ -37,18 +38,23 @@ void VncPrefs::readServerList()
     }
 }
 
+CascadeString VncPrefs::getViewerSetting(const char* pszKey) const
+{
+    CascadeString value;
+    ReadStringValue(CascadeString(pszKey), value);
+    return value;
+}
+
 CascadeString VncPrefs::getServer(int iiServer) const
 {
     if (iiServer < 0 || iiServer >= ciServers)
         return {};
-    CascadeString server = astrServer[iiServer];
-    replaceChar(server, ';', ':');
-    return server;
+    return shownServerName(astrServer[iiServer].str());
 }
 
 bool VncPrefs::readPassword(CascadeString strServer, char* acPassword) const
 {
-    replaceChar(strServer, ':', ';');
+    strServer = storedServerName(strServer.str());
     CascadeString encrypted;
     if (!ReadStringValue(strServer, encrypted))
         return false;
@@ -77,16 +83,6 @@ bool VncPrefs::getPassword(CascadeString strServer, CascadeString& strPassword) 
         strPassword = acPassword;
     explicit_bzero(acPassword, sizeof acPassword);
     return found;
-}
-
-void replaceChar(CascadeString& str, char cOrig, char cNew)
-{
-    const size_t at = str.str().rfind(cOrig);
-    if (at == std::string::npos)
-        return;
-    std::string text = str.str();
-    text[at] = cNew;
-    str = CascadeString(std::move(text));
 }
 
 std::vector<CascadeString> splitServerList(const CascadeString& text)

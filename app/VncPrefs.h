@@ -29,6 +29,8 @@ public:
     // True with the clear password (at most 8 characters) when one is stored for strServer,
     // given as host:display.
     bool getPassword(CascadeString strServer, CascadeString& strPassword) const;
+    // The value of one of the viewer's own settings (e.g. "protocol"); empty when it is not set.
+    CascadeString getViewerSetting(const char* pszKey) const;
 
 private:
     friend int ::getPassword(const char* pszServer, char* pszPassword);
@@ -41,9 +43,6 @@ private:
     CascadeString astrServer[ciServersMax];
     CascadeString strServerListName { pszServerListKey };
 };
-
-// Replaces the last cOrig in str by cNew; leaves str alone when cOrig does not occur.
-void replaceChar(CascadeString& str, char cOrig, char cNew);
 
 // Every name in a "ServerList" value, in order: runs of spaces separate, nothing else does.
 std::vector<CascadeString> splitServerList(const CascadeString& text);

@@ -3,6 +3,7 @@
 #include "CascadeCompose.h"
 #include "CascadePlatformSettings.h"
 #include "CascadeRemoteKeys.h"
+#include "SdlScreenshotPath.h"
 
 #include <SDL_syswm.h>
 #include <cstdio>
@@ -166,7 +167,7 @@ void SdlBackend::HandleKey(const SDL_KeyboardEvent& key, CascadeInputSink& sink)
     const bool bDown = key.type == SDL_KEYDOWN;
     if (key.keysym.sym == SDLK_F12) {
         if (bDown && key.repeat == 0)
-            SaveScreenshotInWorkingDirectory();
+            SaveScreenshotForTheUser();
         return;
     }
     // A repeat of a held key arrives as another press, as a remote's repeat does.
@@ -257,22 +258,15 @@ bool SdlBackend::SaveScreenshot(const std::string& path)
     return shot.SavePng(path);
 }
 
-void SdlBackend::SaveScreenshotInWorkingDirectory()
+void SdlBackend::SaveScreenshotForTheUser()
 {
-    char stamp[32];
-    const std::time_t now = std::time(nullptr);
-    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", std::localtime(&now));
+    const std::filesystem::path folder = ScreenshotFolder();
     std::error_code error;
-    const std::filesystem::path folder = std::filesystem::current_path(error);
-    std::filesystem::path path;
-    for (int n = 0; n < 100; ++n) {
-        const std::string suffix = n == 0 ? "" : "-" + std::to_string(n);
-        path = folder / ("screenshot-" + std::string(stamp) + suffix + ".png");
-        if (!std::filesystem::exists(path, error))
-            break;
-    }
+    std::filesystem::create_directories(folder, error); // the state folder may be new
+    const std::filesystem::path path = NewScreenshotPath(folder, std::time(nullptr));
+    // The path on a line of its own, in one call: the engine's progress lines have no line end.
     if (SaveScreenshot(path.string()))
-        std::printf("Screenshot saved to %s\n", path.c_str());
+        std::printf("Screenshot saved to:\n%s\n", path.c_str());
     std::fflush(stdout);
 }
 

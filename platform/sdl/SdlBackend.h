@@ -1,10 +1,10 @@
 // The SDL2 backend: a window (1280 x 720 by default) or full screen, as the platform settings
 // say; the video plane as a streaming RGB565 texture scaled into its destination, the graphics
 // plane as an alpha-blended texture over it; keyboard keys as remote codes (a held key repeats;
-// closing the window is kRemoteExit); F12 saves the composed output as a PNG in the working
-// directory and prints its path. SDL's own signal handlers stay off. Without an X or Wayland
-// display it uses SDL's KMS/DRM driver on the console: always full screen, no mouse cursor, and
-// the terminal kept quiet (SdlConsoleQuiet).
+// closing the window is kRemoteExit); F12 saves the composed output as a PNG in the user's
+// pictures folder (SdlScreenshotPath.h) and prints its path. SDL's own signal handlers stay off.
+// Without an X or Wayland display it uses SDL's KMS/DRM driver on the console: always full
+// screen, no mouse cursor, and the terminal kept quiet (SdlConsoleQuiet).
 //
 // Threads: Wake from any thread; everything else on the framework thread.
 #pragma once
@@ -43,7 +43,7 @@ private:
     void HandleKey(const SDL_KeyboardEvent& key, CascadeInputSink& sink);
     bool UploadVideo(const CascadeVideoPlane& video);
     void Render();
-    void SaveScreenshotInWorkingDirectory();
+    void SaveScreenshotForTheUser();
 
     CascadeDims m_output;
     SDL_Window* m_pWindow = nullptr;

@@ -92,8 +92,8 @@ mkfifo "$work/remote"
 exec 4<>"$work/remote"
 mkdir -p "$work/config/cascade"
 printf '[cascade]\ninput=%s\n' "$work/remote" >"$work/config/cascade/settings.ini"
-(cd "$work" && DISPLAY=$tv XDG_CONFIG_HOME=$work/config exec /usr/bin/trevalo "$server" \
-    >"$work/trevalo.log" 2>"$work/trevalo.err") &
+(cd "$work" && DISPLAY=$tv XDG_CONFIG_HOME=$work/config XDG_PICTURES_DIR=$work \
+    exec /usr/bin/trevalo "$server" >"$work/trevalo.log" 2>"$work/trevalo.err") &
 viewer=$!
 pids+=($viewer)
 wait_for "$work/trevalo.log" "Setup video scaler OK" || fail "trevalo shows no desktop"

@@ -18,3 +18,7 @@ target_compile_definitions(trevalo_launchers PRIVATE
     TREVALO_TEST_DESKTOP="$<TARGET_FILE:trevalo-test-desktop>")
 target_link_libraries(trevalo_launchers PUBLIC trevalo_scratch PNG::PNG Threads::Threads)
 add_dependencies(trevalo_launchers trevalo-test-desktop)
+
+# wayvnc on a headless sway; its background is written with the snapshot tool's PNG writer.
+add_library(trevalo_wayland STATIC wayland_vnc.cpp desktop_pattern.cpp)
+target_link_libraries(trevalo_wayland PUBLIC trevalo_launchers PRIVATE trevalo_snapshot_parts)

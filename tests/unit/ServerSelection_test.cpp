@@ -52,19 +52,25 @@ TEST_P(SelectTargetTest, SetsHostPortAndServerText)
 INSTANTIATE_TEST_SUITE_P(Names, SelectTargetTest,
     testing::Values(TargetCase { "pc:1", "pc", 5901 }, TargetCase { "pc:5905", "pc", 5905 },
         TargetCase { "pc:99", "pc", 5999 }, TargetCase { "pc:100", "pc", 100 },
-        // Without a display the port stays as it was.
-        TargetCase { "pc", "pc", 5901 },
-        // The host ends at the first colon.
-        TargetCase { "fe80::1:2", "fe80", 5901 },
-        // Without a host part nothing is taken.
-        TargetCase { ":7", "before", 5901 },
         // A name of 255 characters still fits.
         TargetCase { std::string(251, 'h') + ":12", std::string(251, 'h'), 5912 }));
 
-TEST(SelectTargetLimitTest, RefusesANameTooLongToKeepAndChangesNothing)
+struct RefusedCase {
+    std::string stored;
+    std::string message;
+};
+
+void PrintTo(const RefusedCase& c, std::ostream* os)
 {
-    const std::string longName = std::string(253, 'h') + ":12";
-    AppHarness harness({ longName });
+    *os << c.stored.substr(0, 16);
+}
+
+class SelectRefusedTest : public testing::TestWithParam<RefusedCase> { };
+
+// A name the option parser would refuse is refused here too, and changes nothing.
+TEST_P(SelectRefusedTest, SaysWhyAndChangesNothing)
+{
+    AppHarness harness({ GetParam().stored });
     std::strcpy(hostname, "before");
     port = 5901;
     ServerSelection picker(nullptr, nullptr);
@@ -72,11 +78,19 @@ TEST(SelectTargetLimitTest, RefusesANameTooLongToKeepAndChangesNothing)
 
     testing::internal::CaptureStderr();
     EXPECT_FALSE(picker.HandleSelectEvent());
-    EXPECT_THAT(testing::internal::GetCapturedStderr(), HasSubstr("Server name too long"));
+    EXPECT_THAT(testing::internal::GetCapturedStderr(), HasSubstr(GetParam().message));
     EXPECT_STREQ(hostname, "before");
     EXPECT_EQ(port, 5901);
     EXPECT_EQ(pszServer, nullptr);
 }
+
+INSTANTIATE_TEST_SUITE_P(Names, SelectRefusedTest,
+    testing::Values(RefusedCase { std::string(253, 'h') + ":12", "Server name too long" },
+        RefusedCase { "pc", "Stored server pc: no display number" },
+        RefusedCase { ":7", "Stored server :7: empty host name" },
+        RefusedCase { "fe80::1:2", "IPv6 addresses are not supported" },
+        RefusedCase { "pc:99999999999", "display or port '99999999999' is not a number" },
+        RefusedCase { "pc:84x", "display or port '84x' is not a number" }));
 
 // The application started against a server that does not answer shows the picker.
 class PickerTest : public testing::Test {

@@ -19,10 +19,10 @@ std::vector<InputEvent> keyPress(uint32_t keysym)
 }
 
 // The pointer's x after presses of Right, each after its pause, on a desktop 600 high.
-std::vector<int> rightPresses(AppHarness& harness, const std::vector<int>& pausesMs)
+std::vector<int> rightPresses(AppHarness& harness, const std::vector<int64_t>& pausesMs)
 {
     std::vector<int> xs;
-    for (int pause : pausesMs) {
+    for (int64_t pause : pausesMs) {
         harness.advanceClock(pause);
         harness.press(kRemoteRight);
         const auto events = harness.takeInputEvents();
@@ -53,10 +53,22 @@ TEST(PointerAccelerationTest, QuickRepeatsSpeedUpToTheLimitAndAPauseStartsAgain)
         expected.push_back(x += step);
     expected.push_back(x += 48);
     expected.push_back(x += 48);
-    EXPECT_EQ(rightPresses(harness, std::vector<int>(16, 499)), expected);
+    EXPECT_EQ(rightPresses(harness, std::vector<int64_t>(16, 499)), expected);
 
     // A pause of 500 ms starts at 1 again.
     EXPECT_EQ(rightPresses(harness, { 500, 10 }), (std::vector { x + 1, x + 4 }));
+}
+
+// However long the pause, it starts again at 1: 25 days passes what 32-bit milliseconds hold,
+// and 2^32 ms + 100 ms wrapped round to a quick repeat of 100 ms.
+TEST(PointerAccelerationTest, APauseOfWeeksStartsAgainAtOne)
+{
+    AppHarness harness;
+    harness.startConnected(4000, 600);
+    harness.takeInputEvents();
+    constexpr int64_t day = 24 * 3600 * 1000LL;
+    EXPECT_EQ(rightPresses(harness, { 2000, 100, 25 * day, 100, (int64_t(1) << 32) + 100 }),
+        (std::vector { 2001, 2004, 2005, 2008, 2009 }));
 }
 
 TEST(PointerAccelerationTest, TurningKeepsTheSpeedAndVerticalMovesKeepX)

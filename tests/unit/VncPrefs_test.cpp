@@ -29,20 +29,6 @@ protected:
     }
 };
 
-TEST(ReplaceChar, ReplacesOnlyTheLastOccurrence)
-{
-    struct Case {
-        const char* before;
-        const char* after;
-    };
-    for (const Case& c : std::initializer_list<Case> { { "host:1", "host;1" },
-             { "fe80::1:2", "fe80::1;2" }, { "plain", "plain" }, { "", "" } }) {
-        CascadeString text(c.before);
-        replaceChar(text, ':', ';');
-        EXPECT_EQ(text.str(), c.after);
-    }
-}
-
 TEST(SplitServerList, OnlySpacesSeparate)
 {
     const std::vector<CascadeString> expected = { "a;1", "b\tc;2", "d\n" };

@@ -185,4 +185,13 @@ TEST_F(TrevaloServersTest, WrongUsageShowsTheUsage)
     }
 }
 
+TEST_F(TrevaloServersTest, HelpShowsTheUsageAndSucceeds)
+{
+    for (const char* option : { "--help", "-h" }) {
+        std::string output;
+        EXPECT_EQ(run({ option }, &output), 0) << option;
+        EXPECT_EQ(output.rfind("usage: trevalo-servers list", 0), 0u) << output;
+    }
+}
+
 } // namespace

@@ -2,6 +2,7 @@
 #include "vncauth.h"
 
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -156,6 +157,17 @@ TEST_F(PasswdFile, FullControlOnlyIsAllocatedOrNull)
     EXPECT_EQ(vncDecryptPasswdFromFile(dir.file("missing").c_str()), nullptr);
     write("short");
     EXPECT_EQ(vncDecryptPasswdFromFile(path.c_str()), nullptr);
+}
+
+TEST_F(PasswdFile, NoPasswordLeavesTheReasonInErrno)
+{
+    write("short");
+    for (const auto& [file, error] : std::initializer_list<std::pair<std::filesystem::path, int>> {
+             { dir.path() / "missing", ENOENT }, { dir.path(), EISDIR }, { path, 0 } }) {
+        errno = EINVAL;
+        EXPECT_EQ(vncDecryptPasswdFromFile(file.c_str()), nullptr) << file;
+        EXPECT_EQ(errno, error) << file;
+    }
 }
 
 TEST_F(PasswdFile, DashReadsStandardInputAndLeavesItOpen)

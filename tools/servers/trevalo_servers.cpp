@@ -2,7 +2,9 @@
 // since the viewer itself only reads the store. Names are stored with their last colon as a
 // semicolon; passwords in the obfuscated text form. A password is never printed.
 #include "VncPrefs.h"
+#include "passwordlookup.h"
 #include "passwordprompt.h"
+#include "servername.h"
 #include "vncauth.h"
 
 #include <cstdio>
@@ -13,35 +15,35 @@
 
 namespace {
 
-constexpr size_t passwordBufferSize = 128;
-
 int fail(const std::string& message)
 {
     fprintf(stderr, "trevalo-servers: %s\n", message.c_str());
     return 1;
 }
 
-int usage()
+void printUsage(FILE* stream)
 {
-    fprintf(stderr,
+    fprintf(stream,
         "usage: trevalo-servers list\n"
         "       trevalo-servers add HOST:DISPLAY [--password | --password-file FILE]\n"
         "       trevalo-servers passwd HOST:DISPLAY [--password-file FILE]\n"
         "       trevalo-servers remove HOST:DISPLAY\n");
+}
+
+int usage()
+{
+    printUsage(stderr);
     return 1;
 }
 
 CascadeString storedForm(const char* shown)
 {
-    CascadeString name(shown);
-    replaceChar(name, ':', ';');
-    return name;
+    return storedServerName(shown);
 }
 
-CascadeString shownForm(CascadeString stored)
+CascadeString shownForm(const CascadeString& stored)
 {
-    replaceChar(stored, ';', ':');
-    return stored;
+    return shownServerName(stored.str());
 }
 
 // Why the name cannot be stored, or empty when it can.
@@ -70,7 +72,7 @@ std::string joinServerList(const std::vector<CascadeString>& names)
 
 // A clear password in a buffer that is wiped when it goes.
 struct ClearPassword {
-    char text[passwordBufferSize] = {};
+    char text[passwordLookupBufferSize] = {};
     ~ClearPassword() { explicit_bzero(text, sizeof text); }
 };
 
@@ -240,6 +242,10 @@ int removeServer(const char* shown)
 int main(int argc, char** argv)
 {
     const std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+        printUsage(stdout);
+        return 0;
+    }
     if (args.size() == 1 && args[0] == "list")
         return listServers();
     if (args.size() == 2 && args[0] == "passwd")
