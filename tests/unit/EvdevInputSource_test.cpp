@@ -11,6 +11,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <linux/input.h>
 #include <map>
@@ -139,6 +140,28 @@ TEST_F(EvdevInputSourceTest, AVanishedDeviceReleasesItsHeldKeysAndAReturningOneI
     fifo = std::make_unique<EventFifo>(file("remote"));
     fifo->key(KEY_DOWN, 1);
     EXPECT_EQ(recorder.waitFor(3).back(), std::make_pair(kRemoteDown, true));
+    testing::internal::GetCapturedStderr();
+}
+
+// A device whose reads end (an unplugged one fails with ENODEV, a file of records reaches its
+// end) is dropped at once with its held key released; the other devices still count.
+TEST_F(EvdevInputSourceTest, ADeviceWhoseReadsEndIsDroppedAndTheOthersStillCount)
+{
+    {
+        input_event press {};
+        press.type = EV_KEY;
+        press.code = KEY_LEFT;
+        press.value = 1;
+        std::ofstream(file("recorded"), std::ios::binary)
+            .write(reinterpret_cast<const char*>(&press), sizeof press);
+    }
+    EventFifo fifo(file("remote"));
+    testing::internal::CaptureStderr();
+    EvdevInputSource source(named({ file("recorded"), fifo.path() }), recorder.deliver());
+    const Delivered released = { { kRemoteLeft, true }, { kRemoteLeft, false } };
+    EXPECT_EQ(recorder.waitFor(2), released);
+    fifo.key(KEY_OK, 1);
+    EXPECT_EQ(recorder.waitFor(3).back(), std::make_pair(kRemoteSelect, true));
     testing::internal::GetCapturedStderr();
 }
 
