@@ -92,6 +92,27 @@ TEST_F(EvdevInputSourceTest, PressesRepeatsAndReleasesOfANamedFifoBecomeRemoteKe
     EXPECT_EQ(recorder.waitFor(want.size()), want);
 }
 
+// Writers of a FIFO come and go, as test steps do: the source keeps reading it between them.
+TEST_F(EvdevInputSourceTest, ANamedFifoStaysReadAcrossWriters)
+{
+    const std::string path = file("remote");
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    testing::internal::CaptureStderr();
+    EvdevInputSource source(named({ path }), recorder.deliver());
+    testing::internal::GetCapturedStderr();
+    for (uint16_t key : { KEY_UP, KEY_DOWN }) {
+        const int writer = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(writer, 0) << std::strerror(errno);
+        input_event press {};
+        press.type = EV_KEY;
+        press.code = key;
+        press.value = 1;
+        EXPECT_EQ(write(writer, &press, sizeof press), ssize_t(sizeof press));
+        close(writer);
+    }
+    EXPECT_EQ(recorder.waitFor(2), (Delivered { { kRemoteUp, true }, { kRemoteDown, true } }));
+}
+
 TEST_F(EvdevInputSourceTest, DefaultMapWithOverridesOverIt)
 {
     EventFifo fifo(file("remote"));
