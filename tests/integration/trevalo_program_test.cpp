@@ -5,6 +5,7 @@
 #include "CascadeBitmap.h"
 #include "KeyboardWindow.h"
 #include "child_process.h"
+#include "event_fifo.h"
 #include "label_contrast.h"
 #include "scratch_dir.h"
 #include "trevalo_app_harness.h"
@@ -180,11 +181,84 @@ protected:
         return point;
     }
 
+    // The server's pointer once it is at want, or where it is after a generous wait.
+    CascadePoint serverPointerWhenAt(CascadePoint want)
+    {
+        CascadePoint point;
+        for (int i = 0; i < 200 && (point = serverPointer()) != want; ++i)
+            std::this_thread::sleep_for(50ms);
+        return point;
+    }
+
     ScratchDir scratch;
     std::unique_ptr<XvfbDisplay> tv;
     std::unique_ptr<XvncServer> server;
     std::unique_ptr<ChildProcess> trevalo;
 };
+
+// A TV remote through the evdev source: a FIFO of input_event records named by "input=", as a
+// receiver's device would deliver them, with an IR remote's repeat rate.
+class TrevaloRemoteTest : public TrevaloProgramTest {
+protected:
+    void SetUp() override
+    {
+        TrevaloProgramTest::SetUp();
+        remote = std::make_unique<EventFifo>(scratch.file("remote"));
+        std::filesystem::create_directories(scratch.path() / "cascade");
+        std::ofstream(scratch.path() / "cascade" / "settings.ini")
+            << "[cascade]\ninput=" << remote->path() << "\n";
+    }
+
+    // A press, held for repeats of the kernel's (value 2) 110 ms apart, then the release.
+    void hold(uint16_t key, int repeats = 0)
+    {
+        remote->key(key, 1);
+        for (int i = 0; i < repeats; ++i) {
+            std::this_thread::sleep_for(110ms);
+            remote->key(key, 2);
+        }
+        remote->key(key, 0);
+    }
+
+    std::unique_ptr<EventFifo> remote;
+};
+
+// KEY_RIGHT held moves the server's pointer faster with each repeat; KEY_OK clicks.
+TEST_F(TrevaloRemoteTest, HeldArrowMovesTheServerPointerWithAccelerationAndOkClicks)
+{
+    startServer();
+    auto buttons = runOnDisplay(server->displayName(), { "xev", "-root", "-event", "button" });
+    startTrevalo({ server->target() });
+    ASSERT_EQ(serverPointerWhenAt(CascadePoint(512, 384)), CascadePoint(512, 384));
+
+    // A pause resets the speed: this sleep is part of the behaviour, not a measurement.
+    std::this_thread::sleep_for(600ms);
+    // The press and three repeats step 1, 3, 5 and 7 to the right.
+    hold(KEY_RIGHT, 3);
+    EXPECT_EQ(serverPointerWhenAt(CascadePoint(528, 384)), CascadePoint(528, 384));
+
+    hold(KEY_OK);
+    EXPECT_TRUE(buttons->waitForOutput("ButtonRelease", 10s)) << buttons->output();
+    EXPECT_NE(buttons->output().find("button 1,"), std::string::npos);
+    EXPECT_NE(stderrText().find("remote: remote (" + remote->path() + ")\n"), std::string::npos);
+}
+
+// KEY_MENU brings up the on-screen keyboard; KEY_EXIT ends the program with status 0.
+TEST_F(TrevaloRemoteTest, MenuShowsTheKeyboardAndExitEndsWithStatusZero)
+{
+    startServer();
+    startTrevalo({ server->target() });
+    EXPECT_TRUE(trevalo->waitForOutput("Setup video scaler OK", 10s));
+    hold(KEY_MENU);
+    // A corner of the keyboard's panel, clear of its keys.
+    const CascadePoint panel(1020, 185);
+    const CascadeBitmap shown = screenWhen([&](const CascadeBitmap& s) {
+        return apptest::colorNear(s.GetPixel(panel.x, panel.y), 50, 50, 100);
+    });
+    EXPECT_TRUE(apptest::colorNear(shown.GetPixel(panel.x, panel.y), 50, 50, 100)) << "no keyboard";
+    hold(KEY_EXIT);
+    EXPECT_EQ(trevalo->waitForExit(10s), 0);
+}
 
 // The picture is the server's desktop scaled by 0.9375 = 15 / 16 to 960 x 720 and centred,
 // with black bars left and right. The window's scaler filters, so each 15 x 15 block of the
@@ -332,18 +406,13 @@ TEST_F(TrevaloProgramTest, ArrowsMoveTheServerPointerWithAccelerationAndSelectCl
     startServer();
     auto buttons = runOnDisplay(server->displayName(), { "xev", "-root", "-event", "button" });
     startTrevalo({ server->target() });
-    for (int i = 0; i < 200 && serverPointer() != CascadePoint(512, 384); ++i)
-        std::this_thread::sleep_for(50ms);
-    ASSERT_EQ(serverPointer(), CascadePoint(512, 384));
+    ASSERT_EQ(serverPointerWhenAt(CascadePoint(512, 384)), CascadePoint(512, 384));
 
     // A pause resets the speed: this sleep is part of the behaviour, not a measurement.
     std::this_thread::sleep_for(600ms);
     press({ "Right", "Right", "Right", "Right", "Down" });
     // Steps 1, 3, 5 and 7 to the right, then 9 down.
-    CascadePoint moved;
-    for (int i = 0; i < 100 && (moved = serverPointer()) != CascadePoint(528, 393); ++i)
-        std::this_thread::sleep_for(50ms);
-    EXPECT_EQ(moved, CascadePoint(528, 393));
+    EXPECT_EQ(serverPointerWhenAt(CascadePoint(528, 393)), CascadePoint(528, 393));
 
     press({ "Return" });
     EXPECT_TRUE(buttons->waitForOutput("ButtonRelease", 10s)) << buttons->output();

@@ -22,6 +22,8 @@ TEST(CascadePlatformSettings, ReadsTheCascadeSectionAndKeepsDefaultsForBadValues
                                                                "overscan=10\n"
                                                                "key.Space=kRemoteSelect\n"
                                                                "key.F5=kRemoteNothing\n"
+                                                               "input=/dev/input/ir,,/tmp/fifo\n"
+                                                               "evdev.KEY_PLAY=kRemoteSelect\n"
                                                                "[tv.other.app]\n"
                                                                "output=1920x1080\n";
     setenv("XDG_CONFIG_HOME", home.path().c_str(), 1);
@@ -35,6 +37,13 @@ TEST(CascadePlatformSettings, ReadsTheCascadeSectionAndKeepsDefaultsForBadValues
         { "F5", "kRemoteNothing" },
     };
     EXPECT_EQ(settings.keyOverrides, keys);
+    EXPECT_FALSE(settings.remoteInput.bAuto);
+    EXPECT_EQ(
+        settings.remoteInput.paths, (std::vector<std::string> { "/dev/input/ir", "/tmp/fifo" }));
+    const std::vector<std::pair<std::string, std::string>> evdevKeys = {
+        { "KEY_PLAY", "kRemoteSelect" },
+    };
+    EXPECT_EQ(settings.evdevOverrides, evdevKeys);
 
     // Overscan trims 10 % of each side's length, half at each end.
     const CascadeScreen screen;
