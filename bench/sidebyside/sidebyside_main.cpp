@@ -1,8 +1,10 @@
-// trevalo-sidebyside: our viewers beside gtk-vnc's and TigerVNC's: the rate of full-screen
+// trevalo-sidebyside: our viewers beside gtk-vnc's and TigerVNC's. First the rate of full-screen
 // 1280 x 720 updates each takes from the side-by-side server in each encoding, with the CPU
-// time per update. Prints tables; asserts nothing.
+// time per update; then the frames each window shows while a terminal scrolls on Xvnc, seen
+// through a relay between network namespaces. Prints tables; asserts nothing.
 //
 //     trevalo-sidebyside [--seconds S]     S: length of each measured run (default 3)
+#include "frames_shown.h"
 #include "scratch_dir.h"
 #include "update_rate.h"
 
@@ -99,5 +101,7 @@ int main(int argc, char** argv)
     const double seconds = secondsOption(argc, argv);
     ScratchDir scratch;
     compareUpdateRates(seconds, scratch);
+    std::printf("\n");
+    compareFramesShown(seconds, scratch);
     return 0;
 }

@@ -32,8 +32,9 @@ const Viewer& viewerNamed(const std::string& name);
 class RunningViewer {
 public:
     // Throws std::runtime_error when the display or the viewer cannot be started. With netns,
-    // the viewer runs in its client namespace; its display stays in ours, so that X clients
-    // reach it by the socket file and never by a name that namespaces keep apart.
+    // the viewer runs in its client namespace and its display stays in ours: there the display
+    // takes a number whose abstract socket is free, and the viewer, which finds no abstract
+    // socket in its namespace, reaches the display by the socket file.
     RunningViewer(const Viewer& viewer, int port, std::optional<Encoding> encoding,
         const std::filesystem::path& dir, NetnsPair* netns = nullptr);
 
