@@ -2,8 +2,8 @@
 // desktop and answers every FramebufferUpdateRequest at once with a full-screen update in the
 // encoding under test, in the pixel format the client set (the first update is Raw, so that a
 // scroll by CopyRect moves a real picture). It speaks protocol 3.3, 3.7 and 3.8 with no
-// authentication. Clients are served one at a time, each on a thread of its own; the
-// methods are called from one other thread.
+// authentication. Each client is served on a thread of its own; the figures are meant for one
+// client at a time. The methods are called from one other thread.
 #pragma once
 
 #include "desktop_frames.h"
