@@ -1,9 +1,9 @@
 #include "CascadePlatformSettings.h"
 
+#include "CascadeSettingWarning.h"
 #include "CascadeSettings.h"
 
 #include <charconv>
-#include <cstdio>
 #include <string_view>
 
 const CascadeOutputMode kCascadeOutputModes[3] = {
@@ -20,8 +20,7 @@ constexpr std::string_view kEvdevPrefix = "evdev.";
 
 void reportUnusable(const char* key, const std::string& value, const char* kept)
 {
-    std::fprintf(
-        stderr, "cascade: setting %s = \"%s\" is not usable, using %s\n", key, value.c_str(), kept);
+    CascadeWarnUnusableSetting(key, value, std::string("using ") + kept);
 }
 
 void readFullscreen(const CascadeSettings& section, CascadePlatformSettings& settings)
