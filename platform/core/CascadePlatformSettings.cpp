@@ -100,7 +100,8 @@ std::vector<std::pair<std::string, std::string>> readPrefixed(
 CascadePlatformSettings readSettings()
 {
     CascadePlatformSettings settings;
-    const CascadeSettings section("cascade");
+    // One reading for every key: a long file is parsed once.
+    const CascadeSettings section = CascadeSettings::ReadOnce("cascade");
     readFullscreen(section, settings);
     readOutput(section, settings);
     readOverscan(section, settings);

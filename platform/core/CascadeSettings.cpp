@@ -156,36 +156,53 @@ CascadeSection readReported(const CascadeSettings& settings)
     return section;
 }
 
-// A change for one call, with its problem reported.
-bool modifyReported(CascadeSettings& settings, const std::function<bool(CascadeSection&)>& change)
+} // namespace
+
+CascadeSettings CascadeSettings::ReadOnce(const CascadeString& section)
 {
-    std::string problem;
-    if (settings.Modify(change, problem))
-        return true;
-    CascadeSettings::ReportProblem(problem);
-    return false;
+    CascadeSettings settings(section);
+    settings.m_pReading = std::make_shared<const CascadeSection>(readReported(settings));
+    return settings;
 }
 
-} // namespace
+template<typename Lookup>
+auto CascadeSettings::lookUp(const Lookup& lookup) const
+{
+    if (m_pReading)
+        return lookup(*m_pReading);
+    return lookup(readReported(*this));
+}
+
+bool CascadeSettings::change(const std::function<bool(CascadeSection&)>& edit)
+{
+    std::string problem;
+    const bool done = Modify(edit, problem);
+    if (!done)
+        ReportProblem(problem);
+    if (m_pReading)
+        m_pReading = std::make_shared<const CascadeSection>(readReported(*this));
+    return done;
+}
 
 bool CascadeSettings::SectionExists() const
 {
-    return readReported(*this).Exists();
+    return lookUp([](const CascadeSection& section) { return section.Exists(); });
 }
 
 bool CascadeSettings::CreateSection()
 {
-    return modifyReported(*this, [](CascadeSection& section) { return section.Create(); });
+    return change([](CascadeSection& section) { return section.Create(); });
 }
 
 bool CascadeSettings::ReadStringValue(const CascadeString& key, CascadeString& value) const
 {
-    return readReported(*this).ReadStringValue(key, value);
+    return lookUp(
+        [&](const CascadeSection& section) { return section.ReadStringValue(key, value); });
 }
 
 std::vector<CascadeString> CascadeSettings::GetKeys() const
 {
-    return readReported(*this).GetKeys();
+    return lookUp([](const CascadeSection& section) { return section.GetKeys(); });
 }
 
 bool CascadeSettings::WriteStringValue(const CascadeString& key, const CascadeString& value)
@@ -194,7 +211,7 @@ bool CascadeSettings::WriteStringValue(const CascadeString& key, const CascadeSt
         ReportProblem("the settings store cannot hold the key \"" + key.str() + "\"");
         return false;
     }
-    return modifyReported(*this, [&](CascadeSection& section) {
+    return change([&](CascadeSection& section) {
         section.WriteStringValue(key, value);
         return true;
     });
@@ -202,5 +219,5 @@ bool CascadeSettings::WriteStringValue(const CascadeString& key, const CascadeSt
 
 bool CascadeSettings::RemoveValue(const CascadeString& key)
 {
-    return modifyReported(*this, [&](CascadeSection& section) { return section.RemoveValue(key); });
+    return change([&](CascadeSection& section) { return section.RemoveValue(key); });
 }

@@ -56,9 +56,12 @@ class CascadeSettings {
 public:
     explicit CascadeSettings(const CascadeString& section);
     virtual ~CascadeSettings() = default;
+    // A handle that reads the file once, now, and answers every lookup from that reading, for a
+    // reader of many keys at once. After a change through it, it reads the file again.
+    static CascadeSettings ReadOnce(const CascadeString& section);
 
-    // Each of these reads or changes the store once. A problem with the file is reported on
-    // standard error (see ReportProblem).
+    // Each of these reads (unless made by ReadOnce) or changes the store once. A problem with
+    // the file is reported on standard error (see ReportProblem).
     bool SectionExists() const;
     // Creates the section, empty, unless it exists. False when the store could not be saved.
     bool CreateSection();
@@ -90,5 +93,13 @@ public:
     static void ReportProblem(const std::string& problem);
 
 private:
+    // Runs lookup on the section as this handle sees it.
+    template<typename Lookup>
+    auto lookUp(const Lookup& lookup) const;
+    // A reported Modify, after which a ReadOnce handle reads afresh.
+    bool change(const std::function<bool(CascadeSection&)>& edit);
+
     CascadeString m_strSection;
+    // The one reading of a ReadOnce handle; empty for one that reads at each lookup.
+    std::shared_ptr<const CascadeSection> m_pReading;
 };

@@ -103,6 +103,21 @@ TEST_F(CascadeSettingsTest, AnUnparsableFileIsReportedReadAsEmptyAndNeverWritten
     EXPECT_EQ(readStore(), broken);
 }
 
+TEST_F(CascadeSettingsTest, AReadOnceHandleAnswersFromItsReadingUntilItChangesTheStore)
+{
+    writeStore("[tv.example.app]\nfirst=1\n");
+    CascadeSettings once = CascadeSettings::ReadOnce("tv.example.app");
+    writeStore("[tv.example.app]\nsecond=2\n");
+    CascadeString value;
+    EXPECT_TRUE(once.ReadStringValue("first", value));
+    EXPECT_FALSE(once.ReadStringValue("second", value));
+    EXPECT_TRUE(CascadeSettings("tv.example.app").ReadStringValue("second", value));
+
+    ASSERT_TRUE(once.WriteStringValue("third", "3"));
+    const std::vector<CascadeString> keys = { "second", "third" };
+    EXPECT_EQ(once.GetKeys(), keys);
+}
+
 // The file is searched piece by piece, each parsed with the group headers before it; the line
 // must come out the same wherever it falls.
 TEST_F(CascadeSettingsTest, TheLineAtFaultIsNamedWhereverItStands)
