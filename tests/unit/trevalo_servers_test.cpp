@@ -1,5 +1,6 @@
 #include "VncPrefs.h"
 #include "config_home.h"
+#include "passwd_file.h"
 #include "pty_session.h"
 #include "vncauth.h"
 
@@ -56,10 +57,7 @@ protected:
     std::string writePasswordFile(const char* clear)
     {
         const std::string file = (configHome / "passwd").string();
-        unsigned char obfuscated[vncPasswdLength];
-        vncEncryptPasswd(clear, obfuscated);
-        std::ofstream(file, std::ios::binary)
-            .write(reinterpret_cast<char*>(obfuscated), sizeof obfuscated);
+        writePasswdFile(file, clear);
         return file;
     }
 
