@@ -125,13 +125,14 @@ bool ServerSelection::HandleSelectEvent()
     ServerAddress address;
     std::string problem;
     if (parseServerName(name.GetCString(), address, problem) != ServerNameFault::kNone) {
-        std::fprintf(stderr, "Stored server %s: %s\n", name.GetCString(), problem.c_str());
+        std::fprintf(stderr, "Stored server %s: %s\n", CascadePrintable(name.str()).c_str(),
+            CascadePrintable(problem).c_str());
         return false;
     }
     std::memcpy(aszServer, name.GetCString(), name.GetLength() + 1);
     setConnectionTarget(address);
     pszServer = aszServer;
-    std::printf("Selected host name=%s port=%d\n", hostname, port);
+    std::printf("Selected host name=%s port=%d\n", CascadePrintable(hostname).c_str(), port);
     return true;
 }
 
