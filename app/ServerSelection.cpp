@@ -1,5 +1,6 @@
 #include "ServerSelection.h"
 
+#include "CascadePrintable.h"
 #include "ServerStore.h"
 #include "TrevaloWindow.h"
 #include "VncPrefs.h"
@@ -79,7 +80,7 @@ void ServerSelection::loadServers()
     astrServerNames = std::make_unique<CascadeString[]>(size_t(ciServers) + 1);
     for (int i = 0; i < ciServers; ++i) {
         astrServerNames[i] = prefs.getServer(i);
-        std::printf("server #%d=%s\n", i, astrServerNames[i].GetCString());
+        std::printf("server #%d=%s\n", i, CascadePrintable(astrServerNames[i].str()).c_str());
     }
     astrServerNames[ciServers] = kAddEntry;
 }
@@ -118,19 +119,20 @@ bool ServerSelection::HandleSelectEvent()
     const CascadeString& name = astrServerNames[idx];
     if (name.GetLength() >= sizeof aszServer) {
         std::fprintf(stderr, "Server name too long (more than %zu characters): %s\n",
-            sizeof aszServer - 1, name.GetCString());
+            sizeof aszServer - 1, CascadePrintable(name.str()).c_str());
         return false;
     }
     ServerAddress address;
     std::string problem;
     if (parseServerName(name.GetCString(), address, problem) != ServerNameFault::kNone) {
-        std::fprintf(stderr, "Stored server %s: %s\n", name.GetCString(), problem.c_str());
+        std::fprintf(stderr, "Stored server %s: %s\n", CascadePrintable(name.str()).c_str(),
+            CascadePrintable(problem).c_str());
         return false;
     }
     std::memcpy(aszServer, name.GetCString(), name.GetLength() + 1);
     setConnectionTarget(address);
     pszServer = aszServer;
-    std::printf("Selected host name=%s port=%d\n", hostname, port);
+    std::printf("Selected host name=%s port=%d\n", CascadePrintable(hostname).c_str(), port);
     return true;
 }
 
@@ -184,8 +186,8 @@ void ServerSelection::addServer(const std::string& shown)
         m_addDialog.SetMessage(problem);
         return;
     }
-    if (!store.add(storedServerName(shown.c_str()))) {
-        m_addDialog.SetMessage("The server list was not saved");
+    if (!store.add(shown)) {
+        m_addDialog.SetMessage(store.problem());
         return;
     }
     m_addDialog.Close();
@@ -207,9 +209,9 @@ void ServerSelection::removeAsked()
     // As trevalo-servers remove does: the name and its password.
     ServerStore store;
     const CascadeString stored = storedServerName(m_removing.GetCString());
-    if (!store.remove(stored) || !store.removePassword(stored))
-        std::fprintf(
-            stderr, "Could not remove %s from the settings file\n", m_removing.GetCString());
+    if (!store.remove(stored))
+        std::fprintf(stderr, "Could not remove %s from the settings file: %s\n",
+            CascadePrintable(m_removing.str()).c_str(), CascadePrintable(store.problem()).c_str());
     loadServers();
     SetupCurrentOption();
 }

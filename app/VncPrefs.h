@@ -20,9 +20,13 @@ public:
     static constexpr uint32_t ciPasswordValueMaxChars = 127;
     static constexpr const char* pszServerListKey = "ServerList";
 
-    // Opens the section, creating it when missing, and reads the server list.
+    // Opens the section, creating it when missing, and reads the server list. A store that
+    // cannot be read is reported on standard error and gives no servers.
     VncPrefs();
     virtual ~VncPrefs() = default;
+
+    // The name of the viewer's section: the build setting TREVALO_APP_ID.
+    static const char* sectionName();
 
     int getServerCount() const { return ciServers; }
     // The server as the user sees it (host:display); empty when iiServer is out of range.
@@ -36,7 +40,7 @@ public:
 private:
     friend int ::getPassword(const char* pszServer, char* pszPassword);
 
-    void readServerList();
+    void readServerList(const CascadeSection& section);
     // The clear password of strServer into acPassword (9 bytes, zero-terminated).
     bool readPassword(CascadeString strServer, char* acPassword) const;
 

@@ -1,9 +1,9 @@
 #include "CascadePlatformSettings.h"
 
+#include "CascadeSettingWarning.h"
 #include "CascadeSettings.h"
 
 #include <charconv>
-#include <cstdio>
 #include <string_view>
 
 const CascadeOutputMode kCascadeOutputModes[3] = {
@@ -20,8 +20,7 @@ constexpr std::string_view kEvdevPrefix = "evdev.";
 
 void reportUnusable(const char* key, const std::string& value, const char* kept)
 {
-    std::fprintf(
-        stderr, "cascade: setting %s = \"%s\" is not usable, using %s\n", key, value.c_str(), kept);
+    CascadeWarnUnusableSetting(key, value, std::string("using ") + kept);
 }
 
 void readFullscreen(const CascadeSettings& section, CascadePlatformSettings& settings)
@@ -101,7 +100,8 @@ std::vector<std::pair<std::string, std::string>> readPrefixed(
 CascadePlatformSettings readSettings()
 {
     CascadePlatformSettings settings;
-    const CascadeSettings section("cascade");
+    // One reading for every key: a long file is parsed once.
+    const CascadeSettings section = CascadeSettings::ReadOnce("cascade");
     readFullscreen(section, settings);
     readOutput(section, settings);
     readOverscan(section, settings);

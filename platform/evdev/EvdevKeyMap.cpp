@@ -2,8 +2,8 @@
 
 #include "CascadeRemoteKeyNames.h"
 #include "CascadeRemoteKeys.h"
+#include "CascadeSettingWarning.h"
 
-#include <cstdio>
 #include <libevdev/libevdev.h>
 #include <linux/input-event-codes.h>
 
@@ -45,8 +45,7 @@ EvdevKeyMap::EvdevKeyMap(const std::vector<std::pair<std::string, std::string>>&
         const int key = libevdev_event_code_from_name(EV_KEY, keyName.c_str());
         const unsigned long code = CascadeRemoteCodeFromName(codeName);
         if (key < 0 || code == 0) {
-            std::fprintf(stderr, "cascade: setting evdev.%s = \"%s\" is not usable, ignored\n",
-                keyName.c_str(), codeName.c_str());
+            CascadeWarnUnusableSetting("evdev." + keyName, codeName, "ignored");
             continue;
         }
         m_codes[uint16_t(key)] = code;

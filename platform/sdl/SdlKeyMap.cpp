@@ -2,9 +2,9 @@
 
 #include "CascadeRemoteKeyNames.h"
 #include "CascadeRemoteKeys.h"
+#include "CascadeSettingWarning.h"
 
 #include <SDL_keyboard.h>
-#include <cstdio>
 
 namespace {
 
@@ -35,8 +35,7 @@ SdlKeyMap::SdlKeyMap(const std::vector<std::pair<std::string, std::string>>& ove
         const SDL_Keycode key = SDL_GetKeyFromName(keyName.c_str());
         const unsigned long code = CascadeRemoteCodeFromName(codeName);
         if (key == SDLK_UNKNOWN || code == 0) {
-            std::fprintf(stderr, "cascade: setting key.%s = \"%s\" is not usable, ignored\n",
-                keyName.c_str(), codeName.c_str());
+            CascadeWarnUnusableSetting("key." + keyName, codeName, "ignored");
             continue;
         }
         m_codes[key] = code;

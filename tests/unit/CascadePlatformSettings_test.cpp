@@ -17,7 +17,7 @@ TEST(CascadePlatformSettings, ReadsTheCascadeSectionAndKeepsDefaultsForBadValues
     ScratchDir home;
     std::filesystem::create_directories(home.path() / "cascade");
     std::ofstream(home.path() / "cascade" / "settings.ini") << "[cascade]\n"
-                                                               "fullscreen=maybe\n"
+                                                               "fullscreen=true   # x\n"
                                                                "output=720x480\n"
                                                                "overscan=10\n"
                                                                "key.Space=kRemoteSelect\n"
@@ -28,7 +28,12 @@ TEST(CascadePlatformSettings, ReadsTheCascadeSectionAndKeepsDefaultsForBadValues
                                                                "output=1920x1080\n";
     setenv("XDG_CONFIG_HOME", home.path().c_str(), 1);
 
+    testing::internal::CaptureStderr();
     const CascadePlatformSettings& settings = CascadePlatformSettings::Get();
+    // A comment after a value is part of it, and the warning says so.
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+        "cascade: setting fullscreen = \"true   # x\" is not usable (comments go on their own "
+        "line), using false\n");
     EXPECT_FALSE(settings.bFullscreen);
     EXPECT_EQ(settings.outputIndex, 0u);
     EXPECT_EQ(settings.overscanPercent, 10u);

@@ -118,12 +118,16 @@ TEST_F(EvdevInputSourceTest, DefaultMapWithOverridesOverIt)
     EventFifo fifo(file("remote"));
     EvdevSourceOptions options = named({ fifo.path() });
     options.keyOverrides = { { "KEY_F5", "kRemoteSelect" }, { "KEY_OK", "kRemoteExit" },
-        { "KEY_NOPE", "kRemoteUp" } };
+        { "KEY_NOPE", "kRemoteUp" }, { "KEY_F6", "kRemoteUp  # x" } };
     testing::internal::CaptureStderr();
     EvdevInputSource source(options, recorder.deliver());
-    EXPECT_NE(testing::internal::GetCapturedStderr().find(
-                  "setting evdev.KEY_NOPE = \"kRemoteUp\" is not usable, ignored"),
+    const std::string warnings = testing::internal::GetCapturedStderr();
+    EXPECT_NE(warnings.find("setting evdev.KEY_NOPE = \"kRemoteUp\" is not usable, ignored"),
         std::string::npos);
+    EXPECT_NE(warnings.find("setting evdev.KEY_F6 = \"kRemoteUp  # x\" is not usable (comments "
+                            "go on their own line), ignored"),
+        std::string::npos)
+        << warnings;
 
     const std::pair<uint16_t, unsigned long> table[] = {
         { KEY_SELECT, kRemoteSelect }, { KEY_ENTER, kRemoteSelect }, { KEY_UP, kRemoteUp },

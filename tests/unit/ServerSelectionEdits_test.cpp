@@ -5,6 +5,7 @@
 #include "ServerStore.h"
 #include "trevalo_app_harness.h"
 
+#include <filesystem>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <ostream>
@@ -158,6 +159,23 @@ INSTANTIATE_TEST_SUITE_P(Names, AddRefusedTest,
         RefusedCase {
             "ListTooLong", 4, 245, std::string(25, 'c') + ":1", "list would be longer than 1023" }),
     [](const testing::TestParamInfo<RefusedCase>& info) { return info.param.name; });
+
+// The TV's changes keep the store's rules for the file too: a read-only one is left alone.
+TEST_F(PickerEditTest, AReadOnlySettingsFileIsExplainedAndKept)
+{
+    start({ "b:1" });
+    const std::filesystem::path file = CascadeSettings::StorePath();
+    std::filesystem::permissions(file, std::filesystem::perms::owner_read);
+    const std::string before = storedList();
+    openAddDialog();
+    type("c:1");
+    pHarness->press(kRemoteKeyboard);
+    EXPECT_TRUE(dialog().IsShown());
+    EXPECT_EQ(dialog().Message().str(), "the settings file " + file.string() + " is read-only");
+    EXPECT_EQ(storedList(), before);
+    EXPECT_EQ(std::filesystem::status(file).permissions() & std::filesystem::perms::all,
+        std::filesystem::perms::owner_read);
+}
 
 TEST_F(PickerEditTest, CloseAsksToRemoveBackKeepsSelectRemoves)
 {

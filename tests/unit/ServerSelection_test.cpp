@@ -1,5 +1,6 @@
 // The server picker: the stored names it turns into a connection target, its keys in the
 // running application, and where it paints.
+#include "CascadePrintable.h"
 #include "CascadeVideoPlane.h"
 #include "ServerSelection.h"
 #include "args.h"
@@ -62,7 +63,7 @@ struct RefusedCase {
 
 void PrintTo(const RefusedCase& c, std::ostream* os)
 {
-    *os << c.stored.substr(0, 16);
+    *os << CascadePrintable(c.stored.substr(0, 16));
 }
 
 class SelectRefusedTest : public testing::TestWithParam<RefusedCase> { };
@@ -87,6 +88,7 @@ TEST_P(SelectRefusedTest, SaysWhyAndChangesNothing)
 INSTANTIATE_TEST_SUITE_P(Names, SelectRefusedTest,
     testing::Values(RefusedCase { std::string(253, 'h') + ":12", "Server name too long" },
         RefusedCase { "pc", "Stored server pc: no display number" },
+        RefusedCase { "pc\x1b[2J", "Stored server pc\\x1b[2J: no display number" },
         RefusedCase { ":7", "Stored server :7: empty host name" },
         RefusedCase { "fe80::1:2", "IPv6 addresses are not supported" },
         RefusedCase { "pc:99999999999", "display or port '99999999999' is not a number" },

@@ -1,7 +1,9 @@
 // trevalo-servers: lists, adds and removes the viewer's stored servers and sets their passwords
 // from a shell, by the same rules (ServerStore) as the TV's picker. Names are stored with their
 // last colon as a semicolon; passwords in the obfuscated text form. A password is never printed.
+#include "CascadePrintable.h"
 #include "ServerStore.h"
+#include "passwordlookup.h"
 #include "passwordprompt.h"
 #include "servername.h"
 #include "vncauth.h"
@@ -16,7 +18,9 @@ namespace {
 
 int fail(const std::string& message)
 {
-    fprintf(stderr, "trevalo-servers: %s\n", message.c_str());
+    // Names and store messages come from outside: a control character in one must not reach
+    // the terminal as such.
+    fprintf(stderr, "trevalo-servers: %s\n", CascadePrintable(message).c_str());
     return 1;
 }
 
@@ -89,33 +93,35 @@ bool obtainPassword(const char* file, ClearPassword& password, std::string& prob
 
 int listServers()
 {
-    ServerStore store;
+    const ServerStore store;
+    if (!store.problem().empty())
+        return fail(store.problem());
     for (const CascadeString& name : store.names())
-        printf("%s%s\n", shownServerName(name.str()).c_str(),
+        printf("%s%s\n", CascadePrintable(shownServerName(name.str())).c_str(),
             store.hasPassword(name) ? "  (password stored)" : "");
     return 0;
 }
 
 int addServer(const char* shown, bool withPassword, const char* passwordFile)
 {
+    // Checked before the password is asked for, and again as the change is made.
     ServerStore store;
     if (const std::string problem = store.addProblem(shown); !problem.empty())
         return fail(problem);
-    const CascadeString stored = storedServerName(shown);
+    ClearPassword password;
     if (withPassword) {
-        ClearPassword password;
         std::string problem;
         if (!obtainPassword(passwordFile, password, problem))
             return fail(problem);
-        if (!store.savePassword(stored, password.text))
-            return fail("the password was not saved");
     }
-    return store.add(stored) ? 0 : fail("the server list was not saved");
+    return store.add(shown, withPassword ? password.text : nullptr) ? 0 : fail(store.problem());
 }
 
 int setPassword(const char* shown, const char* passwordFile)
 {
     ServerStore store;
+    if (!store.problem().empty())
+        return fail(store.problem());
     const CascadeString stored = storedServerName(shown);
     if (!store.contains(stored))
         return fail(std::string(shown) + " is not stored (add it first)");
@@ -123,18 +129,13 @@ int setPassword(const char* shown, const char* passwordFile)
     std::string problem;
     if (!obtainPassword(passwordFile, password, problem))
         return fail(problem);
-    return store.savePassword(stored, password.text) ? 0 : fail("the password was not saved");
+    return store.savePassword(stored, password.text) ? 0 : fail(store.problem());
 }
 
 int removeServer(const char* shown)
 {
     ServerStore store;
-    const CascadeString stored = storedServerName(shown);
-    if (!store.contains(stored) && !store.hasPassword(stored))
-        return fail(std::string(shown) + " is not stored");
-    if (!store.remove(stored))
-        return fail("the server list was not saved");
-    return store.removePassword(stored) ? 0 : fail("the password was not removed");
+    return store.remove(storedServerName(shown)) ? 0 : fail(store.problem());
 }
 
 } // namespace
