@@ -16,7 +16,8 @@ char** g_ppszArgs = nullptr;
 
 namespace {
 
-constexpr uint32_t kMainKeyboardFlags = 126;
+// Digits shifting to symbols, letters and punctuation, every big key, and Enter, Tab and Esc.
+constexpr uint32_t kMainKeyboardFlags = 126 | kKbdControlRow;
 
 timeval timeOfDay()
 {

@@ -1,5 +1,6 @@
 #include "VncPrefs.h"
 
+#include "CascadePrintable.h"
 #include "servername.h"
 #include "vncauth.h"
 
@@ -7,17 +8,26 @@
 #include <cstring>
 
 VncPrefs::VncPrefs()
-    : CascadeSettings(TREVALO_APP_ID)
+    : CascadeSettings(sectionName())
 {
-    if (!SectionExists())
+    const CascadeSection section = Read();
+    if (!section.Problem().empty())
+        ReportProblem(section.Problem());
+    // A file that cannot be read is left as it is.
+    else if (!section.Exists())
         CreateSection();
-    readServerList();
+    readServerList(section);
 }
 
-void VncPrefs::readServerList()
+const char* VncPrefs::sectionName()
+{
+    return TREVALO_APP_ID;
+}
+
+void VncPrefs::readServerList(const CascadeSection& section)
 {
     CascadeString text;
-    ReadStringValue(strServerListName, text);
+    section.ReadStringValue(strServerListName, text);
     if (text.GetLength() > ciServerListMaxChars) {
         fprintf(stderr, "Ignoring the stored server list after its first %u characters\n",
             ciServerListMaxChars);
@@ -60,13 +70,13 @@ bool VncPrefs::readPassword(CascadeString strServer, char* acPassword) const
         return false;
     if (encrypted.GetLength() > ciPasswordValueMaxChars) {
         fprintf(stderr, "Ignoring the stored password of server=%s: over %u characters\n",
-            strServer.GetCString(), ciPasswordValueMaxChars);
+            CascadePrintable(strServer.str()).c_str(), ciPasswordValueMaxChars);
         return false;
     }
     unsigned char clear[vncPasswdLength];
     if (!vncDecryptPasswdFromString(encrypted.GetCString(), clear)) {
         fprintf(stderr, "Ignoring the stored password of server=%s: not eight hex numbers\n",
-            strServer.GetCString());
+            CascadePrintable(strServer.str()).c_str());
         return false;
     }
     memcpy(acPassword, clear, vncPasswdLength);
@@ -128,7 +138,8 @@ extern "C" int getPassword(const char* pszServer, char* pszPassword)
     VncPrefs prefs;
     if (pszServer && prefs.readPassword(pszServer, pszPassword))
         return 1;
-    printf("Unable to find password for server=%s\n", pszServer ? pszServer : "(none)");
+    printf("Unable to find password for server=%s\n",
+        pszServer ? CascadePrintable(pszServer).c_str() : "(none)");
     return 0;
 }
 

@@ -1,9 +1,9 @@
 // The viewer's part of the settings store: the list of servers the user can pick from, their
 // passwords and Plain logins (passwords obfuscated), and the fingerprints of the certificates
 // trusted on first use. The section is named by the build setting TREVALO_APP_ID. An instance
-// reads the server list once, when built; each password lookup reads the store afresh. The
-// viewer only reads (and may create its section, empty), except that it stores a fingerprint
-// the user has chosen to trust. Framework's thread only.
+// reads the server list once, when built; each lookup reads the store afresh. It only reads
+// (and may create its section, empty), except that it stores a fingerprint the user has chosen
+// to trust; other edits go through ServerStore. Framework's thread only.
 #pragma once
 
 #include "CascadeSettings.h"
@@ -31,9 +31,13 @@ public:
     // The stored server name of a certificate key, or empty when key is not one.
     static CascadeString serverOfCertificateKey(const CascadeString& key);
 
-    // Opens the section, creating it when missing, and reads the server list.
+    // Opens the section, creating it when missing, and reads the server list. A store that
+    // cannot be read is reported on standard error and gives no servers.
     VncPrefs();
     virtual ~VncPrefs() = default;
+
+    // The name of the viewer's section: the build setting TREVALO_APP_ID.
+    static const char* sectionName();
 
     int getServerCount() const { return ciServers; }
     // The server as the user sees it (host:display); empty when iiServer is out of range.
@@ -47,7 +51,7 @@ public:
 private:
     friend int ::getPassword(const char* pszServer, char* pszPassword);
 
-    void readServerList();
+    void readServerList(const CascadeSection& section);
     // The clear password of strServer into acPassword (9 bytes, zero-terminated).
     bool readPassword(CascadeString strServer, char* acPassword) const;
 

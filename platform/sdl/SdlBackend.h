@@ -3,11 +3,14 @@
 // plane as an alpha-blended texture over it; keyboard keys as remote codes (a held key repeats;
 // closing the window is kRemoteExit); F12 saves the composed output as a PNG in the user's
 // pictures folder (SdlScreenshotPath.h) and prints its path. SDL's own signal handlers stay off.
+// Without an X or Wayland display it uses SDL's KMS/DRM driver on the console: always full
+// screen, no mouse cursor, and the terminal kept quiet (SdlConsoleQuiet).
 //
 // Threads: Wake from any thread; everything else on the framework thread.
 #pragma once
 
 #include "CascadeBackend.h"
+#include "SdlConsole.h"
 #include "SdlKeyMap.h"
 
 #include <SDL.h>
@@ -34,6 +37,8 @@ public:
     bool SaveScreenshot(const std::string& path);
 
 private:
+    // Starts SDL's video, on the console with the KMS/DRM driver; false with the reason.
+    bool InitVideo(std::string& whyNot);
     void HandleEvent(const SDL_Event& event, CascadeInputSink& sink);
     void HandleKey(const SDL_KeyboardEvent& key, CascadeInputSink& sink);
     bool UploadVideo(const CascadeVideoPlane& video);
@@ -49,6 +54,7 @@ private:
     CascadeVideoPlane m_videoShown;
     bool m_bVideoVisible = false;
     std::unique_ptr<SdlKeyMap> m_pKeys;
+    std::unique_ptr<SdlConsoleQuiet> m_pConsole; // on the console only
     uint32_t m_wakeEvent = 0;
     std::atomic<bool> m_bWakePending { false };
     std::atomic<bool> m_bOpen { false };

@@ -12,6 +12,7 @@ add_library(trevalo_launchers STATIC
     vnc_servers.cpp
     xwd_capture.cpp
     rgb565_image.cpp
+    process_cpu.cpp
 )
 target_include_directories(trevalo_launchers PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_compile_definitions(trevalo_launchers PRIVATE

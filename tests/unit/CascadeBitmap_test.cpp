@@ -129,6 +129,31 @@ TEST(CascadeBitmap, TextIsCutToItsRectangleAndTheClip)
     EXPECT_LE(inkBox(clipped, kClear).Bottom(), 20);
 }
 
+// The outline is the text's shape grown by its width each way, under the text, and cut to the
+// rectangle grown as much.
+TEST(CascadeBitmap, OutlinedTextGrowsByTheOutlineAndStaysNearItsRectangle)
+{
+    const CascadeFont font(CascadeFont::Attributes("univercb", kNormal, 22));
+    constexpr CascadeColor kBlack(0, 0, 0, 255);
+    CascadeBitmap plain({ 220, 80 });
+    plain.DrawTextInRect(font, { 10, 10, 200, 60 }, "Shift", kRed, 3);
+    CascadeBitmap outlined({ 220, 80 });
+    outlined.DrawOutlinedTextInRect(font, { 10, 10, 200, 60 }, "Shift", kRed, kBlack, 2, 3);
+    CascadeRect grown = inkBox(plain, kClear);
+    grown.InsetRect(-2, -2);
+    EXPECT_EQ(inkBox(outlined, kClear), grown);
+    // Where the text covers fully, the text is on top.
+    for (uint32_t y = 0; y < 80; ++y)
+        for (uint32_t x = 0; x < 220; ++x)
+            if (plain.GetPixel(x, y) == kRed) {
+                ASSERT_EQ(outlined.GetPixel(x, y), kRed) << x << ", " << y;
+            }
+
+    CascadeBitmap cut({ 200, 100 });
+    cut.DrawOutlinedTextInRect(font, { 10, 10, 30, 60 }, "Wide text", kRed, kBlack, 2, 1);
+    EXPECT_LE(inkBox(cut, kClear).Right(), 42);
+}
+
 TEST(CascadeBitmap, LoadsTheSpinnerImagesAndRoundTripsAPng)
 {
     CascadeFile file;

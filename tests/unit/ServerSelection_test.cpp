@@ -1,5 +1,6 @@
 // The server picker: the stored names it turns into a connection target, its keys in the
 // running application, and where it paints.
+#include "CascadePrintable.h"
 #include "CascadeVideoPlane.h"
 #include "ServerSelection.h"
 #include "args.h"
@@ -62,7 +63,7 @@ struct RefusedCase {
 
 void PrintTo(const RefusedCase& c, std::ostream* os)
 {
-    *os << c.stored.substr(0, 16);
+    *os << CascadePrintable(c.stored.substr(0, 16));
 }
 
 class SelectRefusedTest : public testing::TestWithParam<RefusedCase> { };
@@ -87,6 +88,7 @@ TEST_P(SelectRefusedTest, SaysWhyAndChangesNothing)
 INSTANTIATE_TEST_SUITE_P(Names, SelectRefusedTest,
     testing::Values(RefusedCase { std::string(253, 'h') + ":12", "Server name too long" },
         RefusedCase { "pc", "Stored server pc: no display number" },
+        RefusedCase { "pc\x1b[2J", "Stored server pc\\x1b[2J: no display number" },
         RefusedCase { ":7", "Stored server :7: empty host name" },
         RefusedCase { "fe80::1:2", "IPv6 addresses are not supported" },
         RefusedCase { "pc:99999999999", "display or port '99999999999' is not a number" },
@@ -162,27 +164,24 @@ TEST_F(PickerTest, ExitEndsTheApplication)
     EXPECT_EQ(pHarness->finish(), 0);
 }
 
-TEST(EmptyPickerTest, SaysSoAndSelectClosesWithoutConnecting)
+// With nothing stored the title says so, and the only choice adds a server; Back on the add
+// dialog comes back to the picker.
+TEST(EmptyPickerTest, SaysSoAndOffersToAddAServer)
 {
     AppHarness harness;
     harness.start({ "127.0.0.1:" + std::to_string(apptest::closedPort()) });
     ServerSelection& picker = *harness.app().pServerSelection;
     ASSERT_TRUE(picker.IsShown());
-    EXPECT_EQ(picker.GetChoiceCount(), 0u);
-    // The spinner shows no text of its own for an empty list: white there is the notice.
-    const CascadeBitmap frame = harness.backend().ComposeFrame();
-    const CascadeRect spinner = picker.GetRectAbsolute();
-    int white = 0;
-    for (int32_t y = spinner.y; y < spinner.Bottom(); ++y)
-        for (int32_t x = spinner.x + 60; x < spinner.Right() - 60; ++x)
-            white += apptest::colorNear(frame.GetPixel(x, y), 255, 255, 255);
-    EXPECT_GT(white, 50) << "no \"No stored servers\" notice";
+    EXPECT_EQ(picker.Title(), "No stored servers");
+    EXPECT_EQ(picker.GetChoiceCount(), 1u);
 
     testing::internal::CaptureStdout();
     harness.press(kRemoteSelect);
     EXPECT_THAT(testing::internal::GetCapturedStdout(), Not(HasSubstr("Connecting")));
-    EXPECT_FALSE(picker.IsShown());
-    EXPECT_TRUE(harness.window().IsActiveFocus());
+    EXPECT_TRUE(picker.AddDialog().IsShown());
+    harness.press(kRemoteBack);
+    EXPECT_FALSE(picker.AddDialog().IsShown());
+    EXPECT_TRUE(picker.IsActiveFocus());
 }
 
 struct PlacementCase {
@@ -219,6 +218,11 @@ TEST_P(PickerPlacementTest, PanelTitleAndSpinnerSitLowOnTheScreen)
     EXPECT_TRUE(apptest::colorNear(frame.GetPixel(p.x + p.w - 1, bottom), 0, 0, 80));
     EXPECT_TRUE(apptest::colorNear(frame.GetPixel(p.x - 1, p.y), 0, 0, 0));
     EXPECT_TRUE(apptest::colorNear(frame.GetPixel(p.x, p.y - 1), 0, 0, 0));
+    if (p.Bottom() < int32_t(frame.GetDims().h)) {
+        EXPECT_TRUE(apptest::colorNear(frame.GetPixel(p.x, p.Bottom()), 0, 0, 0));
+    }
+    // The choice box lies inside the panel.
+    EXPECT_EQ(c.spinner.Intersect(p), c.spinner);
 
     // The yellow title starts at its line and is centred on the screen.
     int first = INT32_MAX, last = -1, top = INT32_MAX;
@@ -236,7 +240,9 @@ TEST_P(PickerPlacementTest, PanelTitleAndSpinnerSitLowOnTheScreen)
 }
 
 INSTANTIATE_TEST_SUITE_P(Outputs, PickerPlacementTest,
-    testing::Values(PlacementCase { 1, { 426, 612, 429, 63 }, { 290, 530, 700, 135 }, 540 },
-        PlacementCase { 0, { 146, 408, 429, 63 }, { 10, 350, 700, 135 }, 360 }));
+    // On 1280 x 720 the panel reaches 10 pixels below the choice box, past its usual 135.
+    testing::Values(PlacementCase { 1, { 426, 612, 429, 63 }, { 290, 530, 700, 155 }, 540 },
+        PlacementCase { 0, { 146, 408, 429, 63 }, { 10, 350, 700, 135 }, 360 },
+        PlacementCase { 2, { 746, 918, 429, 63 }, { 610, 800, 700, 191 }, 810 }));
 
 } // namespace

@@ -133,8 +133,10 @@ TEST_F(VncPrefsTest, ThePlainLookupFillsTheBufferOrPrintsTheNotFoundLine)
     testing::internal::CaptureStdout();
     EXPECT_EQ(getPassword("host:6", buffer), 0);
     EXPECT_EQ(getPassword(nullptr, buffer), 0);
+    EXPECT_EQ(getPassword("\x1b]0;title\x07:6", buffer), 0);
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
-        "Unable to find password for server=host:6\nUnable to find password for server=(none)\n");
+        "Unable to find password for server=host:6\nUnable to find password for server=(none)\n"
+        "Unable to find password for server=\\x1b]0;title\\x07:6\n");
 }
 
 } // namespace

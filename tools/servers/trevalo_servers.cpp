@@ -1,9 +1,9 @@
 // trevalo-servers: lists, adds and removes the viewer's stored servers, sets their passwords and
-// Plain logins, and lists and forgets the certificates trusted on first use, since the viewer
-// itself only reads the store (but for a fingerprint it is told to trust). Names are stored with
-// their last colon as a semicolon; passwords in the obfuscated text form. A password is never
-// printed.
-#include "VncPrefs.h"
+// Plain logins, and lists and forgets the certificates trusted on first use, from a shell, by
+// the same rules (ServerStore) as the TV's picker. Names are stored with their
+// last colon as a semicolon; passwords in the obfuscated text form. A password is never printed.
+#include "CascadePrintable.h"
+#include "ServerStore.h"
 #include "passwordlookup.h"
 #include "passwordprompt.h"
 #include "servername.h"
@@ -19,7 +19,9 @@ namespace {
 
 int fail(const std::string& message)
 {
-    fprintf(stderr, "trevalo-servers: %s\n", message.c_str());
+    // Names and store messages come from outside: a control character in one must not reach
+    // the terminal as such.
+    fprintf(stderr, "trevalo-servers: %s\n", CascadePrintable(message).c_str());
     return 1;
 }
 
@@ -39,40 +41,6 @@ int usage()
 {
     printUsage(stderr);
     return 1;
-}
-
-CascadeString storedForm(const char* shown)
-{
-    return storedServerName(shown);
-}
-
-CascadeString shownForm(const CascadeString& stored)
-{
-    return shownServerName(stored.str());
-}
-
-// Why the name cannot be stored, or empty when it can.
-std::string nameProblem(const CascadeString& shown)
-{
-    if (shown.IsEmpty())
-        return "a server name cannot be empty";
-    if (shown.str().find(' ') != std::string::npos)
-        return "a server name cannot contain a space: spaces separate the stored list";
-    if (shown.GetLength() > VncPrefs::ciServerNameMaxChars)
-        return "a server name is at most " + std::to_string(VncPrefs::ciServerNameMaxChars)
-            + " characters long";
-    if (!CascadeSettings::IsStorableKey(storedForm(shown.GetCString())))
-        return "the store cannot hold this server name (a line end, '=', a blank at either end, "
-               "or a leading '#' or '[')";
-    return {};
-}
-
-std::string joinServerList(const std::vector<CascadeString>& names)
-{
-    std::string list;
-    for (const CascadeString& name : names)
-        list += (list.empty() ? "" : " ") + name.str();
-    return list;
 }
 
 // A clear password in a buffer that is wiped when it goes.
@@ -112,104 +80,6 @@ bool readPasswordFile(const char* file, ClearPassword& password, std::string& pr
     return true;
 }
 
-// The viewer's section as this tool edits it: every name of the list, beyond the viewer's
-// limits too, so that rewriting the list loses nothing.
-class ServerStore {
-public:
-    ServerStore()
-    {
-        CascadeString list;
-        m_prefs.ReadStringValue(VncPrefs::pszServerListKey, list);
-        m_names = splitServerList(list);
-    }
-
-    const std::vector<CascadeString>& names() const { return m_names; }
-
-    bool contains(const CascadeString& stored) const
-    {
-        for (const CascadeString& name : m_names) {
-            if (name == stored)
-                return true;
-        }
-        return false;
-    }
-
-    bool hasPassword(const CascadeString& stored) const
-    {
-        CascadeString value;
-        return m_prefs.ReadStringValue(stored, value);
-    }
-
-    bool saveNames(std::vector<CascadeString> names)
-    {
-        m_names = std::move(names);
-        return m_prefs.WriteStringValue(VncPrefs::pszServerListKey, joinServerList(m_names));
-    }
-
-    bool savePassword(const CascadeString& stored, const char* clear)
-    {
-        char text[vncPasswdTextSize];
-        vncEncryptPasswdToString(clear, text);
-        const bool saved = m_prefs.WriteStringValue(stored, text);
-        explicit_bzero(text, sizeof text);
-        return saved;
-    }
-
-    bool removePassword(const CascadeString& stored) { return m_prefs.RemoveValue(stored); }
-
-    std::string user(const CascadeString& stored) const
-    {
-        CascadeString value;
-        m_prefs.ReadStringValue(VncPrefs::userKey(stored), value);
-        return value.str();
-    }
-
-    bool saveLogin(const CascadeString& stored, const char* user, const char* clear)
-    {
-        std::string text = vncEncryptSecretToString(clear);
-        const bool saved = m_prefs.WriteStringValue(VncPrefs::userKey(stored), user)
-            && m_prefs.WriteStringValue(VncPrefs::loginPasswordKey(stored), text);
-        explicit_bzero(text.data(), text.size());
-        return saved;
-    }
-
-    // The stored name and fingerprint of every trusted certificate.
-    std::vector<std::pair<CascadeString, CascadeString>> certificates() const
-    {
-        std::vector<std::pair<CascadeString, CascadeString>> found;
-        for (const CascadeString& key : m_prefs.GetKeys()) {
-            const CascadeString server = VncPrefs::serverOfCertificateKey(key);
-            CascadeString fingerprint;
-            if (!server.IsEmpty() && m_prefs.ReadStringValue(key, fingerprint))
-                found.emplace_back(server, fingerprint);
-        }
-        return found;
-    }
-
-    bool hasCertificate(const CascadeString& stored) const
-    {
-        CascadeString value;
-        return m_prefs.ReadStringValue(VncPrefs::certificateKey(stored), value);
-    }
-
-    // Removes every value kept for the server besides its place in the list.
-    bool removeValues(const CascadeString& stored)
-    {
-        return m_prefs.RemoveValue(stored) && m_prefs.RemoveValue(VncPrefs::userKey(stored))
-            && m_prefs.RemoveValue(VncPrefs::loginPasswordKey(stored))
-            && m_prefs.RemoveValue(VncPrefs::certificateKey(stored));
-    }
-
-    bool removeCertificate(const CascadeString& stored)
-    {
-        return m_prefs.RemoveValue(VncPrefs::certificateKey(stored));
-    }
-
-private:
-    VncPrefs m_prefs;
-    std::vector<CascadeString> m_names;
-};
-
 // The password of an add or passwd command, from the file or the terminal.
 bool obtainPassword(const char* file, ClearPassword& password, std::string& problem)
 {
@@ -227,115 +97,87 @@ bool obtainPassword(const char* file, ClearPassword& password, std::string& prob
 
 int listServers()
 {
-    ServerStore store;
+    const ServerStore store;
+    if (!store.problem().empty())
+        return fail(store.problem());
     for (const CascadeString& name : store.names()) {
         const std::string user = store.user(name);
-        printf("%s%s%s\n", shownForm(name).GetCString(),
+        printf("%s%s%s\n", CascadePrintable(shownServerName(name.str())).c_str(),
             store.hasPassword(name) ? "  (password stored)" : "",
-            user.empty() ? "" : ("  (login " + user + ")").c_str());
+            user.empty() ? "" : CascadePrintable("  (login " + user + ")").c_str());
     }
     return 0;
 }
 
 int listCertificates()
 {
-    for (const auto& [server, fingerprint] : ServerStore().certificates())
-        printf("%s  %s\n", shownForm(server).GetCString(), fingerprint.GetCString());
+    const ServerStore store;
+    if (!store.problem().empty())
+        return fail(store.problem());
+    for (const auto& [server, fingerprint] : store.certificates())
+        printf("%s  %s\n", CascadePrintable(shownServerName(server.str())).c_str(),
+            CascadePrintable(fingerprint.str()).c_str());
     return 0;
 }
 
 int forgetCertificate(const char* shown)
 {
     ServerStore store;
-    const CascadeString stored = storedForm(shown);
-    if (!store.hasCertificate(stored))
-        return fail(std::string("no certificate is trusted for ") + shown);
-    return store.removeCertificate(stored) ? 0 : fail("the certificate was not forgotten");
+    return store.forgetCertificate(storedServerName(shown)) ? 0 : fail(store.problem());
 }
 
-// The Plain login's password, asked twice on the terminal; any length.
-bool askLoginPassword(ClearPassword& password, std::string& problem)
+int addServer(const char* shown, bool withPassword, const char* passwordFile)
 {
-    if (!askNewPassword(password, problem))
-        return false;
-    if (!password.text[0]) {
-        problem = "an empty password is not stored";
-        return false;
-    }
-    return true;
-}
-
-// How an add command sets the server's secret: none, a VNC password, or a Plain login.
-struct AddSecret {
-    bool password = false;
-    const char* passwordFile = nullptr;
-    const char* user = nullptr;
-};
-
-int addServer(const char* shown, const AddSecret& secret)
-{
-    if (const std::string problem = nameProblem(shown); !problem.empty())
-        return fail(problem);
+    // Checked before the password is asked for, and again as the change is made.
     ServerStore store;
-    const CascadeString stored = storedForm(shown);
-    if (store.contains(stored))
-        return fail(std::string(shown) + " is already stored");
-    std::vector<CascadeString> names = store.names();
-    names.push_back(stored);
-    if (names.size() > VncPrefs::ciServersMax)
-        return fail("the store already holds " + std::to_string(VncPrefs::ciServersMax)
-            + " servers, as many as the viewer shows");
-    if (joinServerList(names).size() > VncPrefs::ciServerListMaxChars)
-        return fail("the server list would be longer than "
-            + std::to_string(VncPrefs::ciServerListMaxChars) + " characters");
-    if (secret.user) {
-        if (!*secret.user || strlen(secret.user) >= passwordLookupBufferSize)
-            return fail("a user name is 1 to " + std::to_string(passwordLookupBufferSize - 1)
-                + " characters long");
-        ClearPassword password;
+    if (const std::string problem = store.addProblem(shown); !problem.empty())
+        return fail(problem);
+    ClearPassword password;
+    if (withPassword) {
         std::string problem;
-        if (!askLoginPassword(password, problem))
+        if (!obtainPassword(passwordFile, password, problem))
             return fail(problem);
-        if (!store.saveLogin(stored, secret.user, password.text))
-            return fail("the login was not saved");
-    } else if (secret.password) {
-        ClearPassword password;
-        std::string problem;
-        if (!obtainPassword(secret.passwordFile, password, problem))
-            return fail(problem);
-        if (!store.savePassword(stored, password.text))
-            return fail("the password was not saved");
     }
-    return store.saveNames(std::move(names)) ? 0 : fail("the server list was not saved");
+    return store.add(shown, withPassword ? password.text : nullptr) ? 0 : fail(store.problem());
+}
+
+// Adds the server with a Plain login whose password, of any length, is asked twice.
+int addServerWithLogin(const char* shown, const char* user)
+{
+    ServerStore store;
+    if (const std::string problem = store.addProblem(shown); !problem.empty())
+        return fail(problem);
+    if (!*user || strlen(user) >= passwordLookupBufferSize)
+        return fail("a user name is 1 to " + std::to_string(passwordLookupBufferSize - 1)
+            + " characters long");
+    ClearPassword password;
+    std::string problem;
+    if (!askNewPassword(password, problem))
+        return fail(problem);
+    if (!password.text[0])
+        return fail("an empty password is not stored");
+    return store.addWithLogin(shown, user, password.text) ? 0 : fail(store.problem());
 }
 
 int setPassword(const char* shown, const char* passwordFile)
 {
     ServerStore store;
-    const CascadeString stored = storedForm(shown);
+    if (!store.problem().empty())
+        return fail(store.problem());
+    const CascadeString stored = storedServerName(shown);
     if (!store.contains(stored))
         return fail(std::string(shown) + " is not stored (add it first)");
     ClearPassword password;
     std::string problem;
     if (!obtainPassword(passwordFile, password, problem))
         return fail(problem);
-    return store.savePassword(stored, password.text) ? 0 : fail("the password was not saved");
+    return store.savePassword(stored, password.text) ? 0 : fail(store.problem());
 }
 
 int removeServer(const char* shown)
 {
     ServerStore store;
-    const CascadeString stored = storedForm(shown);
-    if (!store.contains(stored) && !store.hasPassword(stored))
-        return fail(std::string(shown) + " is not stored");
-    std::vector<CascadeString> names;
-    for (const CascadeString& name : store.names()) {
-        if (name != stored)
-            names.push_back(name);
-    }
-    if (!store.saveNames(std::move(names)))
-        return fail("the server list was not saved");
-    return store.removeValues(stored) ? 0 : fail("the password was not removed");
+    return store.remove(storedServerName(shown)) ? 0 : fail(store.problem());
 }
 
 } // namespace
@@ -361,13 +203,13 @@ int main(int argc, char** argv)
         return forgetCertificate(argv[2]);
     if (args.size() >= 2 && args[0] == "add") {
         if (args.size() == 2)
-            return addServer(argv[2], {});
+            return addServer(argv[2], false, nullptr);
         if (args.size() == 3 && args[2] == "--password")
-            return addServer(argv[2], { .password = true });
+            return addServer(argv[2], true, nullptr);
         if (args.size() == 4 && args[2] == "--password-file")
-            return addServer(argv[2], { .password = true, .passwordFile = argv[4] });
+            return addServer(argv[2], true, argv[4]);
         if (args.size() == 4 && args[2] == "--user")
-            return addServer(argv[2], { .user = argv[4] });
+            return addServerWithLogin(argv[2], argv[4]);
     }
     return usage();
 }
