@@ -10,13 +10,11 @@
 #pragma once
 
 #include "EntryDialog.h"
+#include "FrameworkRequest.h"
 
-#include <condition_variable>
 #include <cstdint>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 
 // The user's answer; the password is wiped when the answer goes.
 struct PasswordAnswer {
@@ -45,16 +43,9 @@ public:
 
 private:
     void open(uint64_t request, const std::string& server);
-    void answer(uint64_t request, const std::optional<PasswordAnswer>& given);
 
     EntryDialog m_dialog;
-    const std::thread::id m_frameworkThread;
-    std::mutex m_lock; // guards the fields below
-    std::condition_variable m_answered;
-    uint64_t m_request = 0; // the number of the request that waits, 0 for none
-    uint64_t m_lastRequest = 0;
-    bool m_bAnswered = false;
-    std::optional<PasswordAnswer> m_answer;
+    FrameworkRequest<PasswordAnswer> m_request;
 };
 
 // Stores password obfuscated as server's (host:display) password, as trevalo-servers does.

@@ -2,17 +2,23 @@
 
 #include "PasswordDialog.h"
 #include "ServerSelection.h"
+#include "TrustDialog.h"
 #include "deskfeed.h"
 
 TrevaloApp::TrevaloApp() = default;
 
-TrevaloApp::~TrevaloApp() = default;
+TrevaloApp::~TrevaloApp()
+{
+    setCertificateQuestion(nullptr);
+}
 
 void TrevaloApp::OnAppInit()
 {
     pServerSelection = std::make_unique<ServerSelection>(&m_window, &m_window);
     pServerSelection->Setup();
     pPasswordDialog = std::make_unique<PasswordDialog>();
+    pTrustDialog = std::make_unique<TrustDialog>();
+    setCertificateQuestion(askWhetherToTrust);
     // A quit signal ends the loop, even while the picker is up; the windows then vanish, which
     // stops the engine in order.
     deskfeed_catch_quit_signals();
