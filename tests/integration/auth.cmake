@@ -7,3 +7,7 @@ add_dependencies(vnc_auth_test trevalo-servers)
 
 # The RFB 3.8 retry against wayvnc on a headless sway.
 trevalo_snapshot_test(wayvnc_test trevalo_wayland)
+
+# VeNCrypt against Xvnc: TLSVnc, X509Vnc with a certificate the test makes, VncAuth in 3.8.
+trevalo_snapshot_test(vencrypt_servers_test trevalo_launchers trevalo_tlsserver)
+target_compile_definitions(vencrypt_servers_test PRIVATE TREVALO_APP_ID="${TREVALO_APP_ID}")
