@@ -45,6 +45,7 @@ struct CutTransport {
     int fd;
     size_t cutAfter;
     std::atomic<size_t>* sent;
+    std::atomic<bool>* cut;
     bool handshaking = true;
 };
 
@@ -54,6 +55,7 @@ ssize_t pushCounted(gnutls_transport_ptr_t ptr, const void* data, size_t size)
     if (transport->handshaking) {
         const size_t done = transport->sent->load();
         if (done >= transport->cutAfter) {
+            transport->cut->store(true);
             errno = ECONNRESET;
             return -1;
         }
@@ -163,7 +165,7 @@ void TlsFakeServer::serve(int fd)
         gnutls_credentials_set(session, GNUTLS_CRD_ANON, anonymous);
         gnutls_priority_set_direct(session, "NORMAL:-VERS-TLS1.3:+ANON-ECDH:+ANON-DH", nullptr);
     }
-    CutTransport transport { fd, m_options.cutHandshakeAfter, &m_handshakeBytes };
+    CutTransport transport { fd, m_options.cutHandshakeAfter, &m_handshakeBytes, &m_cut };
     gnutls_transport_set_ptr(session, &transport);
     gnutls_transport_set_push_function(session, pushCounted);
     gnutls_transport_set_pull_function(session, pullPlain);

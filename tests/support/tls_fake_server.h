@@ -38,6 +38,8 @@ public:
     int port() const { return m_port; }
     // Bytes the server's side of the handshake sent; final once the client is done.
     size_t handshakeBytesSent() const { return m_handshakeBytes.load(); }
+    // Whether the handshake reached cutHandshakeAfter and was cut there; final as above.
+    bool handshakeWasCut() const { return m_cut.load(); }
     // The Plain login as it arrived inside TLS (the two lengths, the name, the password).
     std::string loginReceived() const;
 
@@ -51,6 +53,7 @@ private:
     std::atomic<int> m_connFd { -1 };
     std::atomic<bool> m_stopping { false };
     std::atomic<size_t> m_handshakeBytes { 0 };
+    std::atomic<bool> m_cut { false };
     mutable std::mutex m_mutex;
     std::string m_login;
     std::thread m_thread;

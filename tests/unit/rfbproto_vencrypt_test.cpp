@@ -261,10 +261,15 @@ TEST_F(CertificateTest, AHandshakeCutAtAnyByteFailsCleanly)
             SCOPED_TRACE(std::to_string(subType) + " cut after " + std::to_string(n));
             TlsFakeServer cut(
                 { .subType = subType, .certificate = certificate, .cutHandshakeAfter = n });
-            EXPECT_FALSE(initialise("127.0.0.1", cut.port()));
-            EXPECT_THAT(errors, HasSubstr("trevalo: TLS handshake failed: ")) << errors;
+            const bool ready = initialise("127.0.0.1", cut.port());
             close(rfbsock);
             rfbsock = -1;
+            // An ECDSA signature's length varies by a byte or two from one handshake to the
+            // next: one that ended before the cut was whole.
+            if (!cut.handshakeWasCut())
+                continue;
+            EXPECT_FALSE(ready);
+            EXPECT_THAT(errors, HasSubstr("trevalo: TLS handshake failed: ")) << errors;
         }
     }
 }
