@@ -1,5 +1,6 @@
 #include "TrevaloApp.h"
 
+#include "LoginDialog.h"
 #include "PasswordDialog.h"
 #include "ServerSelection.h"
 #include "TrustDialog.h"
@@ -10,6 +11,7 @@ TrevaloApp::TrevaloApp() = default;
 TrevaloApp::~TrevaloApp()
 {
     setCertificateQuestion(nullptr);
+    setLoginQuestion(nullptr);
 }
 
 void TrevaloApp::OnAppInit()
@@ -19,6 +21,8 @@ void TrevaloApp::OnAppInit()
     pPasswordDialog = std::make_unique<PasswordDialog>();
     pTrustDialog = std::make_unique<TrustDialog>();
     setCertificateQuestion(askWhetherToTrust);
+    pLoginDialog = std::make_unique<LoginDialog>();
+    setLoginQuestion(askLoginOnTheTv);
     // A quit signal ends the loop, even while the picker is up; the windows then vanish, which
     // stops the engine in order.
     deskfeed_catch_quit_signals();

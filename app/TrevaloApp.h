@@ -7,6 +7,7 @@
 
 #include <memory>
 
+class LoginDialog;
 class PasswordDialog;
 class ServerSelection;
 class TrustDialog;
@@ -28,5 +29,8 @@ public:
     // Created by OnAppInit; asks "Trust this server?" about a certificate that does not check
     // and has no fingerprint stored, when the connection runs on a thread of its own.
     std::unique_ptr<TrustDialog> pTrustDialog;
+    // Created by OnAppInit; asks for a Plain login that is not stored, when the connection runs
+    // on a thread of its own.
+    std::unique_ptr<LoginDialog> pLoginDialog;
     TrevaloWindow m_window;
 };

@@ -3,8 +3,7 @@
 // VNC Authentication or a Plain login) and the SecurityResult travel inside TLS.
 #include "args.h"
 #include "certificate_trust.h"
-#include "passwordlookup.h"
-#include "passwordprompt.h"
+#include "plain_login.h"
 #include "rfbproto.h"
 #include "security_types.h"
 #include "sockets.h"
@@ -145,35 +144,10 @@ bool startTls(int sock, const SubType& chosen, const char* pszServer, const char
     return true;
 }
 
-// A Plain login in the wire's form, wiped when it goes.
-struct PlainLogin {
-    char user[passwordLookupBufferSize] = {};
-    char password[passwordLookupBufferSize] = {};
-    ~PlainLogin()
-    {
-        explicit_bzero(user, sizeof user);
-        explicit_bzero(password, sizeof password);
-    }
-};
-
-// The stored login, else what the terminal gives for the parts that are not stored.
-bool obtainLogin(const char* pszServer, PlainLogin& login)
-{
-    const int stored = getPlainLogin(pszServer, login.user, login.password);
-    if (stored == 2)
-        return true;
-    if ((stored == 1 || readLineFromTerminal("User name: ", login.user, sizeof login.user))
-        && readPasswordFromTerminal("Password: ", login.password, sizeof login.password)
-        && login.user[0])
-        return true;
-    fprintf(stderr, "%s: Reading the user name and password failed\n", programName);
-    return false;
-}
-
 bool sendPlainLogin(int sock, const char* pszServer)
 {
     PlainLogin login;
-    if (!obtainLogin(pszServer, login))
+    if (!obtainPlainLogin(pszServer, login))
         return false;
     const uint32_t userLength = static_cast<uint32_t>(strlen(login.user));
     const uint32_t passwordLength = static_cast<uint32_t>(strlen(login.password));
