@@ -368,6 +368,36 @@ TEST_F(SecuritySetupTest, Protocol38ChoosesTheStrongestTypeAndReadsTheResult)
     }
 }
 
+// 3.7 has no result after None and no reason after a failed result: ServerInit follows None
+// at once, and the bytes after a failure are not read as a reason.
+TEST_F(SecuritySetupTest, In37NoneHasNoResultAndAFailureNoReason)
+{
+    protocolChoice = ProtocolChoice::Rfb38;
+    {
+        FakeServer peer;
+        peer.send("RFB 003.007\n").expect(12).send(std::string("\x01\x01", 2)).expect(1);
+        peer.expect(1).send(serverInit(8, 8, 0));
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(ConnectToRFBServer(peer.host().c_str(), peer.port())
+            && InitialiseRFBConnection("host:1", rfbsock));
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_THAT(err, HasSubstr("using protocol version 3.7\n")) << err;
+        close(rfbsock);
+        rfbsock = -1;
+    }
+    FakeServer peer;
+    peer.send("RFB 003.007\n").expect(12).send(std::string("\x01\x02", 2)).expect(1);
+    peer.send(std::string(rfbChallengeLength, '\x33')).expect(rfbChallengeLength);
+    peer.send(be32(rfbVncAuthFailed) + be32(3) + "bad");
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(ConnectToRFBServer(peer.host().c_str(), peer.port())
+        && InitialiseRFBConnection("host:1", rfbsock));
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(err.ends_with("trevalo: VNC authentication failed\n")) << err;
+    close(rfbsock);
+    rfbsock = -1;
+}
+
 TEST_F(SetupTest, Protocol38AnswersAServerInItsOwnVersion)
 {
     struct Case {
