@@ -36,7 +36,9 @@ public:
     virtual ssize_t transmit(const char* buf, size_t n) = 0;
 };
 // Makes layer (owned by the caller; null for none) carry every later transfer. Set during
-// connection set-up only, before the communication thread starts.
+// connection set-up only, before the communication thread starts. The layer reads its own
+// records from the socket, so no byte of the socket may be held back (read ahead) when it is
+// set; whatever is read ahead afterwards must come through the layer.
 void SetRecordLayer(RecordLayer* layer);
 
 // True when the peer's IPv4 address equals the local address of the connection.
