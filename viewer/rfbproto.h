@@ -131,6 +131,7 @@ constexpr uint32_t rfbEncodingCopyRect = 1;
 constexpr uint32_t rfbEncodingRRE = 2;
 constexpr uint32_t rfbEncodingCoRRE = 4;
 constexpr uint32_t rfbEncodingHextile = 5;
+constexpr uint32_t rfbEncodingZRLE = 16;
 constexpr uint32_t rfbEncodingSharedMemory = 109;
 
 struct rfbCopyRect {

@@ -7,6 +7,7 @@
 #include "hextile.h"
 #include "rfbproto.h"
 #include "sockets.h"
+#include "zrle.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -143,6 +144,8 @@ bool decodeRectangle(const rfbFramebufferUpdateRectHeader& header)
         return decodeCoRRE(r);
     case rfbEncodingHextile:
         return HandleHextileEncoding16(r.x, r.y, r.w, r.h);
+    case rfbEncodingZRLE:
+        return HandleZRLEEncoding16(r.x, r.y, r.w, r.h);
     case rfbEncodingSharedMemory:
         return true;
     default:
