@@ -1,6 +1,8 @@
 #include "TrevaloApp.h"
 
 #include "ServerSelection.h"
+#include "VncPrefs.h"
+#include "args.h"
 #include "deskfeed.h"
 
 TrevaloApp::TrevaloApp() = default;
@@ -9,6 +11,7 @@ TrevaloApp::~TrevaloApp() = default;
 
 void TrevaloApp::OnAppInit()
 {
+    zrleChoice = VncPrefs().readZrleChoice();
     pServerSelection = std::make_unique<ServerSelection>(&m_window, &m_window);
     pServerSelection->Setup();
     // A quit signal ends the loop, even while the picker is up; the windows then vanish, which

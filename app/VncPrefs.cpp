@@ -79,6 +79,19 @@ bool VncPrefs::getPassword(CascadeString strServer, CascadeString& strPassword) 
     return found;
 }
 
+ZrleChoice VncPrefs::readZrleChoice() const
+{
+    CascadeString text;
+    if (!ReadStringValue(pszZrleKey, text) || text.str() == "auto")
+        return ZrleChoice::Auto;
+    if (text.str() == "true")
+        return ZrleChoice::Always;
+    if (text.str() == "false")
+        return ZrleChoice::Never;
+    fprintf(stderr, "Ignoring %s=%s: not auto, true or false\n", pszZrleKey, text.GetCString());
+    return ZrleChoice::Auto;
+}
+
 void replaceChar(CascadeString& str, char cOrig, char cNew)
 {
     const size_t at = str.str().rfind(cOrig);

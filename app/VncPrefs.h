@@ -1,12 +1,14 @@
-// The viewer's part of the settings store: the list of servers the user can pick from and their
-// passwords, obfuscated. The section is named by the build setting TREVALO_APP_ID. An instance
-// reads the server list once, when built; each password lookup reads the store afresh. The
-// viewer only reads (and may create its section, empty). Framework's thread only.
+// The viewer's part of the settings store: the list of servers the user can pick from, their
+// passwords, obfuscated, and the viewer's own settings. The section is named by the build setting
+// TREVALO_APP_ID. An instance reads the server list once, when built; each password lookup reads
+// the store afresh. The viewer only reads (and may create its section, empty). Framework's thread
+// only.
 #pragma once
 
 #include "CascadeSettings.h"
 #include "CascadeString.h"
 #include "passwordlookup.h"
+#include "zrle_choice.h"
 
 #include <vector>
 
@@ -18,6 +20,7 @@ public:
     static constexpr uint32_t ciServerNameMaxChars = 1023;
     static constexpr uint32_t ciPasswordValueMaxChars = 127;
     static constexpr const char* pszServerListKey = "ServerList";
+    static constexpr const char* pszZrleKey = "zrle";
 
     // Opens the section, creating it when missing, and reads the server list.
     VncPrefs();
@@ -29,6 +32,9 @@ public:
     // True with the clear password (at most 8 characters) when one is stored for strServer,
     // given as host:display.
     bool getPassword(CascadeString strServer, CascadeString& strPassword) const;
+    // The "zrle" setting: "auto" (also when missing), "true" or "false"; any other value is
+    // ignored with a warning.
+    ZrleChoice readZrleChoice() const;
 
 private:
     friend int ::getPassword(const char* pszServer, char* pszPassword);

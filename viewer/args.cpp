@@ -24,6 +24,7 @@ bool addRRE = true;
 bool addCoRRE = true;
 bool addHextile = true;
 int shmId = -1;
+ZrleChoice zrleChoice = ZrleChoice::Auto;
 
 const char* displayname = nullptr;
 bool useBGR233 = false;

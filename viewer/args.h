@@ -2,16 +2,17 @@
 // framework's thread, before any connection; only read afterwards.
 #pragma once
 
+#include "rfbproto.h"
+#include "zrle_choice.h"
+
 #include <cstdint>
 
-#include "rfbproto.h"
-
-constexpr int hostnameSize = 256;  // at most 255 characters plus the terminator
+constexpr int hostnameSize = 256; // at most 255 characters plus the terminator
 
 extern const char* programName;
 extern char hostname[hostnameSize];
 extern int port;
-extern const char* pszServer;  // the server text, key of the stored-password lookup
+extern const char* pszServer; // the server text, key of the stored-password lookup
 
 extern bool shareDesktop;
 extern const char* passwdFile;
@@ -26,6 +27,9 @@ extern bool addRRE;
 extern bool addCoRRE;
 extern bool addHextile;
 extern int shmId;
+
+// Set by the program from its settings before connecting; the engine never reads the store.
+extern ZrleChoice zrleChoice;
 
 extern const char* displayname;
 extern bool useBGR233;

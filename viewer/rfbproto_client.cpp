@@ -49,15 +49,20 @@ bool sendPixelFormat()
     return writeMessage(spf);
 }
 
-// Explicit encodings first, in option order, then the automatic ones that are still switched on.
-// Raw (and the shared-memory encoding) only pay off when the server is on this machine.
+// ZRLE where chosen, the explicit encodings in option order, then the automatic ones that are
+// still switched on. Raw (and the shared-memory encoding) only pay off when the server is on
+// this machine, ZRLE's compression when it is not.
 bool sendEncodings()
 {
     EncodingList list;
+    const bool sameMachine = SameMachine(rfbsock);
+    if (zrleChoice == ZrleChoice::Always || (zrleChoice == ZrleChoice::Auto && !sameMachine)) {
+        list.add(rfbEncodingZRLE);
+    }
     for (int i = 0; i < nExplicitEncodings; ++i) {
         list.add(explicitEncodings[i]);
     }
-    if (SameMachine(rfbsock)) {
+    if (sameMachine) {
         if (shmId != -1) {
             list.add(rfbEncodingSharedMemory);
             addCopyRect = false;

@@ -20,6 +20,7 @@ void resetViewerSettings()
     addCoRRE = true;
     addHextile = true;
     shmId = -1;
+    zrleChoice = ZrleChoice::Auto;
     displayname = nullptr;
     useBGR233 = false;
     forceOwnCmap = false;

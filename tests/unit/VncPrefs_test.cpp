@@ -135,6 +135,29 @@ TEST_F(VncPrefsTest, UnusableStoredPasswordsAreIgnoredWithAWarning)
     EXPECT_NE(warnings.find("server=long;1: over 127 characters"), std::string::npos);
 }
 
+TEST_F(VncPrefsTest, TheZrleSettingTakesAutoTrueOrFalse)
+{
+    struct Case {
+        const char* lines;
+        ZrleChoice choice;
+        const char* warning;
+    };
+    const Case cases[] = {
+        { "", ZrleChoice::Auto, "" },
+        { "zrle=auto\n", ZrleChoice::Auto, "" },
+        { "zrle=true\n", ZrleChoice::Always, "" },
+        { "zrle=false\n", ZrleChoice::Never, "" },
+        { "zrle=yes\n", ZrleChoice::Auto, "Ignoring zrle=yes: not auto, true or false\n" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lines);
+        writeSection(c.lines);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(VncPrefs().readZrleChoice(), c.choice);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.warning);
+    }
+}
+
 TEST_F(VncPrefsTest, ThePlainLookupFillsTheBufferOrPrintsTheNotFoundLine)
 {
     writeSection("host;5=" + storedPassword("exactly8") + "\n");

@@ -93,16 +93,24 @@ struct EncodingCase {
     std::vector<const char*> options;
     std::vector<uint32_t> sameMachine;
     std::vector<uint32_t> otherMachine;
+    ZrleChoice zrle = ZrleChoice::Auto;
 };
 
+std::vector<uint32_t> tenRawAfter(std::vector<uint32_t> first)
+{
+    first.resize(10, 0);
+    return first;
+}
+
 const std::vector<EncodingCase> encodingCases = {
-    { {}, { 0, 1, 5, 4, 2 }, { 1, 5, 4, 2 } },
-    { { "-shmid", "7" }, { 109, 0, 5, 4, 2 }, { 1, 5, 4, 2 } },
-    { { "-hextile", "-raw" }, { 5, 0, 0, 1, 4, 2 }, { 5, 0, 1, 4, 2 } },
-    { { "-nocopyrect", "-norre", "-nocorre", "-nohextile" }, { 0 }, {} },
-    // Eleven explicit entries: the options keep ten, the message area holds ten.
-    { std::vector<const char*>(11, "-raw"), std::vector<uint32_t>(10, 0),
-        std::vector<uint32_t>(10, 0) },
+    { {}, { 0, 1, 5, 4, 2 }, { 16, 1, 5, 4, 2 } },
+    { {}, { 16, 0, 1, 5, 4, 2 }, { 16, 1, 5, 4, 2 }, ZrleChoice::Always },
+    { {}, { 0, 1, 5, 4, 2 }, { 1, 5, 4, 2 }, ZrleChoice::Never },
+    { { "-shmid", "7" }, { 109, 0, 5, 4, 2 }, { 16, 1, 5, 4, 2 } },
+    { { "-hextile", "-raw" }, { 5, 0, 0, 1, 4, 2 }, { 16, 5, 0, 1, 4, 2 } },
+    { { "-nocopyrect", "-norre", "-nocorre", "-nohextile" }, { 0 }, {}, ZrleChoice::Never },
+    // Eleven explicit entries: the options keep ten, the message area holds ten, ZRLE first.
+    { std::vector<const char*>(11, "-raw"), tenRawAfter({}), tenRawAfter({ 16 }) },
 };
 
 TEST_F(ClientMessagesTest, EncodingListsForAServerOnThisMachine)
@@ -110,6 +118,7 @@ TEST_F(ClientMessagesTest, EncodingListsForAServerOnThisMachine)
     for (const EncodingCase& c : encodingCases) {
         resetViewerSettings();
         parseOptions(c.options);
+        zrleChoice = c.zrle;
         FakeServer peer;
         connect(peer);
         ASSERT_TRUE(SetFormatAndEncodings());
@@ -127,6 +136,7 @@ TEST_F(ClientMessagesTest, EncodingListsForAServerOnAnotherMachine)
     for (const EncodingCase& c : encodingCases) {
         resetViewerSettings();
         parseOptions(c.options);
+        zrleChoice = c.zrle;
         std::unique_ptr<FakeServer> peer;
         machines.onServer([&] { peer = std::make_unique<FakeServer>(NetnsPair::serverAddress); });
         machines.onClient([&] { connect(*peer); });
