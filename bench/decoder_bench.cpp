@@ -7,6 +7,8 @@
 #include "rfb_stream.h"
 #include "rfbproto.h"
 #include "sockets.h"
+#include "zrle.h"
+#include "zrle_stream.h"
 
 #include <benchmark/benchmark.h>
 #include <cstring>
@@ -38,7 +40,7 @@ namespace {
 constexpr int width = 1280, height = 720;
 constexpr int pitch = 1280; // already a multiple of 32, as the scaler would choose
 
-enum class Encoding { Raw, CopyRect, RRE, CoRRE, Hextile };
+enum class Encoding { Raw, CopyRect, RRE, CoRRE, Hextile, ZRLE };
 
 // One frame of the desktop in the given encoding, as a server sends it.
 const rfbtest::RfbStream& frame(Encoding encoding)
@@ -65,6 +67,9 @@ const rfbtest::RfbStream& frame(Encoding encoding)
         case Encoding::Hextile:
             update.hextile(desktop, screen);
             break;
+        case Encoding::ZRLE: // each frame a zlib stream of its own, as after a reconnection
+            rfbtest::ZrleEncoder().rect(update, desktop, screen);
+            break;
         }
         it->second = update.message();
     }
@@ -85,6 +90,8 @@ void BM_Decode(benchmark::State& state, Encoding encoding)
     if (!feed.connected())
         return state.SkipWithError("no loopback connection");
     for (auto _ : state) {
+        if (encoding == Encoding::ZRLE)
+            ResetZRLEStream();
         if (!HandleRFBServerMessage())
             return state.SkipWithError("decoding failed");
     }
@@ -98,6 +105,7 @@ std::vector<int> readsOfOneFrame(Encoding encoding)
     LoopbackFeed feed(frame(encoding).bytes);
     std::vector<int> reads;
     recordedReads = &reads;
+    ResetZRLEStream();
     HandleRFBServerMessage();
     recordedReads = nullptr;
     return reads;
@@ -136,3 +144,4 @@ DECODER_BENCHMARKS(CopyRect);
 DECODER_BENCHMARKS(RRE);
 DECODER_BENCHMARKS(CoRRE);
 DECODER_BENCHMARKS(Hextile);
+DECODER_BENCHMARKS(ZRLE);

@@ -11,10 +11,11 @@ seeds=$(cd "$(dirname "$0")" && pwd)/corpus
 mapfile -t targets < <(ls "$seeds")
 mkdir -p "$build/corpus" "$build/crashes" "$build/fuzz-logs"
 
-# Longest input: the server streams need room for whole updates, the rest are short texts.
+# Longest input: the server streams and ZRLE tiles need room for whole updates, the rest are
+# short texts.
 max_len() {
     case $1 in
-    server_messages | connection_setup) echo 16384 ;;
+    server_messages | connection_setup | zrle) echo 16384 ;;
     *) echo 4096 ;;
     esac
 }

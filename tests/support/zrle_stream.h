@@ -25,12 +25,18 @@ public:
     void rect(
         UpdateBuilder& update, const Picture& pic, Box b, ZrleTiles tiles = ZrleTiles::Smallest)
     {
+        rectFromData(update, b, tileData(pic, b, tiles));
+    }
+
+    // The inflated data of box b of pic: its tiles, row by row.
+    static RfbStream tileData(const Picture& pic, Box b, ZrleTiles tiles = ZrleTiles::Smallest)
+    {
         RfbStream data;
         for (int y = b.y; y < b.y + b.h; y += 64)
             for (int x = b.x; x < b.x + b.w; x += 64)
                 tile(data, pic, { x, y, std::min(64, b.x + b.w - x), std::min(64, b.y + b.h - y) },
                     tiles);
-        rectFromData(update, b, data);
+        return data;
     }
 
     // Appends a rectangle whose inflated data is given byte by byte: hand-built tiles.
