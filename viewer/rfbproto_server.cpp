@@ -3,6 +3,7 @@
 // primitives as sent: they clip against the framebuffer, so a box partly outside it is drawn
 // where it lies inside and nothing else happens.
 #include "args.h"
+#include "desktopsize.h"
 #include "fbgl.h"
 #include "hextile.h"
 #include "rfbproto.h"
@@ -120,10 +121,13 @@ bool decodeCoRRE(const rfbRectangle& r)
     });
 }
 
-// Checks one rectangle against the framebuffer and decodes its payload.
+// Checks one rectangle against the framebuffer and decodes its payload. Pseudo-encodings that
+// were offered carry no picture, so the framebuffer's bounds do not apply to them.
 bool decodeRectangle(const rfbFramebufferUpdateRectHeader& header)
 {
     const rfbRectangle& r = header.r;
+    if (header.encoding == rfbEncodingNewFBSize && deskfeed_takes_size_changes())
+        return HandleDesktopSize(r.w, r.h);
     // int sums: a 16-bit x + w must not wrap back inside the framebuffer.
     if (int { r.x } + r.w > si.framebufferWidth || int { r.y } + r.h > si.framebufferHeight) {
         fprintf(stderr, "%s: rect too large: %dx%d at (%d, %d)\n", programName, r.w, r.h, r.x, r.y);

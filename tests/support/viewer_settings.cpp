@@ -1,6 +1,7 @@
 #include "viewer_settings.h"
 
 #include "args.h"
+#include "desktopsize.h"
 #include "sockets.h"
 
 void resetViewerSettings()
@@ -21,6 +22,7 @@ void resetViewerSettings()
     addHextile = true;
     shmId = -1;
     zrleChoice = ZrleChoice::Auto;
+    deskfeed_set_resize_hook(nullptr);
     displayname = nullptr;
     useBGR233 = false;
     forceOwnCmap = false;

@@ -1,5 +1,6 @@
 #include "args.h"
 #include "deskfeed.h"
+#include "desktopsize.h"
 #include "fake_server.h"
 #include "netns_pair.h"
 #include "rfbproto.h"
@@ -39,7 +40,11 @@ protected:
         resetViewerSettings();
         get_fbinfo();
     }
-    void TearDown() override { closeEngine(); }
+    void TearDown() override
+    {
+        closeEngine();
+        resetViewerSettings();
+    }
 
     void connect(FakeServer& peer)
     {
@@ -94,7 +99,21 @@ struct EncodingCase {
     std::vector<uint32_t> sameMachine;
     std::vector<uint32_t> otherMachine;
     ZrleChoice zrle = ZrleChoice::Auto;
+    bool showsSizeChanges = false; // the program takes DesktopSize
 };
+
+bool takeAnySize(unsigned, unsigned)
+{
+    return true;
+}
+
+void setUpCase(const EncodingCase& c)
+{
+    resetViewerSettings();
+    parseOptions(c.options);
+    zrleChoice = c.zrle;
+    deskfeed_set_resize_hook(c.showsSizeChanges ? takeAnySize : nullptr);
+}
 
 std::vector<uint32_t> tenRawAfter(std::vector<uint32_t> first)
 {
@@ -111,14 +130,17 @@ const std::vector<EncodingCase> encodingCases = {
     { { "-nocopyrect", "-norre", "-nocorre", "-nohextile" }, { 0 }, {}, ZrleChoice::Never },
     // Eleven explicit entries: the options keep ten, the message area holds ten, ZRLE first.
     { std::vector<const char*>(11, "-raw"), tenRawAfter({}), tenRawAfter({ 16 }) },
+    // The pseudo-encodings come last, outside the ten.
+    { {}, { 16, 0, 1, 5, 4, 2, 0xFFFFFF21 }, { 16, 1, 5, 4, 2, 0xFFFFFF21 }, ZrleChoice::Always,
+        true },
+    { std::vector<const char*>(11, "-raw"), { 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFFFFFF21 },
+        { 16, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFFFFFF21 }, ZrleChoice::Auto, true },
 };
 
 TEST_F(ClientMessagesTest, EncodingListsForAServerOnThisMachine)
 {
     for (const EncodingCase& c : encodingCases) {
-        resetViewerSettings();
-        parseOptions(c.options);
-        zrleChoice = c.zrle;
+        setUpCase(c);
         FakeServer peer;
         connect(peer);
         ASSERT_TRUE(SetFormatAndEncodings());
@@ -134,9 +156,7 @@ TEST_F(ClientMessagesTest, EncodingListsForAServerOnAnotherMachine)
         GTEST_SKIP() << machines.reason();
     }
     for (const EncodingCase& c : encodingCases) {
-        resetViewerSettings();
-        parseOptions(c.options);
-        zrleChoice = c.zrle;
+        setUpCase(c);
         std::unique_ptr<FakeServer> peer;
         machines.onServer([&] { peer = std::make_unique<FakeServer>(NetnsPair::serverAddress); });
         machines.onClient([&] { connect(*peer); });
