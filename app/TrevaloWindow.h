@@ -78,6 +78,17 @@ private:
     void showKeyboard();
     void buildKeymaps();
     void computeInitialGeometry();
+    // Sizes the open scaler's source, allocates and clears its memory, fits and centres the
+    // picture and shows it; false when a step fails.
+    bool showSource(const CascadeDims& source);
+    // The scaler cannot show the desktop: undoes the set-up, says so, ends the application.
+    void failVideo();
+    // The engine's resize hook, on the communication thread: has takeNewSize run on the
+    // framework thread while it waits.
+    static bool takeNewSizeFromCommThread(unsigned width, unsigned height);
+    // The desktop changed size: the scaler set up again for it, the pointer kept inside it.
+    // On failure the thread is told to stop and the application ends.
+    bool takeNewSize(const CascadeDims& source);
     // Undoes the scaler set-up: closes the scaler and frees its memory.
     void releaseScaler();
     void startCommThread();

@@ -90,11 +90,10 @@ protected:
             trevalo->sendSignal(SIGKILL);
     }
 
-    void startServer(std::vector<std::string> extraArgs = {})
+    void startServer(ScreenGeometry screen = { 1024, 768, 24 })
     {
         server = std::make_unique<XvncServer>(
-            VncServerOptions { .screen = { 1024, 768, 24 }, .extraArgs = std::move(extraArgs) },
-            scratch.path().string());
+            VncServerOptions { .screen = screen }, scratch.path().string());
     }
 
     void storeServers(const std::vector<std::string>& names)
@@ -184,9 +183,46 @@ protected:
     std::unique_ptr<ChildProcess> trevalo;
 };
 
+// Blocks of 16 x 16 pixels of the server's desktop whose mean colour differs from the picture
+// shown in shownRect, outside skip (desktop pixels). The window's scaler filters, so each block
+// is compared with the block it becomes (15 x 15 at a scale of 15 / 16).
+long blocksDiffering(const CascadeBitmap& got, const Rgb565Image& source,
+    const CascadeRect& shownRect, const CascadeRect& skip)
+{
+    const int shownBlock = int(16 * shownRect.w / uint32_t(source.width));
+    long blocks = 0;
+    for (int by = 0; by < source.height / 16; ++by)
+        for (int bx = 0; bx < source.width / 16; ++bx) {
+            if (!skip.Intersect(CascadeRect(bx * 16, by * 16, 16, 16)).IsEmpty())
+                continue;
+            double shown[3] = {}, want[3] = {};
+            const double shownPixels = shownBlock * shownBlock;
+            for (int y = 0; y < shownBlock; ++y)
+                for (int x = 0; x < shownBlock; ++x) {
+                    const CascadeColor c = got.GetPixel(
+                        shownRect.x + bx * shownBlock + x, shownRect.y + by * shownBlock + y);
+                    shown[0] += c.Red() / shownPixels;
+                    shown[1] += c.Green() / shownPixels;
+                    shown[2] += c.Blue() / shownPixels;
+                }
+            for (int y = 0; y < 16; ++y)
+                for (int x = 0; x < 16; ++x) {
+                    const CascadeColor c = widen(source.at(bx * 16 + x, by * 16 + y));
+                    want[0] += c.Red() / 256.0;
+                    want[1] += c.Green() / 256.0;
+                    want[2] += c.Blue() / 256.0;
+                }
+            for (int ch = 0; ch < 3; ++ch)
+                if (std::abs(shown[ch] - want[ch]) > 20) {
+                    ++blocks;
+                    break;
+                }
+        }
+    return blocks;
+}
+
 // The picture is the server's desktop scaled by 0.9375 = 15 / 16 to 960 x 720 and centred,
-// with black bars left and right. The window's scaler filters, so each 15 x 15 block of the
-// picture is compared by its mean colour with the 16 x 16 block of the desktop it shows.
+// with black bars left and right.
 TEST_F(TrevaloProgramTest, ShowsTheDesktopScaledAndCentred)
 {
     startServer();
@@ -196,42 +232,49 @@ TEST_F(TrevaloProgramTest, ShowsTheDesktopScaledAndCentred)
 
     // The server draws its cursor where the viewer put the pointer, the desktop's centre.
     const CascadeRect cursor(512, 384, 24, 24);
-    auto blocksDiffering = [&](const CascadeBitmap& got) {
-        long blocks = 0;
-        for (int by = 0; by < 48; ++by)
-            for (int bx = 0; bx < 64; ++bx) {
-                if (!cursor.Intersect(CascadeRect(bx * 16, by * 16, 16, 16)).IsEmpty())
-                    continue;
-                double shown[3] = {}, want[3] = {};
-                for (int y = 0; y < 15; ++y)
-                    for (int x = 0; x < 15; ++x) {
-                        const CascadeColor c = got.GetPixel(160 + bx * 15 + x, by * 15 + y);
-                        shown[0] += c.Red() / 225.0;
-                        shown[1] += c.Green() / 225.0;
-                        shown[2] += c.Blue() / 225.0;
-                    }
-                for (int y = 0; y < 16; ++y)
-                    for (int x = 0; x < 16; ++x) {
-                        const CascadeColor c = widen(source.at(bx * 16 + x, by * 16 + y));
-                        want[0] += c.Red() / 256.0;
-                        want[1] += c.Green() / 256.0;
-                        want[2] += c.Blue() / 256.0;
-                    }
-                for (int ch = 0; ch < 3; ++ch)
-                    if (std::abs(shown[ch] - want[ch]) > 20) {
-                        ++blocks;
-                        break;
-                    }
-            }
-        return blocks;
-    };
-    const CascadeBitmap shown
-        = screenWhen([&](const CascadeBitmap& s) { return blocksDiffering(s) == 0; });
+    const CascadeRect shownRect(160, 0, 960, 720);
+    const CascadeBitmap shown = screenWhen(
+        [&](const CascadeBitmap& s) { return blocksDiffering(s, source, shownRect, cursor) == 0; });
     keepPicture(shown, "desktop-shown");
-    EXPECT_EQ(blocksDiffering(shown), 0);
+    EXPECT_EQ(blocksDiffering(shown, source, shownRect, cursor), 0);
     const CascadeBitmap black(CascadeDims(1280, 720));
     EXPECT_EQ(differingPixels(shown, black, 0, { 0, 0, 160, 720 }), 0) << "left bar";
     EXPECT_EQ(differingPixels(shown, black, 0, { 1120, 0, 160, 720 }), 0) << "right bar";
+    EXPECT_EQ(exitWithEscape(), 0);
+}
+
+// xrandr on the server changes the desktop's size mid-session: each new size is shown scaled
+// to fit and centred, and the program goes on.
+TEST_F(TrevaloProgramTest, ADesktopResizedWithXrandrIsShownAtItsNewSize)
+{
+    startServer({ 1280, 720, 24 });
+    auto desktop = startTestDesktop(server->displayName());
+    startTrevalo({ server->target() });
+    struct Step {
+        int width, height;
+        CascadeRect shownRect;
+    };
+    for (const Step& step : { Step { 1280, 720, { 0, 0, 1280, 720 } },
+             Step { 1024, 768, { 160, 0, 960, 720 } }, Step { 1280, 720, { 0, 0, 1280, 720 } } }) {
+        const std::string size = std::to_string(step.width) + "x" + std::to_string(step.height);
+        SCOPED_TRACE(size);
+        runToEndOnDisplay(server->displayName(), { "xrandr", "-s", size });
+        // The server's cursor, parked in the corner, is left out.
+        movePointer(server->displayName(), step.width - 1, step.height - 1);
+        const CascadeRect cursor(step.width - 32, step.height - 32, 32, 32);
+        const Rgb565Image source
+            = reduceToRgb565(captureDisplay(server->displayName()), kTigerVncBias);
+        ASSERT_EQ(source.width, step.width);
+        const CascadeBitmap shown = screenWhen([&](const CascadeBitmap& s) {
+            return blocksDiffering(s, source, step.shownRect, cursor) == 0;
+        });
+        keepPicture(shown, "resized-" + size);
+        EXPECT_EQ(blocksDiffering(shown, source, step.shownRect, cursor), 0);
+        const CascadeBitmap black(CascadeDims(1280, 720));
+        EXPECT_EQ(differingPixels(shown, black, 0, { 0, 0, uint32_t(step.shownRect.x), 720 }), 0)
+            << "left bar";
+        ASSERT_TRUE(trevalo->running()) << stderrText();
+    }
     EXPECT_EQ(exitWithEscape(), 0);
 }
 
