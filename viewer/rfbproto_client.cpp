@@ -1,4 +1,5 @@
 #include "args.h"
+#include "cursor.h"
 #include "desktopsize.h"
 #include "rfbproto.h"
 #include "sockets.h"
@@ -92,6 +93,9 @@ bool sendEncodings()
     }
     if (deskfeed_takes_size_changes()) {
         list.addPseudo(rfbEncodingNewFBSize);
+    }
+    if (deskfeed_takes_cursor_shapes()) {
+        list.addPseudo(rfbEncodingRichCursor);
     }
     return list.send();
 }

@@ -3,6 +3,7 @@
 // primitives as sent: they clip against the framebuffer, so a box partly outside it is drawn
 // where it lies inside and nothing else happens.
 #include "args.h"
+#include "cursor.h"
 #include "desktopsize.h"
 #include "fbgl.h"
 #include "hextile.h"
@@ -128,6 +129,8 @@ bool decodeRectangle(const rfbFramebufferUpdateRectHeader& header)
     const rfbRectangle& r = header.r;
     if (header.encoding == rfbEncodingNewFBSize && deskfeed_takes_size_changes())
         return HandleDesktopSize(r.w, r.h);
+    if (header.encoding == rfbEncodingRichCursor && deskfeed_takes_cursor_shapes())
+        return HandleCursorShape(r.x, r.y, r.w, r.h);
     // int sums: a 16-bit x + w must not wrap back inside the framebuffer.
     if (int { r.x } + r.w > si.framebufferWidth || int { r.y } + r.h > si.framebufferHeight) {
         fprintf(stderr, "%s: rect too large: %dx%d at (%d, %d)\n", programName, r.w, r.h, r.x, r.y);

@@ -1,6 +1,7 @@
 #include "viewer_settings.h"
 
 #include "args.h"
+#include "cursor.h"
 #include "desktopsize.h"
 #include "sockets.h"
 
@@ -23,6 +24,7 @@ void resetViewerSettings()
     shmId = -1;
     zrleChoice = ZrleChoice::Auto;
     deskfeed_set_resize_hook(nullptr);
+    deskfeed_set_cursor_hook(nullptr);
     displayname = nullptr;
     useBGR233 = false;
     forceOwnCmap = false;

@@ -1,4 +1,5 @@
 #include "args.h"
+#include "cursor.h"
 #include "deskfeed.h"
 #include "desktopsize.h"
 #include "fake_server.h"
@@ -99,7 +100,7 @@ struct EncodingCase {
     std::vector<uint32_t> sameMachine;
     std::vector<uint32_t> otherMachine;
     ZrleChoice zrle = ZrleChoice::Auto;
-    bool showsSizeChanges = false; // the program takes DesktopSize
+    bool takesPseudoEncodings = false; // the program takes DesktopSize and Cursor
 };
 
 bool takeAnySize(unsigned, unsigned)
@@ -107,12 +108,15 @@ bool takeAnySize(unsigned, unsigned)
     return true;
 }
 
+void takeAnyShape(const CursorShape&) { }
+
 void setUpCase(const EncodingCase& c)
 {
     resetViewerSettings();
     parseOptions(c.options);
     zrleChoice = c.zrle;
-    deskfeed_set_resize_hook(c.showsSizeChanges ? takeAnySize : nullptr);
+    deskfeed_set_resize_hook(c.takesPseudoEncodings ? takeAnySize : nullptr);
+    deskfeed_set_cursor_hook(c.takesPseudoEncodings ? takeAnyShape : nullptr);
 }
 
 std::vector<uint32_t> tenRawAfter(std::vector<uint32_t> first)
@@ -131,10 +135,11 @@ const std::vector<EncodingCase> encodingCases = {
     // Eleven explicit entries: the options keep ten, the message area holds ten, ZRLE first.
     { std::vector<const char*>(11, "-raw"), tenRawAfter({}), tenRawAfter({ 16 }) },
     // The pseudo-encodings come last, outside the ten.
-    { {}, { 16, 0, 1, 5, 4, 2, 0xFFFFFF21 }, { 16, 1, 5, 4, 2, 0xFFFFFF21 }, ZrleChoice::Always,
-        true },
-    { std::vector<const char*>(11, "-raw"), { 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFFFFFF21 },
-        { 16, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFFFFFF21 }, ZrleChoice::Auto, true },
+    { {}, { 16, 0, 1, 5, 4, 2, 0xFFFFFF21, 0xFFFFFF11 }, { 16, 1, 5, 4, 2, 0xFFFFFF21, 0xFFFFFF11 },
+        ZrleChoice::Always, true },
+    { std::vector<const char*>(11, "-raw"),
+        { 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFFFFFF21, 0xFFFFFF11 },
+        { 16, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFFFFFF21, 0xFFFFFF11 }, ZrleChoice::Auto, true },
 };
 
 TEST_F(ClientMessagesTest, EncodingListsForAServerOnThisMachine)
