@@ -36,6 +36,7 @@ TrevaloWindow::TrevaloWindow()
     m_pKeyboard = std::make_unique<KeyboardWindow>(kMainKeyboardFlags);
     m_pKeyboard->RegisterOnEntryCallback(keyHandler, this);
     AddChild(m_pKeyboard.get());
+    AddChild(&m_localPointer);
 }
 
 TrevaloWindow::~TrevaloWindow()

@@ -10,6 +10,7 @@
 
 #include "Cascade.h"
 #include "Keymaps.h"
+#include "LocalPointer.h"
 #include "VncPrefs.h"
 
 #include <atomic>
@@ -86,6 +87,10 @@ private:
     // The engine's resize hook, on the communication thread: has takeNewSize run on the
     // framework thread while it waits.
     static bool takeNewSizeFromCommThread(unsigned width, unsigned height);
+    // The engine's cursor hook, on the communication thread: posts the shape to the pointer.
+    static void takeCursorShapeFromCommThread(const CursorShape& shape);
+    // Where the picture is now, for the pointer drawn over it.
+    void placeLocalPointer(const CascadeDims& source);
     // The desktop changed size: the scaler set up again for it, the pointer kept inside it.
     // On failure the thread is told to stop and the application ends.
     bool takeNewSize(const CascadeDims& source);
@@ -102,6 +107,7 @@ private:
     bool bKeyboardVisible = false;
     bool bKeyboardInitialized = false;
     std::unique_ptr<KeyboardWindow> m_pKeyboard;
+    LocalPointer m_localPointer;
     VideoScaler m_scaler;
     uint32_t m_nScalerBytesPerPixel = 0;
     CascadeRect m_scalerOutputRect;

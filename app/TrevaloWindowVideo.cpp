@@ -2,6 +2,7 @@
 #include "FrameworkCall.h"
 #include "ScalerGeometry.h"
 #include "TrevaloWindow.h"
+#include "cursor.h"
 #include "deskfeed.h"
 #include "desktopsize.h"
 #include "fbgl.h"
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -74,11 +76,13 @@ void TrevaloWindow::setupVncWindow()
         return;
     }
     std::printf("Setup video scaler OK\n");
+    placeLocalPointer(source);
 
     s_pShownScaler = &m_scaler;
     s_pVideoWindow = this;
     deskfeed_set_update_hook(notifyVideoChanged);
     deskfeed_set_resize_hook(takeNewSizeFromCommThread);
+    deskfeed_set_cursor_hook(takeCursorShapeFromCommThread);
     std::printf("OnAppInit: about to start thread\n");
     startCommThread();
     std::printf("Setting focus\n");
@@ -135,7 +139,21 @@ bool TrevaloWindow::takeNewSize(const CascadeDims& source)
     deskfeed_set_framebuffer(m_pScalerVRAM, global_framebuffer.v_xsize, source.w, source.h);
     u32MouseX = std::min<uint32_t>(u32MouseX, source.w - 1);
     u32MouseY = std::min<uint32_t>(u32MouseY, source.h - 1);
+    placeLocalPointer(source);
     return true;
+}
+
+void TrevaloWindow::takeCursorShapeFromCommThread(const CursorShape& shape)
+{
+    TrevaloWindow* window = s_pVideoWindow;
+    auto copy = std::make_shared<CursorShape>(shape);
+    CascadeApp::s_pTheApp->Post([window, copy] { window->m_localPointer.SetShape(*copy); });
+}
+
+void TrevaloWindow::placeLocalPointer(const CascadeDims& source)
+{
+    m_localPointer.SetPicture(source, m_scalerOutputRect);
+    m_localPointer.MoveTo(u32MouseX, u32MouseY);
 }
 
 void TrevaloWindow::releaseScaler()

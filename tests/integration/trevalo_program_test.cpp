@@ -7,6 +7,7 @@
 #include "scratch_dir.h"
 #include "trevalo_app_harness.h"
 #include "vnc_servers.h"
+#include "x_cursor.h"
 #include "x_display.h"
 #include "xwd_capture.h"
 
@@ -274,6 +275,54 @@ TEST_F(TrevaloProgramTest, ADesktopResizedWithXrandrIsShownAtItsNewSize)
         EXPECT_EQ(differingPixels(shown, black, 0, { 0, 0, uint32_t(step.shownRect.x), 720 }), 0)
             << "left bar";
         ASSERT_TRUE(trevalo->running()) << stderrText();
+    }
+    EXPECT_EQ(exitWithEscape(), 0);
+}
+
+// Opaque pixels of the server's cursor that the screen does not show with the hot spot at
+// pointer, at a scale of 1, each channel reduced to RGB565 as the server sends it.
+long cursorPixelsMissing(const CascadeBitmap& got, const XCursorImage& cursor, CascadePoint pointer)
+{
+    long missing = 0;
+    for (int y = 0; y < cursor.height; ++y)
+        for (int x = 0; x < cursor.width; ++x) {
+            const uint32_t argb = cursor.argb[size_t(y) * cursor.width + x];
+            if (argb >> 24 != 255)
+                continue;
+            auto reduce = [](uint32_t v, uint32_t max) { return (v * max + kTigerVncBias) / 255; };
+            const uint16_t pixel = uint16_t(reduce((argb >> 16) & 255, 31) << 11
+                | reduce((argb >> 8) & 255, 63) << 5 | reduce(argb & 255, 31));
+            const CascadeColor want = widen(pixel);
+            const CascadeColor shown
+                = got.GetPixel(pointer.x - cursor.hotX + x, pointer.y - cursor.hotY + y);
+            missing += std::abs(shown.Red() - want.Red()) > 8
+                || std::abs(shown.Green() - want.Green()) > 8
+                || std::abs(shown.Blue() - want.Blue()) > 8;
+        }
+    return missing;
+}
+
+// The viewer draws the server's cursor shape itself where its pointer is, and moves it with the
+// arrow keys. A 1280 x 720 desktop is shown unscaled.
+TEST_F(TrevaloProgramTest, TheServersCursorShapeIsDrawnAtThePointerAndMovesWithTheArrows)
+{
+    startServer({ 1280, 720, 24 });
+    // Without one the root window's cursor is empty, and Xvnc sends a shape of 0 x 0.
+    runToEndOnDisplay(server->displayName(), { "xsetroot", "-cursor_name", "left_ptr" });
+    startTrevalo({ server->target() });
+    const XCursorImage cursor = currentCursor(server->displayName());
+    ASSERT_GT(cursor.width, 0);
+    CascadePoint pointer(640, 360);
+    for (int step = 0; step < 2; ++step) {
+        SCOPED_TRACE(step);
+        const CascadeBitmap shown = screenWhen(
+            [&](const CascadeBitmap& s) { return cursorPixelsMissing(s, cursor, pointer) == 0; });
+        keepPicture(shown, "local-pointer-" + std::to_string(step));
+        EXPECT_EQ(cursorPixelsMissing(shown, cursor, pointer), 0);
+        // A pause resets the pointer's speed to one pixel a key: part of the behaviour.
+        std::this_thread::sleep_for(600ms);
+        press({ "Right", "Down" });
+        pointer = CascadePoint(641, 363);
     }
     EXPECT_EQ(exitWithEscape(), 0);
 }

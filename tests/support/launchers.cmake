@@ -13,9 +13,11 @@ add_library(trevalo_launchers STATIC
     vnc_servers.cpp
     xwd_capture.cpp
     rgb565_image.cpp
+    x_cursor.cpp
 )
 target_include_directories(trevalo_launchers PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_compile_definitions(trevalo_launchers PRIVATE
     TREVALO_TEST_DESKTOP="$<TARGET_FILE:trevalo-test-desktop>")
-target_link_libraries(trevalo_launchers PUBLIC PNG::PNG Threads::Threads)
+target_link_libraries(trevalo_launchers PUBLIC PNG::PNG Threads::Threads PRIVATE X11::X11
+    X11::Xfixes)
 add_dependencies(trevalo_launchers trevalo-test-desktop)
