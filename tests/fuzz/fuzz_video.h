@@ -41,6 +41,9 @@ public:
     GuardedVideo(const GuardedVideo&) = delete;
     GuardedVideo& operator=(const GuardedVideo&) = delete;
 
+    Pixel* pixels() const { return m_vram.get(); }
+    int pitch() const { return m_pitch; }
+
 private:
     static constexpr Pixel paddingSentinel = 0xA55A;
 

@@ -104,6 +104,15 @@ void serverMessageSeeds()
     encoder.rect(zrle, pic, { 0, 0, w, h / 2 });
     encoder.rect(zrle, pic, { 0, h / 2, w, h - h / 2 }, ZrleTiles::PackedPalette);
     serverMessages("zrle", w, h, 4, zrle.message());
+
+    // A smaller desktop, drawn into at once; then a cursor shape of 3 x 2.
+    UpdateBuilder resize;
+    resize.header(0, 0, 20, 10, rfbEncodingNewFBSize).raw(pic, { 0, 0, 20, 10 });
+    resize.header(1, 1, 3, 2, rfbEncodingRichCursor);
+    for (int i = 0; i < 6; ++i)
+        resize.body().pixel(0x1234);
+    resize.body().u8(0xA0).u8(0xE0);
+    serverMessages("desktop_size_and_cursor", w, h, 2, resize.message());
 }
 
 // The ZRLE input: framebuffer size and row padding, then the inflated tiles of the whole of pic.
