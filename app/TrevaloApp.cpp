@@ -1,5 +1,6 @@
 #include "TrevaloApp.h"
 
+#include "PasswordDialog.h"
 #include "ServerSelection.h"
 #include "VncPrefs.h"
 #include "args.h"
@@ -11,9 +12,9 @@ TrevaloApp::~TrevaloApp() = default;
 
 void TrevaloApp::OnAppInit()
 {
-    zrleChoice = VncPrefs().readZrleChoice();
     pServerSelection = std::make_unique<ServerSelection>(&m_window, &m_window);
     pServerSelection->Setup();
+    pPasswordDialog = std::make_unique<PasswordDialog>();
     // A quit signal ends the loop, even while the picker is up; the windows then vanish, which
     // stops the engine in order.
     deskfeed_catch_quit_signals();

@@ -56,8 +56,9 @@ public:
     bool OnKeyDown(unsigned long u32Key) override;
     bool OnNavKey(unsigned long nKey, CascadeWindow*& pProposedNewFocusWnd) override;
 
-    // Text typed on the on-screen keyboard: "Done" hides it, "Back" sends BackSpace, anything
-    // else sends its first character's keysym.
+    // Text typed on the on-screen keyboard: "Done" hides it; "Back", "Enter", "Tab"
+    // and "Esc" send BackSpace, Return, Tab and Escape; anything else sends its first
+    // character's keysym.
     virtual void OnNewText(CascadeString str);
     // Once connected: sets up the scaler and its memory, shows the picture scaled to fit and
     // centred, and starts the communication thread. On failure it says so and ends the
@@ -82,8 +83,9 @@ private:
     // Sizes the open scaler's source, allocates and clears its memory, fits and centres the
     // picture and shows it; false when a step fails.
     bool showSource(const CascadeDims& source);
-    // The scaler cannot show the desktop: undoes the set-up, says so, ends the application.
-    void failVideo();
+    // The scaler cannot show source: undoes the set-up, says so (with the size when no scaler
+    // takes it), ends the application.
+    void failVideo(const CascadeDims& source);
     // The engine's resize hook, on the communication thread: has takeNewSize run on the
     // framework thread while it waits.
     static bool takeNewSizeFromCommThread(unsigned width, unsigned height);

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -28,6 +29,17 @@ void notifyVideoChanged()
 void printRect(const char* label, const CascadeRect& rect)
 {
     std::printf("%s = (%d, %d, %d, %d)\n", label, rect.x, rect.y, int(rect.w), int(rect.h));
+}
+
+// The failure's reason when the framebuffer is a size no scaler source has; empty otherwise.
+std::string scalerSizeProblem(const CascadeDims& source)
+{
+    constexpr uint32_t kMax = VideoScaler::kMaxSourceSide;
+    if (source.w > 0 && source.h > 0 && source.w <= kMax && source.h <= kMax)
+        return {};
+    return ": the server's framebuffer is " + std::to_string(source.w) + " x "
+        + std::to_string(source.h) + " pixels; the scaler shows 1 x 1 up to " + std::to_string(kMax)
+        + " x " + std::to_string(kMax);
 }
 
 CascadeRect currentScaleRect(const CascadeScreen& screen)
@@ -72,7 +84,7 @@ void TrevaloWindow::setupVncWindow()
     std::printf("\nUsing kColorFormatRGB565\n");
 
     if (!m_scaler.Open(m_colorFormat) || !showSource(source)) {
-        failVideo();
+        failVideo(source);
         return;
     }
     std::printf("Setup video scaler OK\n");
@@ -108,10 +120,11 @@ bool TrevaloWindow::showSource(const CascadeDims& source)
     return m_scaler.Show(kBlendModeAdd);
 }
 
-void TrevaloWindow::failVideo()
+void TrevaloWindow::failVideo(const CascadeDims& source)
 {
     releaseScaler();
-    std::fputs("Could not set up the video scaler\n", stderr);
+    std::fprintf(
+        stderr, "Could not set up the video scaler%s\n", scalerSizeProblem(source).c_str());
     CascadeApp::s_pTheApp->Terminate(1);
 }
 
@@ -133,7 +146,7 @@ bool TrevaloWindow::takeNewSize(const CascadeDims& source)
     if (!showSource(source)) {
         // Nothing is left to draw into: the thread ends as at an orderly stop.
         m_bStopThread = true;
-        failVideo();
+        failVideo(source);
         return false;
     }
     deskfeed_set_framebuffer(m_pScalerVRAM, global_framebuffer.v_xsize, source.w, source.h);

@@ -3,11 +3,9 @@
 #pragma once
 
 #include "rfbproto.h"
-#include "zrle_choice.h"
+#include "servername.h"
 
 #include <cstdint>
-
-constexpr int hostnameSize = 256; // at most 255 characters plus the terminator
 
 extern const char* programName;
 extern char hostname[hostnameSize];
@@ -28,9 +26,6 @@ extern bool addCoRRE;
 extern bool addHextile;
 extern int shmId;
 
-// Set by the program from its settings before connecting; the engine never reads the store.
-extern ZrleChoice zrleChoice;
-
 extern const char* displayname;
 extern bool useBGR233;
 extern bool forceOwnCmap;
@@ -46,7 +41,37 @@ extern const char* pnmFifo;
 extern int pnmCacheSize;
 extern const char* pszVersion;
 
+// Which RFB version the set-up speaks: Auto speaks 3.3 and connects again once with 3.8 when a
+// newer server refuses 3.3; Rfb33 never retries; Rfb38 speaks 3.7 or 3.8 from the start.
+enum class ProtocolChoice { Auto, Rfb33, Rfb38 };
+extern ProtocolChoice protocolChoice;
+// "auto", "3.3" or "3.8" into *choice; false for anything else, leaving *choice alone.
+bool parseProtocolChoice(const char* text, ProtocolChoice* choice);
+// The stored setting protocol (empty or null when there is none) into protocolChoice; a value
+// that is not understood is reported and auto is kept.
+void applyProtocolSetting(const char* value);
+
+// Where ZRLE goes in the encoding list: first on connections to another machine (Auto), first
+// on every connection (Always), or nowhere (Never). Set by the program from its settings before
+// connecting; the engine never reads the store.
+enum class ZrleChoice { Auto, Always, Never };
+extern ZrleChoice zrleChoice;
+// "auto", "true" or "false" into *choice; false for anything else, leaving *choice alone.
+bool parseZrleChoice(const char* text, ZrleChoice* choice);
+// The stored setting zrle (empty or null when there is none) into zrleChoice; a value that is
+// not understood is reported and auto is kept.
+void applyZrleSetting(const char* value);
+
+// Puts every option above and the connection target back to its value before parsing: so that
+// one process, such as a test program, can parse more than one command line.
+void resetViewerOptions();
+
 // Parses options and the host:display argument into the settings above. Usage errors print the
-// usage text and end the process with status 1.
+// usage text and end the process with status 1, as does a malformed display or port (with its
+// own message). A missing or unusable server is named on stderr and leaves hostname empty, so
+// that connecting fails at once and the user may pick a stored server.
 void processArgs(int argc, char** argv);
 [[noreturn]] void usage();
+
+// Makes address the connection target (hostname and port).
+void setConnectionTarget(const ServerAddress& address);

@@ -29,20 +29,6 @@ protected:
     }
 };
 
-TEST(ReplaceChar, ReplacesOnlyTheLastOccurrence)
-{
-    struct Case {
-        const char* before;
-        const char* after;
-    };
-    for (const Case& c : std::initializer_list<Case> { { "host:1", "host;1" },
-             { "fe80::1:2", "fe80::1;2" }, { "plain", "plain" }, { "", "" } }) {
-        CascadeString text(c.before);
-        replaceChar(text, ':', ';');
-        EXPECT_EQ(text.str(), c.after);
-    }
-}
-
 TEST(SplitServerList, OnlySpacesSeparate)
 {
     const std::vector<CascadeString> expected = { "a;1", "b\tc;2", "d\n" };
@@ -135,29 +121,6 @@ TEST_F(VncPrefsTest, UnusableStoredPasswordsAreIgnoredWithAWarning)
     EXPECT_NE(warnings.find("server=long;1: over 127 characters"), std::string::npos);
 }
 
-TEST_F(VncPrefsTest, TheZrleSettingTakesAutoTrueOrFalse)
-{
-    struct Case {
-        const char* lines;
-        ZrleChoice choice;
-        const char* warning;
-    };
-    const Case cases[] = {
-        { "", ZrleChoice::Auto, "" },
-        { "zrle=auto\n", ZrleChoice::Auto, "" },
-        { "zrle=true\n", ZrleChoice::Always, "" },
-        { "zrle=false\n", ZrleChoice::Never, "" },
-        { "zrle=yes\n", ZrleChoice::Auto, "Ignoring zrle=yes: not auto, true or false\n" },
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.lines);
-        writeSection(c.lines);
-        testing::internal::CaptureStderr();
-        EXPECT_EQ(VncPrefs().readZrleChoice(), c.choice);
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.warning);
-    }
-}
-
 TEST_F(VncPrefsTest, ThePlainLookupFillsTheBufferOrPrintsTheNotFoundLine)
 {
     writeSection("host;5=" + storedPassword("exactly8") + "\n");
@@ -170,8 +133,10 @@ TEST_F(VncPrefsTest, ThePlainLookupFillsTheBufferOrPrintsTheNotFoundLine)
     testing::internal::CaptureStdout();
     EXPECT_EQ(getPassword("host:6", buffer), 0);
     EXPECT_EQ(getPassword(nullptr, buffer), 0);
+    EXPECT_EQ(getPassword("\x1b]0;title\x07:6", buffer), 0);
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
-        "Unable to find password for server=host:6\nUnable to find password for server=(none)\n");
+        "Unable to find password for server=host:6\nUnable to find password for server=(none)\n"
+        "Unable to find password for server=\\x1b]0;title\\x07:6\n");
 }
 
 } // namespace

@@ -108,7 +108,9 @@ int main(int argc, char** argv)
         return fail(error + "\n" + snapshotUsage());
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.timeoutSeconds);
 
-    zrleChoice = VncPrefs().readZrleChoice();
+    const VncPrefs prefs;
+    applyProtocolSetting(prefs.getViewerSetting("protocol").GetCString());
+    applyZrleSetting(prefs.getViewerSetting("zrle").GetCString());
     armConnectGuard(options.timeoutSeconds);
     int connected = connectToVncServer(argc, argv);
     releaseConnectGuard();
