@@ -10,6 +10,7 @@
 #include "scratch_dir.h"
 #include "trevalo_app_harness.h"
 #include "vnc_servers.h"
+#include "wayland_vnc.h"
 #include "x_cursor.h"
 #include "x_display.h"
 #include "xwd_capture.h"
@@ -80,6 +81,19 @@ long differingPixels(const CascadeBitmap& got, const CascadeBitmap& want, int to
         }
     return count;
 }
+
+// The desktop sizes a resize test goes through, and where each is shown on the 1280 x 720 TV:
+// scaled to fit and centred.
+struct ResizeStep {
+    int width, height;
+    CascadeRect shownRect;
+    std::string size() const { return std::to_string(width) + "x" + std::to_string(height); }
+};
+const ResizeStep kResizeSteps[] = {
+    { 1280, 720, { 0, 0, 1280, 720 } },
+    { 1024, 768, { 160, 0, 960, 720 } },
+    { 1280, 720, { 0, 0, 1280, 720 } },
+};
 
 class TrevaloProgramTest : public testing::Test {
 protected:
@@ -189,6 +203,9 @@ protected:
             std::this_thread::sleep_for(50ms);
         return point;
     }
+
+    void expectShownAfterResize(
+        const Rgb565Image& source, const ResizeStep& step, const CascadeRect& skip);
 
     ScratchDir scratch;
     std::unique_ptr<XvfbDisplay> tv;
@@ -320,6 +337,24 @@ TEST_F(TrevaloProgramTest, ShowsTheDesktopScaledAndCentred)
     EXPECT_EQ(exitWithEscape(), 0);
 }
 
+// The window shows source, the server's desktop after a resize, at step's place with black
+// bars beside it, outside skip (desktop pixels); and the program goes on.
+void TrevaloProgramTest::expectShownAfterResize(
+    const Rgb565Image& source, const ResizeStep& step, const CascadeRect& skip)
+{
+    ASSERT_EQ(source.width, step.width);
+    ASSERT_EQ(source.height, step.height);
+    const CascadeBitmap shown = screenWhen([&](const CascadeBitmap& s) {
+        return blocksDiffering(s, source, step.shownRect, skip) == 0;
+    });
+    keepPicture(shown, "resized-" + step.size());
+    EXPECT_EQ(blocksDiffering(shown, source, step.shownRect, skip), 0);
+    const CascadeBitmap black(CascadeDims(1280, 720));
+    EXPECT_EQ(differingPixels(shown, black, 0, { 0, 0, uint32_t(step.shownRect.x), 720 }), 0)
+        << "left bar";
+    ASSERT_TRUE(trevalo->running()) << stderrText();
+}
+
 // xrandr on the server changes the desktop's size mid-session: each new size is shown scaled
 // to fit and centred, and the program goes on.
 TEST_F(TrevaloProgramTest, ADesktopResizedWithXrandrIsShownAtItsNewSize)
@@ -327,30 +362,49 @@ TEST_F(TrevaloProgramTest, ADesktopResizedWithXrandrIsShownAtItsNewSize)
     startServer({ 1280, 720, 24 });
     auto desktop = startTestDesktop(server->displayName());
     startTrevalo({ server->target() });
-    struct Step {
-        int width, height;
-        CascadeRect shownRect;
-    };
-    for (const Step& step : { Step { 1280, 720, { 0, 0, 1280, 720 } },
-             Step { 1024, 768, { 160, 0, 960, 720 } }, Step { 1280, 720, { 0, 0, 1280, 720 } } }) {
-        const std::string size = std::to_string(step.width) + "x" + std::to_string(step.height);
-        SCOPED_TRACE(size);
-        runToEndOnDisplay(server->displayName(), { "xrandr", "-s", size });
+    for (const ResizeStep& step : kResizeSteps) {
+        SCOPED_TRACE(step.size());
+        runToEndOnDisplay(server->displayName(), { "xrandr", "-s", step.size() });
         // The server's cursor, parked in the corner, is left out.
         movePointer(server->displayName(), step.width - 1, step.height - 1);
-        const CascadeRect cursor(step.width - 32, step.height - 32, 32, 32);
-        const Rgb565Image source
-            = reduceToRgb565(captureDisplay(server->displayName()), kTigerVncBias);
-        ASSERT_EQ(source.width, step.width);
-        const CascadeBitmap shown = screenWhen([&](const CascadeBitmap& s) {
-            return blocksDiffering(s, source, step.shownRect, cursor) == 0;
-        });
-        keepPicture(shown, "resized-" + size);
-        EXPECT_EQ(blocksDiffering(shown, source, step.shownRect, cursor), 0);
-        const CascadeBitmap black(CascadeDims(1280, 720));
-        EXPECT_EQ(differingPixels(shown, black, 0, { 0, 0, uint32_t(step.shownRect.x), 720 }), 0)
-            << "left bar";
-        ASSERT_TRUE(trevalo->running()) << stderrText();
+        expectShownAfterResize(reduceToRgb565(captureDisplay(server->displayName()), kTigerVncBias),
+            step, CascadeRect(step.width - 32, step.height - 32, 32, 32));
+    }
+    EXPECT_EQ(exitWithEscape(), 0);
+}
+
+// The compositor's screenshot once it shows its background, centred, at step's size.
+Rgb565Image swayScreenAtSize(
+    const WaylandVncServer& sway, const ResizeStep& step, const std::string& shot)
+{
+    const Rgb565Image background = readPngAsRgb565(sway.backgroundPath());
+    const uint16_t centre = background.at(background.width / 2, background.height / 2);
+    Rgb565Image screen;
+    for (int i = 0; i < 100; ++i) {
+        sway.screenshot(shot);
+        screen = readPngAsRgb565(shot);
+        if (screen.width == step.width && screen.height == step.height
+            && screen.at(step.width / 2, step.height / 2) == centre)
+            break;
+        std::this_thread::sleep_for(100ms);
+    }
+    return screen;
+}
+
+// The same with an output mode change on a headless sway served by wayvnc, which draws no
+// pointer: sway keeps its own hidden.
+TEST_F(TrevaloProgramTest, AnOutputModeChangeOnSwayIsShownAtItsNewSize)
+{
+    std::string why;
+    if (!WaylandVncServer::available(&why))
+        GTEST_SKIP() << why;
+    const WaylandVncServer sway(1280, 720, scratch.path().string());
+    swayScreenAtSize(sway, kResizeSteps[0], scratch.file("grim.png"));
+    startTrevalo({ sway.target() });
+    for (const ResizeStep& step : kResizeSteps) {
+        SCOPED_TRACE(step.size());
+        sway.setOutputMode(step.width, step.height);
+        expectShownAfterResize(swayScreenAtSize(sway, step, scratch.file("grim.png")), step, {});
     }
     EXPECT_EQ(exitWithEscape(), 0);
 }
