@@ -2,6 +2,8 @@
 
 #include "PasswordDialog.h"
 #include "ServerSelection.h"
+#include "VncPrefs.h"
+#include "args.h"
 #include "deskfeed.h"
 
 TrevaloApp::TrevaloApp() = default;

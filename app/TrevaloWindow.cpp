@@ -39,6 +39,7 @@ TrevaloWindow::TrevaloWindow()
     m_pKeyboard = std::make_unique<KeyboardWindow>(kMainKeyboardFlags);
     m_pKeyboard->RegisterOnEntryCallback(keyHandler, this);
     AddChild(m_pKeyboard.get());
+    AddChild(&m_localPointer);
 }
 
 TrevaloWindow::~TrevaloWindow()
@@ -49,7 +50,9 @@ TrevaloWindow::~TrevaloWindow()
 
 void TrevaloWindow::OnMaterialize()
 {
-    applyProtocolSetting(VncPrefs().getViewerSetting("protocol").GetCString());
+    const VncPrefs prefs;
+    applyProtocolSetting(prefs.getViewerSetting("protocol").GetCString());
+    applyZrleSetting(prefs.getViewerSetting("zrle").GetCString());
     for (int i = 0; i < g_ciArgs; ++i) {
         std::printf(" Checking arg: %d\n", i);
         if (std::strcmp(g_ppszArgs[i], "-m") == 0) {
