@@ -4,6 +4,8 @@
 #include "PasswordDialog.h"
 #include "ServerSelection.h"
 #include "TrustDialog.h"
+#include "VncPrefs.h"
+#include "args.h"
 #include "deskfeed.h"
 
 TrevaloApp::TrevaloApp() = default;

@@ -39,6 +39,7 @@ TrevaloWindow::TrevaloWindow()
     m_pKeyboard = std::make_unique<KeyboardWindow>(kMainKeyboardFlags);
     m_pKeyboard->RegisterOnEntryCallback(keyHandler, this);
     AddChild(m_pKeyboard.get());
+    AddChild(&m_localPointer);
 }
 
 TrevaloWindow::~TrevaloWindow()
@@ -52,6 +53,7 @@ void TrevaloWindow::OnMaterialize()
     const VncPrefs prefs;
     applyProtocolSetting(prefs.getViewerSetting("protocol").GetCString());
     applySecuritySetting(prefs.getViewerSetting("security").GetCString());
+    applyZrleSetting(prefs.getViewerSetting("zrle").GetCString());
     for (int i = 0; i < g_ciArgs; ++i) {
         std::printf(" Checking arg: %d\n", i);
         if (std::strcmp(g_ppszArgs[i], "-m") == 0) {

@@ -10,6 +10,7 @@
 
 #include "Cascade.h"
 #include "Keymaps.h"
+#include "LocalPointer.h"
 #include "VncPrefs.h"
 
 #include <atomic>
@@ -79,6 +80,22 @@ private:
     void showKeyboard();
     void buildKeymaps();
     void computeInitialGeometry();
+    // Sizes the open scaler's source, allocates and clears its memory, fits and centres the
+    // picture and shows it; false when a step fails.
+    bool showSource(const CascadeDims& source);
+    // The scaler cannot show source: undoes the set-up, says so (with the size when no scaler
+    // takes it), ends the application.
+    void failVideo(const CascadeDims& source);
+    // The engine's resize hook, on the communication thread: has takeNewSize run on the
+    // framework thread while it waits.
+    static bool takeNewSizeFromCommThread(unsigned width, unsigned height);
+    // The engine's cursor hook, on the communication thread: posts the shape to the pointer.
+    static void takeCursorShapeFromCommThread(const CursorShape& shape);
+    // Where the picture is now, for the pointer drawn over it.
+    void placeLocalPointer(const CascadeDims& source);
+    // The desktop changed size: the scaler set up again for it, the pointer kept inside it.
+    // On failure the thread is told to stop and the application ends.
+    bool takeNewSize(const CascadeDims& source);
     // Undoes the scaler set-up: closes the scaler and frees its memory.
     void releaseScaler();
     void startCommThread();
@@ -92,6 +109,7 @@ private:
     bool bKeyboardVisible = false;
     bool bKeyboardInitialized = false;
     std::unique_ptr<KeyboardWindow> m_pKeyboard;
+    LocalPointer m_localPointer;
     VideoScaler m_scaler;
     uint32_t m_nScalerBytesPerPixel = 0;
     CascadeRect m_scalerOutputRect;

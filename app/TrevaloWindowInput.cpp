@@ -145,6 +145,7 @@ void TrevaloWindow::showKeyboard()
     m_pKeyboard->Activate();
     Redraw();
     bKeyboardVisible = true;
+    m_localPointer.SetHidden(true);
 }
 
 void TrevaloWindow::hideKeyboard()
@@ -156,6 +157,7 @@ void TrevaloWindow::hideKeyboard()
     Redraw();
     SetFocus(true);
     bKeyboardVisible = false;
+    m_localPointer.SetHidden(false);
 }
 
 void TrevaloWindow::handleRemoteButton(unsigned long button)
@@ -210,5 +212,6 @@ void TrevaloWindow::moveMouse(int iXDelta, int iYDelta)
     u32MouseX += uint32_t(iXDelta) * u32MouseVelocity;
     u32MouseX = clampToEdge(u32MouseX, iXDelta, getWidth());
     u32MouseY = clampToEdge(u32MouseY, iYDelta, getHeight());
+    m_localPointer.MoveTo(u32MouseX, u32MouseY);
     SendPointerEvent(int(u32MouseX), int(u32MouseY), 0);
 }

@@ -1,18 +1,25 @@
 // The main window's video surface: the screen geometry and the scaler that shows the desktop.
+#include "FrameworkCall.h"
 #include "ScalerGeometry.h"
 #include "TrevaloWindow.h"
+#include "cursor.h"
 #include "deskfeed.h"
+#include "desktopsize.h"
 #include "fbgl.h"
 #include "rfbproto.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
 namespace {
 
-// The update hook has no user data; the shown scaler is the one the thread decodes for.
+// The hooks have no user data; the shown scaler and its window are the ones the thread decodes
+// for.
 const VideoScaler* s_pShownScaler = nullptr;
+TrevaloWindow* s_pVideoWindow = nullptr;
 
 void notifyVideoChanged()
 {
@@ -76,40 +83,90 @@ void TrevaloWindow::setupVncWindow()
     m_nScalerBytesPerPixel = 2;
     std::printf("\nUsing kColorFormatRGB565\n");
 
-    unsigned long pitch = 0;
-    bool bOk = m_scaler.Open(m_colorFormat) && m_scaler.SetSourceWindow(source, pitch);
-    if (bOk) {
-        global_framebuffer.v_xsize = int(pitch);
-        m_nScalerRowBytes = uint32_t(pitch) * m_nScalerBytesPerPixel;
-        m_pScalerVRAM = m_scaler.AllocateScalerVRAM(source.h * m_nScalerRowBytes);
-        bOk = m_pScalerVRAM != nullptr;
-    }
-    if (bOk) {
-        m_scalerOutputRect = fitToScaleRect(source, currentScaleRect(CascadeScreen()));
-        bOk = m_scaler.SetSourceVRAM(m_pScalerVRAM)
-            && m_scaler.SetDestWindow(m_scalerOutputRect, false)
-            && m_scaler.SetCropWindow(m_scalerOutputRect);
-    }
-    if (bOk) {
-        // The picture starts as one even colour until the first update arrives.
-        std::memset(m_pScalerVRAM, 0x88, size_t(source.h) * m_nScalerRowBytes);
-        bOk = m_scaler.Show(kBlendModeAdd);
-    }
-    if (!bOk) {
-        releaseScaler();
-        std::fprintf(
-            stderr, "Could not set up the video scaler%s\n", scalerSizeProblem(source).c_str());
-        CascadeApp::s_pTheApp->Terminate(1);
+    if (!m_scaler.Open(m_colorFormat) || !showSource(source)) {
+        failVideo(source);
         return;
     }
     std::printf("Setup video scaler OK\n");
+    placeLocalPointer(source);
 
     s_pShownScaler = &m_scaler;
+    s_pVideoWindow = this;
     deskfeed_set_update_hook(notifyVideoChanged);
+    deskfeed_set_resize_hook(takeNewSizeFromCommThread);
+    deskfeed_set_cursor_hook(takeCursorShapeFromCommThread);
     std::printf("OnAppInit: about to start thread\n");
     startCommThread();
     std::printf("Setting focus\n");
     SetFocus(true);
+}
+
+bool TrevaloWindow::showSource(const CascadeDims& source)
+{
+    unsigned long pitch = 0;
+    if (!m_scaler.SetSourceWindow(source, pitch))
+        return false;
+    global_framebuffer.v_xsize = int(pitch);
+    m_nScalerRowBytes = uint32_t(pitch) * m_nScalerBytesPerPixel;
+    m_pScalerVRAM = m_scaler.AllocateScalerVRAM(source.h * m_nScalerRowBytes);
+    if (!m_pScalerVRAM)
+        return false;
+    m_scalerOutputRect = fitToScaleRect(source, currentScaleRect(CascadeScreen()));
+    if (!m_scaler.SetSourceVRAM(m_pScalerVRAM) || !m_scaler.SetDestWindow(m_scalerOutputRect, false)
+        || !m_scaler.SetCropWindow(m_scalerOutputRect))
+        return false;
+    // The picture starts as one even colour until the first update arrives.
+    std::memset(m_pScalerVRAM, 0x88, size_t(source.h) * m_nScalerRowBytes);
+    return m_scaler.Show(kBlendModeAdd);
+}
+
+void TrevaloWindow::failVideo(const CascadeDims& source)
+{
+    releaseScaler();
+    std::fprintf(
+        stderr, "Could not set up the video scaler%s\n", scalerSizeProblem(source).c_str());
+    CascadeApp::s_pTheApp->Terminate(1);
+}
+
+bool TrevaloWindow::takeNewSizeFromCommThread(unsigned width, unsigned height)
+{
+    TrevaloWindow* window = s_pVideoWindow;
+    bool taken = false;
+    return runOnFrameworkThread([&] { taken = window->takeNewSize(CascadeDims(width, height)); },
+               window->m_bStopThread)
+        && taken;
+}
+
+bool TrevaloWindow::takeNewSize(const CascadeDims& source)
+{
+    std::printf("dims: %d x %d\n", int(source.w), int(source.h));
+    // The communication thread waits meanwhile: the old memory can go back at once.
+    m_scaler.FreeScalerVRAM(m_pScalerVRAM);
+    m_pScalerVRAM = nullptr;
+    if (!showSource(source)) {
+        // Nothing is left to draw into: the thread ends as at an orderly stop.
+        m_bStopThread = true;
+        failVideo(source);
+        return false;
+    }
+    deskfeed_set_framebuffer(m_pScalerVRAM, global_framebuffer.v_xsize, source.w, source.h);
+    u32MouseX = std::min<uint32_t>(u32MouseX, source.w - 1);
+    u32MouseY = std::min<uint32_t>(u32MouseY, source.h - 1);
+    placeLocalPointer(source);
+    return true;
+}
+
+void TrevaloWindow::takeCursorShapeFromCommThread(const CursorShape& shape)
+{
+    TrevaloWindow* window = s_pVideoWindow;
+    auto copy = std::make_shared<CursorShape>(shape);
+    CascadeApp::s_pTheApp->Post([window, copy] { window->m_localPointer.SetShape(*copy); });
+}
+
+void TrevaloWindow::placeLocalPointer(const CascadeDims& source)
+{
+    m_localPointer.SetPicture(source, m_scalerOutputRect);
+    m_localPointer.MoveTo(u32MouseX, u32MouseY);
 }
 
 void TrevaloWindow::releaseScaler()

@@ -8,6 +8,7 @@
 #include "rfb_stream.h"
 #include "rfbproto.h"
 #include "sockets.h"
+#include "zrle.h"
 
 #include <benchmark/benchmark.h>
 #include <cstring>
@@ -63,6 +64,8 @@ void BM_Decode(benchmark::State& state, Encoding encoding)
     if (!feed.connected())
         return state.SkipWithError("no loopback connection");
     for (auto _ : state) {
+        if (encoding == Encoding::ZRLE)
+            ResetZRLEStream();
         if (!HandleRFBServerMessage())
             return state.SkipWithError("decoding failed");
     }
@@ -76,6 +79,7 @@ std::vector<int> readsOfOneFrame(Encoding encoding)
     LoopbackFeed feed(frame(encoding).bytes);
     std::vector<int> reads;
     recordedReads = &reads;
+    ResetZRLEStream();
     HandleRFBServerMessage();
     recordedReads = nullptr;
     return reads;
@@ -114,3 +118,4 @@ DECODER_BENCHMARKS(CopyRect);
 DECODER_BENCHMARKS(RRE);
 DECODER_BENCHMARKS(CoRRE);
 DECODER_BENCHMARKS(Hextile);
+DECODER_BENCHMARKS(ZRLE);

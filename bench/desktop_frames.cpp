@@ -1,5 +1,7 @@
 #include "desktop_frames.h"
 
+#include "zrle_stream.h"
+
 using rfbtest::Box;
 using rfbtest::Picture;
 using rfbtest::UpdateBuilder;
@@ -17,6 +19,8 @@ const char* encodingName(Encoding encoding)
         return "CoRRE";
     case Encoding::Hextile:
         return "Hextile";
+    case Encoding::ZRLE:
+        return "ZRLE";
     }
     return "?";
 }
@@ -34,6 +38,8 @@ uint32_t encodingNumber(Encoding encoding)
         return rfbEncodingCoRRE;
     case Encoding::Hextile:
         return rfbEncodingHextile;
+    case Encoding::ZRLE:
+        return rfbEncodingZRLE;
     }
     return rfbEncodingRaw;
 }
@@ -58,6 +64,9 @@ rfbtest::RfbStream desktopUpdate(
         break;
     case Encoding::Hextile:
         update.hextile(desktop, screen);
+        break;
+    case Encoding::ZRLE:
+        rfbtest::ZrleEncoder().rect(update, desktop, screen);
         break;
     }
     return update.message();

@@ -4,12 +4,14 @@
 
 #include "rfb_stream.h"
 
-enum class Encoding { Raw, CopyRect, RRE, CoRRE, Hextile };
+enum class Encoding { Raw, CopyRect, RRE, CoRRE, Hextile, ZRLE };
 
 const char* encodingName(Encoding encoding);
 uint32_t encodingNumber(Encoding encoding);
 
 // One update covering all of desktop, with its pixels put on the wire by wire: CopyRect is a
-// scroll of the whole screen by one text line, CoRRE comes in the 48 x 48 pieces servers use.
+// scroll of the whole screen by one text line, CoRRE comes in the 48 x 48 pieces servers use, ZRLE
+// in 16-bit pixels whatever wire says, each update a zlib stream of its own as after a
+// reconnection.
 rfbtest::RfbStream desktopUpdate(
     const rfbtest::Picture& desktop, Encoding encoding, rfbtest::WirePixels wire = {});

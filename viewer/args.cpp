@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 
 const char* programName;
 char hostname[hostnameSize];
@@ -42,6 +43,7 @@ int pnmCacheSize;
 const char* pszVersion = "1.2";
 ProtocolChoice protocolChoice;
 SecurityChoice securityChoice;
+ZrleChoice zrleChoice;
 
 void resetViewerOptions()
 {
@@ -75,15 +77,41 @@ void resetViewerOptions()
     pnmCacheSize = 8388608;
     protocolChoice = ProtocolChoice::Auto;
     securityChoice = SecurityChoice::Any;
+    zrleChoice = ZrleChoice::Auto;
 }
+
+namespace {
+
+// The entry of names whose text is text, into *choice; false when there is none.
+template<typename Choice, size_t N>
+bool parseChoice(const char* text, const std::pair<const char*, Choice> (&names)[N], Choice* choice)
+{
+    for (const auto& [name, value] : names) {
+        if (strcmp(text, name) == 0) {
+            *choice = value;
+            return true;
+        }
+    }
+    return false;
+}
+
+// A stored setting's value into *choice, which starts at its default; a value that is not
+// understood is reported with the ones that are.
+template<typename Choice>
+void applySetting(const char* key, const char* value, bool (*parse)(const char*, Choice*),
+    const char* accepted, Choice* choice)
+{
+    *choice = Choice::Auto;
+    if (value && *value && !parse(value, choice))
+        fprintf(stderr, "%s: setting %s = \"%s\" is not usable (%s), using auto\n", programName,
+            key, value, accepted);
+}
+
+} // namespace
 
 void applyProtocolSetting(const char* value)
 {
-    protocolChoice = ProtocolChoice::Auto;
-    if (value && *value && !parseProtocolChoice(value, &protocolChoice))
-        fprintf(stderr,
-            "%s: setting protocol = \"%s\" is not usable (auto, 3.3 or 3.8), using auto\n",
-            programName, value);
+    applySetting("protocol", value, parseProtocolChoice, "auto, 3.3 or 3.8", &protocolChoice);
 }
 
 void applySecuritySetting(const char* value)
@@ -104,13 +132,22 @@ bool parseProtocolChoice(const char* text, ProtocolChoice* choice)
         { "3.3", ProtocolChoice::Rfb33 },
         { "3.8", ProtocolChoice::Rfb38 },
     };
-    for (const auto& [name, value] : names) {
-        if (strcmp(text, name) == 0) {
-            *choice = value;
-            return true;
-        }
-    }
-    return false;
+    return parseChoice(text, names, choice);
+}
+
+void applyZrleSetting(const char* value)
+{
+    applySetting("zrle", value, parseZrleChoice, "auto, true or false", &zrleChoice);
+}
+
+bool parseZrleChoice(const char* text, ZrleChoice* choice)
+{
+    constexpr std::pair<const char*, ZrleChoice> names[] = {
+        { "auto", ZrleChoice::Auto },
+        { "true", ZrleChoice::Always },
+        { "false", ZrleChoice::Never },
+    };
+    return parseChoice(text, names, choice);
 }
 
 namespace {

@@ -59,6 +59,17 @@ extern SecurityChoice securityChoice;
 // securityChoice; a value that is not understood is reported and tls is kept, the safer one.
 void applySecuritySetting(const char* value);
 
+// Where ZRLE goes in the encoding list: first on connections to another machine (Auto), first
+// on every connection (Always), or nowhere (Never). Set by the program from its settings before
+// connecting; the engine never reads the store.
+enum class ZrleChoice { Auto, Always, Never };
+extern ZrleChoice zrleChoice;
+// "auto", "true" or "false" into *choice; false for anything else, leaving *choice alone.
+bool parseZrleChoice(const char* text, ZrleChoice* choice);
+// The stored setting zrle (empty or null when there is none) into zrleChoice; a value that is
+// not understood is reported and auto is kept.
+void applyZrleSetting(const char* value);
+
 // Puts every option above and the connection target back to its value before parsing: so that
 // one process, such as a test program, can parse more than one command line.
 void resetViewerOptions();

@@ -4,6 +4,7 @@
 #include "fbgl.h"
 #include "rfbproto.h"
 #include "sockets.h"
+#include "zrle.h"
 
 #include <algorithm>
 #include <csignal>
@@ -163,6 +164,8 @@ void deskfeed_init(void* pVideoRam)
     // The clip bounds never reach past a row of the buffer the window set up.
     global_framebuffer.v_width = std::min<int>(si.framebufferWidth, global_framebuffer.v_xsize);
     global_framebuffer.v_height = si.framebufferHeight;
+    // Each connection starts its own ZRLE stream.
+    ResetZRLEStream();
     deskfeed_catch_quit_signals();
     get_fbinfo();
 }

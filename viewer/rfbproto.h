@@ -133,7 +133,12 @@ constexpr uint32_t rfbEncodingCopyRect = 1;
 constexpr uint32_t rfbEncodingRRE = 2;
 constexpr uint32_t rfbEncodingCoRRE = 4;
 constexpr uint32_t rfbEncodingHextile = 5;
+constexpr uint32_t rfbEncodingZRLE = 16;
 constexpr uint32_t rfbEncodingSharedMemory = 109;
+// Pseudo-encodings: offered after the encodings, outside their limit of rfbMaxEncodings.
+constexpr uint32_t rfbEncodingNewFBSize = 0xFFFFFF21; // -223, DesktopSize
+constexpr uint32_t rfbEncodingRichCursor = 0xFFFFFF11; // -239, Cursor
+constexpr int rfbMaxPseudoEncodings = 2;
 
 struct rfbCopyRect {
     uint16_t srcX;

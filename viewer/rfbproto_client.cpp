@@ -1,4 +1,6 @@
 #include "args.h"
+#include "cursor.h"
+#include "desktopsize.h"
 #include "rfbproto.h"
 #include "sockets.h"
 
@@ -12,12 +14,19 @@ bool writeMessage(const Msg& msg)
     return WriteExact(rfbsock, reinterpret_cast<const char*>(&msg), sizeof msg);
 }
 
-// The SetEncodings list in its fixed message area; entries past rfbMaxEncodings are dropped.
+// The SetEncodings list in its fixed message area; encodings past rfbMaxEncodings are dropped.
+// The pseudo-encodings follow the encodings, in room of their own.
 class EncodingList {
 public:
     void add(uint32_t encoding)
     {
         if (m_count < rfbMaxEncodings) {
+            m_encodings[m_count++] = Swap32IfLE(encoding);
+        }
+    }
+    void addPseudo(uint32_t encoding)
+    {
+        if (m_count < rfbMaxEncodings + rfbMaxPseudoEncodings) {
             m_encodings[m_count++] = Swap32IfLE(encoding);
         }
     }
@@ -34,7 +43,7 @@ public:
     }
 
 private:
-    uint32_t m_encodings[rfbMaxEncodings] {};
+    uint32_t m_encodings[rfbMaxEncodings + rfbMaxPseudoEncodings] {};
     int m_count = 0;
 };
 
@@ -49,15 +58,21 @@ bool sendPixelFormat()
     return writeMessage(spf);
 }
 
-// Explicit encodings first, in option order, then the automatic ones that are still switched on.
-// Raw (and the shared-memory encoding) only pay off when the server is on this machine.
+// ZRLE where chosen, the explicit encodings in option order, then the automatic ones that are
+// still switched on. Raw (and the shared-memory encoding) only pay off when the server is on
+// this machine, ZRLE's compression when it is not. The pseudo-encodings come last, each only
+// when the program takes what it brings.
 bool sendEncodings()
 {
     EncodingList list;
+    const bool sameMachine = SameMachine(rfbsock);
+    if (zrleChoice == ZrleChoice::Always || (zrleChoice == ZrleChoice::Auto && !sameMachine)) {
+        list.add(rfbEncodingZRLE);
+    }
     for (int i = 0; i < nExplicitEncodings; ++i) {
         list.add(explicitEncodings[i]);
     }
-    if (SameMachine(rfbsock)) {
+    if (sameMachine) {
         if (shmId != -1) {
             list.add(rfbEncodingSharedMemory);
             addCopyRect = false;
@@ -75,6 +90,12 @@ bool sendEncodings()
     }
     if (addRRE) {
         list.add(rfbEncodingRRE);
+    }
+    if (deskfeed_takes_size_changes()) {
+        list.addPseudo(rfbEncodingNewFBSize);
+    }
+    if (deskfeed_takes_cursor_shapes()) {
+        list.addPseudo(rfbEncodingRichCursor);
     }
     return list.send();
 }

@@ -3,10 +3,13 @@
 // primitives as sent: they clip against the framebuffer, so a box partly outside it is drawn
 // where it lies inside and nothing else happens.
 #include "args.h"
+#include "cursor.h"
+#include "desktopsize.h"
 #include "fbgl.h"
 #include "hextile.h"
 #include "rfbproto.h"
 #include "sockets.h"
+#include "zrle.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -119,10 +122,15 @@ bool decodeCoRRE(const rfbRectangle& r)
     });
 }
 
-// Checks one rectangle against the framebuffer and decodes its payload.
+// Checks one rectangle against the framebuffer and decodes its payload. Pseudo-encodings that
+// were offered carry no picture, so the framebuffer's bounds do not apply to them.
 bool decodeRectangle(const rfbFramebufferUpdateRectHeader& header)
 {
     const rfbRectangle& r = header.r;
+    if (header.encoding == rfbEncodingNewFBSize && deskfeed_takes_size_changes())
+        return HandleDesktopSize(r.w, r.h);
+    if (header.encoding == rfbEncodingRichCursor && deskfeed_takes_cursor_shapes())
+        return HandleCursorShape(r.x, r.y, r.w, r.h);
     // int sums: a 16-bit x + w must not wrap back inside the framebuffer.
     if (int { r.x } + r.w > si.framebufferWidth || int { r.y } + r.h > si.framebufferHeight) {
         fprintf(stderr, "%s: rect too large: %dx%d at (%d, %d)\n", programName, r.w, r.h, r.x, r.y);
@@ -143,6 +151,8 @@ bool decodeRectangle(const rfbFramebufferUpdateRectHeader& header)
         return decodeCoRRE(r);
     case rfbEncodingHextile:
         return HandleHextileEncoding16(r.x, r.y, r.w, r.h);
+    case rfbEncodingZRLE:
+        return HandleZRLEEncoding16(r.x, r.y, r.w, r.h);
     case rfbEncodingSharedMemory:
         return true;
     default:

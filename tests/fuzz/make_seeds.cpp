@@ -5,6 +5,7 @@
 #include "fake_server.h"
 #include "rfb_stream.h"
 #include "vncauth.h"
+#include "zrle_stream.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -16,6 +17,8 @@ using rfbtest::Box;
 using rfbtest::Picture;
 using rfbtest::RfbStream;
 using rfbtest::UpdateBuilder;
+using rfbtest::ZrleEncoder;
+using rfbtest::ZrleTiles;
 
 namespace {
 
@@ -94,6 +97,43 @@ void serverMessageSeeds()
 
     serverMessages(
         "rect_wraps", w, h, 0, UpdateBuilder().header(65535, 0, 2, 1, rfbEncodingRaw).message());
+
+    // Two ZRLE rectangles through one zlib stream.
+    ZrleEncoder encoder;
+    UpdateBuilder zrle;
+    encoder.rect(zrle, pic, { 0, 0, w, h / 2 });
+    encoder.rect(zrle, pic, { 0, h / 2, w, h - h / 2 }, ZrleTiles::PackedPalette);
+    serverMessages("zrle", w, h, 4, zrle.message());
+
+    // A smaller desktop, drawn into at once; then a cursor shape of 3 x 2.
+    UpdateBuilder resize;
+    resize.header(0, 0, 20, 10, rfbEncodingNewFBSize).raw(pic, { 0, 0, 20, 10 });
+    resize.header(1, 1, 3, 2, rfbEncodingRichCursor);
+    for (int i = 0; i < 6; ++i)
+        resize.body().pixel(0x1234);
+    resize.body().u8(0xA0).u8(0xE0);
+    serverMessages("desktop_size_and_cursor", w, h, 2, resize.message());
+}
+
+// The ZRLE input: framebuffer size and row padding, then the inflated tiles of the whole of pic.
+void zrleTiles(const std::string& name, const Picture& pic, int padding, ZrleTiles tiles)
+{
+    const Box all { 0, 0, pic.w, pic.h };
+    writeSeed("zrle", name,
+        std::string {
+            static_cast<char>(pic.w), static_cast<char>(pic.h), static_cast<char>(padding) }
+            + bytesOf(ZrleEncoder::tileData(pic, all, tiles)));
+}
+
+void zrleSeeds()
+{
+    // 70 x 66: four tiles, the right and bottom ones 6 and 2 pixels wide.
+    const Picture pic = varied(70, 66);
+    zrleTiles("smallest", pic, 3, ZrleTiles::Smallest);
+    zrleTiles("raw", varied(9, 5), 0, ZrleTiles::Raw);
+    zrleTiles("packed_palette", pic, 1, ZrleTiles::PackedPalette);
+    zrleTiles("plain_rle", pic, 0, ZrleTiles::PlainRle);
+    zrleTiles("palette_rle", pic, 5, ZrleTiles::PaletteRle);
 }
 
 // The set-up input: the settings byte, then the stream.
@@ -208,6 +248,7 @@ int main(int argc, char** argv)
     }
     root = argv[1];
     serverMessageSeeds();
+    zrleSeeds();
     connectionSetupSeeds();
     processArgsSeeds();
     passwordSeeds();

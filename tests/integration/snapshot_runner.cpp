@@ -7,9 +7,10 @@ namespace {
 constexpr std::chrono::seconds kSnapshotLimit { 60 };
 } // namespace
 
-std::unique_ptr<ChildProcess> startSnapshot(const std::vector<std::string>& args)
+std::unique_ptr<ChildProcess> startSnapshot(
+    const std::vector<std::string>& args, const std::vector<std::string>& env)
 {
-    SpawnOptions options { .argv = { TREVALO_SNAPSHOT } };
+    SpawnOptions options { .argv = { TREVALO_SNAPSHOT }, .env = env };
     options.argv.insert(options.argv.end(), args.begin(), args.end());
     return std::make_unique<ChildProcess>(options);
 }

@@ -13,8 +13,10 @@ struct SnapshotRun {
     std::string output; // standard output and standard error together
 };
 
-// Starts trevalo-snapshot with args (everything after the program name).
-std::unique_ptr<ChildProcess> startSnapshot(const std::vector<std::string>& args);
+// Starts trevalo-snapshot with args (everything after the program name) and env (NAME=value
+// entries added to the environment).
+std::unique_ptr<ChildProcess> startSnapshot(
+    const std::vector<std::string>& args, const std::vector<std::string>& env = {});
 
 // Waits for a started snapshot to end; fails the test (and kills it) when it takes too long.
 SnapshotRun finishSnapshot(ChildProcess& snapshot);

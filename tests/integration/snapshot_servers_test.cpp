@@ -1,5 +1,6 @@
 // trevalo-snapshot against real VNC servers on loopback: for each encoding option the picture the
 // engine decoded must equal, pixel for pixel, the server's own screenshot reduced to RGB565.
+#include "netns_pair.h"
 #include "scratch_dir.h"
 #include "snapshot_runner.h"
 #include "vnc_servers.h"
@@ -34,6 +35,7 @@ struct EncodingCase {
     const char* name;
     std::vector<std::string> options;
     bool scrollTerminal; // a terminal scrolls while the viewer watches: servers send CopyRect
+    const char* zrle = nullptr; // the viewer's zrle setting, when the store has one
 };
 
 // Names for test listings, instead of a dump of the bytes.
@@ -64,6 +66,10 @@ const EncodingCase kEncodings[] = {
     // only a list without the others makes it send Raw or RRE.
     { "RawOnly", { "-raw", "-nocopyrect", "-nohextile", "-nocorre", "-norre" }, false },
     { "RREOnly", { "-rre", "-nocopyrect", "-nohextile", "-nocorre" }, false },
+    // On loopback only the setting puts ZRLE first; the scrolling terminal makes one inflate
+    // stream carry many updates.
+    { "ZRLE", {}, false, "true" },
+    { "ZRLEScrolling", {}, true, "true" },
 };
 
 constexpr ScreenGeometry kScreen { 1003, 701, 24 };
@@ -102,6 +108,30 @@ std::unique_ptr<ChildProcess> startScrollingTerminal(
     return xterm;
 }
 
+// A settings store of the test's own in the scratch folder, whose viewer section holds line;
+// the environment entry that makes the viewer read it.
+std::vector<std::string> privateStore(const ScratchDir& scratch, const std::string& line)
+{
+    std::filesystem::create_directories(scratch.path() / "cascade");
+    std::ofstream store(scratch.path() / "cascade" / "settings.ini");
+    store << "[" TREVALO_APP_ID "]\n" << line << "\n";
+    return { "XDG_CONFIG_HOME=" + scratch.path().string() };
+}
+
+// True once Xvnc's log shows that it sent ZRLE rectangles: it writes its encoders' statistics
+// when the viewer has gone.
+bool xvncSentZrle(const ScratchDir& scratch)
+{
+    for (int i = 0; i < 100; ++i) {
+        std::ifstream log(scratch.file("Xvnc.log"));
+        std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+        if (text.find("EncodeManager:   ZRLE:") != std::string::npos)
+            return true;
+        std::this_thread::sleep_for(50ms);
+    }
+    return false;
+}
+
 class SnapshotServersTest : public testing::TestWithParam<std::tuple<ServerCase, EncodingCase>> { };
 
 TEST_P(SnapshotServersTest, PictureEqualsTheServersScreenshot)
@@ -122,7 +152,8 @@ TEST_P(SnapshotServersTest, PictureEqualsTheServersScreenshot)
     std::vector<std::string> args = { "--out", png, "--idle", "1500", "--timeout", "30" };
     args.insert(args.end(), encoding.options.begin(), encoding.options.end());
     args.push_back(server->target());
-    std::unique_ptr<ChildProcess> snapshot = startSnapshot(args);
+    std::unique_ptr<ChildProcess> snapshot = startSnapshot(
+        args, privateStore(scratch, encoding.zrle ? std::string("zrle=") + encoding.zrle : ""));
     if (terminal) {
         ASSERT_TRUE(snapshot->waitForOutput("HandleRFBServerMessage returned.", 20s));
         std::ofstream(scratch.file("go"));
@@ -137,6 +168,10 @@ TEST_P(SnapshotServersTest, PictureEqualsTheServersScreenshot)
     Rgb565Image expected = reduceToRgb565(captureDisplay(display), roundingBias(serverCase.server));
     ImageComparison comparison = compareImages(expected, readPngAsRgb565(png));
     EXPECT_EQ(comparison.differing, 0) << comparison.report;
+    if (encoding.zrle && serverCase.server == Server::Xvnc) {
+        server.reset(); // the statistics are complete once it has ended
+        EXPECT_TRUE(xvncSentZrle(scratch));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(RealServers, SnapshotServersTest,
@@ -144,5 +179,44 @@ INSTANTIATE_TEST_SUITE_P(RealServers, SnapshotServersTest,
     [](const auto& info) {
         return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
     });
+
+// Between two network namespaces the viewer offers ZRLE first by itself (zrle=auto).
+TEST(SnapshotAcrossMachinesTest, AutoChoosesZrleAndThePictureEqualsTheScreenshot)
+{
+    NetnsPair machines;
+    if (!machines.usable())
+        GTEST_SKIP() << machines.reason();
+    ScratchDir scratch;
+    // X clients too run on the server's machine: the display's abstract socket belongs to its
+    // network namespace.
+    std::unique_ptr<VncServer> server;
+    std::unique_ptr<ChildProcess> desktop;
+    machines.onServer([&] {
+        server = std::make_unique<XvncServer>(
+            VncServerOptions { .screen = kScreen, .loopbackOnly = false }, scratch.path());
+        desktop = startTestDesktop(server->displayName());
+        movePointer(server->displayName(), kScreen.width - 1, kScreen.height - 1);
+    });
+
+    std::string png = scratch.file("snapshot.png");
+    std::string target
+        = std::string(NetnsPair::serverAddress) + ":" + std::to_string(server->port());
+    std::unique_ptr<ChildProcess> snapshot;
+    machines.onClient([&] {
+        snapshot = startSnapshot({ "--out", png, "--idle", "1500", "--timeout", "30", target },
+            privateStore(scratch, ""));
+    });
+    SnapshotRun run = finishSnapshot(*snapshot);
+    ASSERT_EQ(run.status, 0) << run.output;
+
+    Rgb565Image expected;
+    machines.onServer([&] {
+        expected = reduceToRgb565(captureDisplay(server->displayName()), kXvncRoundingBias);
+    });
+    ImageComparison comparison = compareImages(expected, readPngAsRgb565(png));
+    EXPECT_EQ(comparison.differing, 0) << comparison.report;
+    server.reset();
+    EXPECT_TRUE(xvncSentZrle(scratch));
+}
 
 } // namespace

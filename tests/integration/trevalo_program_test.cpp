@@ -10,6 +10,8 @@
 #include "scratch_dir.h"
 #include "trevalo_app_harness.h"
 #include "vnc_servers.h"
+#include "wayland_vnc.h"
+#include "x_cursor.h"
 #include "x_display.h"
 #include "xwd_capture.h"
 
@@ -80,6 +82,19 @@ long differingPixels(const CascadeBitmap& got, const CascadeBitmap& want, int to
     return count;
 }
 
+// The desktop sizes a resize test goes through, and where each is shown on the 1280 x 720 TV:
+// scaled to fit and centred.
+struct ResizeStep {
+    int width, height;
+    CascadeRect shownRect;
+    std::string size() const { return std::to_string(width) + "x" + std::to_string(height); }
+};
+const ResizeStep kResizeSteps[] = {
+    { 1280, 720, { 0, 0, 1280, 720 } },
+    { 1024, 768, { 160, 0, 960, 720 } },
+    { 1280, 720, { 0, 0, 1280, 720 } },
+};
+
 class TrevaloProgramTest : public testing::Test {
 protected:
     void SetUp() override
@@ -93,11 +108,10 @@ protected:
             trevalo->sendSignal(SIGKILL);
     }
 
-    void startServer(std::vector<std::string> extraArgs = {})
+    void startServer(ScreenGeometry screen = { 1024, 768, 24 })
     {
         server = std::make_unique<XvncServer>(
-            VncServerOptions { .screen = { 1024, 768, 24 }, .extraArgs = std::move(extraArgs) },
-            scratch.path().string());
+            VncServerOptions { .screen = screen }, scratch.path().string());
     }
 
     void storeServers(const std::vector<std::string>& names)
@@ -190,11 +204,52 @@ protected:
         return point;
     }
 
+    void expectShownAfterResize(
+        const Rgb565Image& source, const ResizeStep& step, const CascadeRect& skip);
+
     ScratchDir scratch;
     std::unique_ptr<XvfbDisplay> tv;
     std::unique_ptr<XvncServer> server;
     std::unique_ptr<ChildProcess> trevalo;
 };
+
+// Blocks of 16 x 16 pixels of the server's desktop whose mean colour differs from the picture
+// shown in shownRect, outside skip (desktop pixels). The window's scaler filters, so each block
+// is compared with the block it becomes (15 x 15 at a scale of 15 / 16).
+long blocksDiffering(const CascadeBitmap& got, const Rgb565Image& source,
+    const CascadeRect& shownRect, const CascadeRect& skip)
+{
+    const int shownBlock = int(16 * shownRect.w / uint32_t(source.width));
+    long blocks = 0;
+    for (int by = 0; by < source.height / 16; ++by)
+        for (int bx = 0; bx < source.width / 16; ++bx) {
+            if (!skip.Intersect(CascadeRect(bx * 16, by * 16, 16, 16)).IsEmpty())
+                continue;
+            double shown[3] = {}, want[3] = {};
+            const double shownPixels = shownBlock * shownBlock;
+            for (int y = 0; y < shownBlock; ++y)
+                for (int x = 0; x < shownBlock; ++x) {
+                    const CascadeColor c = got.GetPixel(
+                        shownRect.x + bx * shownBlock + x, shownRect.y + by * shownBlock + y);
+                    shown[0] += c.Red() / shownPixels;
+                    shown[1] += c.Green() / shownPixels;
+                    shown[2] += c.Blue() / shownPixels;
+                }
+            for (int y = 0; y < 16; ++y)
+                for (int x = 0; x < 16; ++x) {
+                    const CascadeColor c = widen(source.at(bx * 16 + x, by * 16 + y));
+                    want[0] += c.Red() / 256.0;
+                    want[1] += c.Green() / 256.0;
+                    want[2] += c.Blue() / 256.0;
+                }
+            for (int ch = 0; ch < 3; ++ch)
+                if (std::abs(shown[ch] - want[ch]) > 20) {
+                    ++blocks;
+                    break;
+                }
+        }
+    return blocks;
+}
 
 // A TV remote through the evdev source: a FIFO of input_event records named by "input=", as a
 // receiver's device would deliver them, with an IR remote's repeat rate.
@@ -261,8 +316,7 @@ TEST_F(TrevaloRemoteTest, MenuShowsTheKeyboardAndExitEndsWithStatusZero)
 }
 
 // The picture is the server's desktop scaled by 0.9375 = 15 / 16 to 960 x 720 and centred,
-// with black bars left and right. The window's scaler filters, so each 15 x 15 block of the
-// picture is compared by its mean colour with the 16 x 16 block of the desktop it shows.
+// with black bars left and right.
 TEST_F(TrevaloProgramTest, ShowsTheDesktopScaledAndCentred)
 {
     startServer();
@@ -272,42 +326,134 @@ TEST_F(TrevaloProgramTest, ShowsTheDesktopScaledAndCentred)
 
     // The server draws its cursor where the viewer put the pointer, the desktop's centre.
     const CascadeRect cursor(512, 384, 24, 24);
-    auto blocksDiffering = [&](const CascadeBitmap& got) {
-        long blocks = 0;
-        for (int by = 0; by < 48; ++by)
-            for (int bx = 0; bx < 64; ++bx) {
-                if (!cursor.Intersect(CascadeRect(bx * 16, by * 16, 16, 16)).IsEmpty())
-                    continue;
-                double shown[3] = {}, want[3] = {};
-                for (int y = 0; y < 15; ++y)
-                    for (int x = 0; x < 15; ++x) {
-                        const CascadeColor c = got.GetPixel(160 + bx * 15 + x, by * 15 + y);
-                        shown[0] += c.Red() / 225.0;
-                        shown[1] += c.Green() / 225.0;
-                        shown[2] += c.Blue() / 225.0;
-                    }
-                for (int y = 0; y < 16; ++y)
-                    for (int x = 0; x < 16; ++x) {
-                        const CascadeColor c = widen(source.at(bx * 16 + x, by * 16 + y));
-                        want[0] += c.Red() / 256.0;
-                        want[1] += c.Green() / 256.0;
-                        want[2] += c.Blue() / 256.0;
-                    }
-                for (int ch = 0; ch < 3; ++ch)
-                    if (std::abs(shown[ch] - want[ch]) > 20) {
-                        ++blocks;
-                        break;
-                    }
-            }
-        return blocks;
-    };
-    const CascadeBitmap shown
-        = screenWhen([&](const CascadeBitmap& s) { return blocksDiffering(s) == 0; });
+    const CascadeRect shownRect(160, 0, 960, 720);
+    const CascadeBitmap shown = screenWhen(
+        [&](const CascadeBitmap& s) { return blocksDiffering(s, source, shownRect, cursor) == 0; });
     keepPicture(shown, "desktop-shown");
-    EXPECT_EQ(blocksDiffering(shown), 0);
+    EXPECT_EQ(blocksDiffering(shown, source, shownRect, cursor), 0);
     const CascadeBitmap black(CascadeDims(1280, 720));
     EXPECT_EQ(differingPixels(shown, black, 0, { 0, 0, 160, 720 }), 0) << "left bar";
     EXPECT_EQ(differingPixels(shown, black, 0, { 1120, 0, 160, 720 }), 0) << "right bar";
+    EXPECT_EQ(exitWithEscape(), 0);
+}
+
+// The window shows source, the server's desktop after a resize, at step's place with black
+// bars beside it, outside skip (desktop pixels); and the program goes on.
+void TrevaloProgramTest::expectShownAfterResize(
+    const Rgb565Image& source, const ResizeStep& step, const CascadeRect& skip)
+{
+    ASSERT_EQ(source.width, step.width);
+    ASSERT_EQ(source.height, step.height);
+    const CascadeBitmap shown = screenWhen([&](const CascadeBitmap& s) {
+        return blocksDiffering(s, source, step.shownRect, skip) == 0;
+    });
+    keepPicture(shown, "resized-" + step.size());
+    EXPECT_EQ(blocksDiffering(shown, source, step.shownRect, skip), 0);
+    const CascadeBitmap black(CascadeDims(1280, 720));
+    EXPECT_EQ(differingPixels(shown, black, 0, { 0, 0, uint32_t(step.shownRect.x), 720 }), 0)
+        << "left bar";
+    ASSERT_TRUE(trevalo->running()) << stderrText();
+}
+
+// xrandr on the server changes the desktop's size mid-session: each new size is shown scaled
+// to fit and centred, and the program goes on.
+TEST_F(TrevaloProgramTest, ADesktopResizedWithXrandrIsShownAtItsNewSize)
+{
+    startServer({ 1280, 720, 24 });
+    auto desktop = startTestDesktop(server->displayName());
+    startTrevalo({ server->target() });
+    for (const ResizeStep& step : kResizeSteps) {
+        SCOPED_TRACE(step.size());
+        runToEndOnDisplay(server->displayName(), { "xrandr", "-s", step.size() });
+        // The server's cursor, parked in the corner, is left out.
+        movePointer(server->displayName(), step.width - 1, step.height - 1);
+        expectShownAfterResize(reduceToRgb565(captureDisplay(server->displayName()), kTigerVncBias),
+            step, CascadeRect(step.width - 32, step.height - 32, 32, 32));
+    }
+    EXPECT_EQ(exitWithEscape(), 0);
+}
+
+// The compositor's screenshot once it shows its background, centred, at step's size.
+Rgb565Image swayScreenAtSize(
+    const WaylandVncServer& sway, const ResizeStep& step, const std::string& shot)
+{
+    const Rgb565Image background = readPngAsRgb565(sway.backgroundPath());
+    const uint16_t centre = background.at(background.width / 2, background.height / 2);
+    Rgb565Image screen;
+    for (int i = 0; i < 100; ++i) {
+        sway.screenshot(shot);
+        screen = readPngAsRgb565(shot);
+        if (screen.width == step.width && screen.height == step.height
+            && screen.at(step.width / 2, step.height / 2) == centre)
+            break;
+        std::this_thread::sleep_for(100ms);
+    }
+    return screen;
+}
+
+// The same with an output mode change on a headless sway served by wayvnc, which draws no
+// pointer: sway keeps its own hidden.
+TEST_F(TrevaloProgramTest, AnOutputModeChangeOnSwayIsShownAtItsNewSize)
+{
+    std::string why;
+    if (!WaylandVncServer::available(&why))
+        GTEST_SKIP() << why;
+    const WaylandVncServer sway(1280, 720, scratch.path().string());
+    swayScreenAtSize(sway, kResizeSteps[0], scratch.file("grim.png"));
+    startTrevalo({ sway.target() });
+    for (const ResizeStep& step : kResizeSteps) {
+        SCOPED_TRACE(step.size());
+        sway.setOutputMode(step.width, step.height);
+        expectShownAfterResize(swayScreenAtSize(sway, step, scratch.file("grim.png")), step, {});
+    }
+    EXPECT_EQ(exitWithEscape(), 0);
+}
+
+// Opaque pixels of the server's cursor that the screen does not show with the hot spot at
+// pointer, at a scale of 1, each channel reduced to RGB565 as the server sends it.
+long cursorPixelsMissing(const CascadeBitmap& got, const XCursorImage& cursor, CascadePoint pointer)
+{
+    long missing = 0;
+    for (int y = 0; y < cursor.height; ++y)
+        for (int x = 0; x < cursor.width; ++x) {
+            const uint32_t argb = cursor.argb[size_t(y) * cursor.width + x];
+            if (argb >> 24 != 255)
+                continue;
+            auto reduce = [](uint32_t v, uint32_t max) { return (v * max + kTigerVncBias) / 255; };
+            const uint16_t pixel = uint16_t(reduce((argb >> 16) & 255, 31) << 11
+                | reduce((argb >> 8) & 255, 63) << 5 | reduce(argb & 255, 31));
+            const CascadeColor want = widen(pixel);
+            const CascadeColor shown
+                = got.GetPixel(pointer.x - cursor.hotX + x, pointer.y - cursor.hotY + y);
+            missing += std::abs(shown.Red() - want.Red()) > 8
+                || std::abs(shown.Green() - want.Green()) > 8
+                || std::abs(shown.Blue() - want.Blue()) > 8;
+        }
+    return missing;
+}
+
+// The viewer draws the server's cursor shape itself where its pointer is, and moves it with the
+// arrow keys. A 1280 x 720 desktop is shown unscaled.
+TEST_F(TrevaloProgramTest, TheServersCursorShapeIsDrawnAtThePointerAndMovesWithTheArrows)
+{
+    startServer({ 1280, 720, 24 });
+    // Without one the root window's cursor is empty, and Xvnc sends a shape of 0 x 0.
+    runToEndOnDisplay(server->displayName(), { "xsetroot", "-cursor_name", "left_ptr" });
+    startTrevalo({ server->target() });
+    const XCursorImage cursor = currentCursor(server->displayName());
+    ASSERT_GT(cursor.width, 0);
+    CascadePoint pointer(640, 360);
+    for (int step = 0; step < 2; ++step) {
+        SCOPED_TRACE(step);
+        const CascadeBitmap shown = screenWhen(
+            [&](const CascadeBitmap& s) { return cursorPixelsMissing(s, cursor, pointer) == 0; });
+        keepPicture(shown, "local-pointer-" + std::to_string(step));
+        EXPECT_EQ(cursorPixelsMissing(shown, cursor, pointer), 0);
+        // A pause resets the pointer's speed to one pixel a key: part of the behaviour.
+        std::this_thread::sleep_for(600ms);
+        press({ "Right", "Down" });
+        pointer = CascadePoint(641, 363);
+    }
     EXPECT_EQ(exitWithEscape(), 0);
 }
 

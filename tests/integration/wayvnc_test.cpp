@@ -1,6 +1,7 @@
 // trevalo-snapshot against wayvnc on a headless sway. wayvnc speaks only RFB 3.8 and turns a 3.3
 // client away, so the picture shows only through the viewer's retry in 3.8; with its own login
 // it speaks VeNCrypt X509Plain under a self-signed certificate, trusted by its fingerprint.
+#include "counting_proxy.h"
 #include "pty_session.h"
 #include "rgb565_image.h"
 #include "scratch_dir.h"
@@ -9,12 +10,18 @@
 #include "wayland_vnc.h"
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <thread>
 
 using namespace std::chrono_literals;
 
 namespace {
+
+constexpr int kWidth = 640, kHeight = 480;
+// One full picture of the output in Raw, in the viewer's 16-bit pixels.
+constexpr uint64_t kRawPictureBytes = uint64_t(kWidth) * kHeight * 2;
 
 // The compositor draws its background a moment after it starts.
 bool waitForBackground(const WaylandVncServer& server, const std::string& shot)
@@ -29,23 +36,44 @@ bool waitForBackground(const WaylandVncServer& server, const std::string& shot)
     return false;
 }
 
-TEST(WayvncTest, TheRetryIn38ShowsTheCompositorsPicture)
+struct WayvncCase {
+    const char* name;
+    const char* setting; // a line of the viewer's settings
+    bool compressed; // whether wayvnc's bytes come to less than one Raw picture
+};
+
+class WayvncTest : public testing::TestWithParam<WayvncCase> { };
+
+// On loopback wayvnc sends Raw, the first encoding of ours it has; with zrle=true, ZRLE. The
+// bytes it sends, counted by a proxy, tell which.
+TEST_P(WayvncTest, TheRetryIn38ShowsTheCompositorsPicture)
 {
     std::string why;
     if (!WaylandVncServer::available(&why))
         GTEST_SKIP() << why;
     ScratchDir scratch;
+    std::filesystem::create_directories(scratch.file("config") + "/cascade");
+    std::ofstream(scratch.file("config") + "/cascade/settings.ini") << "[" TREVALO_APP_ID "]\n"
+                                                                    << GetParam().setting << "\n";
     setenv("XDG_CONFIG_HOME", scratch.file("config").c_str(), 1);
-    WaylandVncServer server(640, 480, scratch.path());
+    WaylandVncServer server(kWidth, kHeight, scratch.path());
     const std::string shot = scratch.file("grim.png");
     ASSERT_TRUE(waitForBackground(server, shot));
 
     const std::string png = scratch.file("snapshot.png");
-    SnapshotRun run = runSnapshot({ "--out", png, "--timeout", "20", server.target() });
+    SnapshotRun run;
+    uint64_t bytes = 0;
+    {
+        CountingProxy proxy(server.port());
+        run = runSnapshot(
+            { "--out", png, "--timeout", "20", "127.0.0.1:" + std::to_string(proxy.port()) });
+        bytes = proxy.bytesToClients();
+    }
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find(": connecting again with RFB 3.8\n"), std::string::npos)
         << run.output;
     EXPECT_NE(run.output.find("using protocol version 3.8\n"), std::string::npos) << run.output;
+    EXPECT_EQ(bytes < kRawPictureBytes, GetParam().compressed) << bytes << " bytes";
 
     server.screenshot(shot);
     ImageComparison comparison = compareImages(readPngAsRgb565(shot), readPngAsRgb565(png));
@@ -53,9 +81,13 @@ TEST(WayvncTest, TheRetryIn38ShowsTheCompositorsPicture)
     unsetenv("XDG_CONFIG_HOME");
 }
 
+INSTANTIATE_TEST_SUITE_P(Encodings, WayvncTest,
+    testing::Values(WayvncCase { "Raw", "", false }, WayvncCase { "ZRLE", "zrle=true", true }),
+    [](const testing::TestParamInfo<WayvncCase>& info) { return info.param.name; });
+
 // The login stored with trevalo-servers crosses inside TLS; the certificate, which does not
 // check, is trusted by the fingerprint given.
-TEST(WayvncTest, AStoredLoginOverX509PlainShowsTheCompositorsPicture)
+TEST(WayvncLoginTest, AStoredLoginOverX509PlainShowsTheCompositorsPicture)
 {
     std::string why;
     if (!WaylandVncServer::available(&why))

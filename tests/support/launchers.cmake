@@ -12,12 +12,15 @@ add_library(trevalo_launchers STATIC
     vnc_servers.cpp
     xwd_capture.cpp
     rgb565_image.cpp
+    x_cursor.cpp
     process_cpu.cpp
+    counting_proxy.cpp
 )
 target_include_directories(trevalo_launchers PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_compile_definitions(trevalo_launchers PRIVATE
     TREVALO_TEST_DESKTOP="$<TARGET_FILE:trevalo-test-desktop>")
-target_link_libraries(trevalo_launchers PUBLIC trevalo_scratch PNG::PNG Threads::Threads)
+target_link_libraries(trevalo_launchers PUBLIC trevalo_scratch PNG::PNG Threads::Threads PRIVATE
+    X11::X11 X11::Xfixes)
 add_dependencies(trevalo_launchers trevalo-test-desktop)
 
 # wayvnc on a headless sway; its background is written with the snapshot tool's PNG writer.

@@ -12,11 +12,12 @@ namespace {
 
 constexpr int kTcpListenState = 0x0A;
 
-// Reads the kernel's table of IPv4 sockets: "sl local_address rem_address st ...", addresses as
-// hexadecimal "ADDR:PORT" with the address in host byte order.
+// Reads the kernel's table of IPv4 sockets in the calling thread's network namespace: "sl
+// local_address rem_address st ...", addresses as hexadecimal "ADDR:PORT" with the address in host
+// byte order.
 bool isListening(int port)
 {
-    std::ifstream table("/proc/net/tcp");
+    std::ifstream table("/proc/thread-self/net/tcp");
     std::string line;
     std::getline(table, line);
     while (std::getline(table, line)) {

@@ -208,6 +208,9 @@ public:
     RfbStream message() const
     {
         RfbStream s;
+        // Room for it all first: growing the vector in append trips a false stringop-overflow
+        // warning of GCC 12 in the ThreadSanitizer build.
+        s.bytes.reserve(4 + m_body.size());
         s.u8(rfbFramebufferUpdate).u8(0).u16(m_nRects);
         return s.append(m_body);
     }

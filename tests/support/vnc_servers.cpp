@@ -30,8 +30,9 @@ XvncServer::XvncServer(const VncServerOptions& options, const std::string& logDi
     std::string log = logDir + "/Xvnc.log";
     std::vector<std::string> args = { "Xvnc", "-geometry",
         std::to_string(options.screen.width) + "x" + std::to_string(options.screen.height),
-        "-depth", std::to_string(options.screen.depth), "-localhost", "-nolisten", "tcp",
-        "-UseBlacklist=0" };
+        "-depth", std::to_string(options.screen.depth), "-nolisten", "tcp", "-UseBlacklist=0" };
+    if (options.loopbackOnly)
+        args.push_back("-localhost");
     if (options.passwordFile.empty())
         appendAll(args, { "-SecurityTypes", "None" });
     else
@@ -48,7 +49,9 @@ X11vncServer::X11vncServer(const VncServerOptions& options, const std::string& l
 {
     std::string log = logDir + "/x11vnc.log";
     std::vector<std::string> args = { "x11vnc", "-display", m_display.name(), "-rfbport",
-        std::to_string(port()), "-localhost", "-forever", "-shared" };
+        std::to_string(port()), "-forever", "-shared" };
+    if (options.loopbackOnly)
+        args.push_back("-localhost");
     if (options.passwordFile.empty())
         appendAll(args, { "-nopw" });
     else

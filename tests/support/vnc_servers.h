@@ -15,6 +15,8 @@ struct VncServerOptions {
     // A password file in the vncpasswd format (see writeVncPasswordFile): the server then asks
     // for VNC Authentication. Empty: no authentication.
     std::string passwordFile {};
+    // False: the server listens on every address, for a viewer in another network namespace.
+    bool loopbackOnly = true;
     // Appended to the server's command line.
     std::vector<std::string> extraArgs {};
 };

@@ -65,6 +65,17 @@ std::string waitForSocket(const std::string& dir, ChildProcess& compositor, cons
     throw std::runtime_error("sway made no socket in " + dir + "; its log ends:\n" + logTail(log));
 }
 
+// The path of the compositor's command socket in dir, which it makes as it starts.
+std::string swaySocket(const std::string& dir)
+{
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        const std::string name = entry.path().filename();
+        if (name.starts_with("sway-ipc.") && entry.is_socket())
+            return entry.path();
+    }
+    throw std::runtime_error("sway made no command socket in " + dir);
+}
+
 } // namespace
 
 bool WaylandVncServer::available(std::string* why)
@@ -139,6 +150,17 @@ std::unique_ptr<ChildProcess> WaylandVncServer::startAsUser(
             "WLR_RENDERER=pixman", "WLR_LIBINPUT_NO_DEVICES=1" });
     return std::make_unique<ChildProcess>(
         SpawnOptions { .argv = command, .env = env, .stderrPath = log });
+}
+
+void WaylandVncServer::setOutputMode(int width, int height) const
+{
+    const std::string mode = std::to_string(width) + "x" + std::to_string(height);
+    std::unique_ptr<ChildProcess> swaymsg
+        = startAsUser({ "swaymsg", "output", "HEADLESS-1", "mode", mode },
+            m_runtimeDir + "/swaymsg.log", { "SWAYSOCK=" + swaySocket(m_runtimeDir) });
+    if (swaymsg->waitForExit(20s) != 0)
+        throw std::runtime_error("swaymsg output HEADLESS-1 mode " + mode
+            + " failed: " + logTail(m_runtimeDir + "/swaymsg.log"));
 }
 
 void WaylandVncServer::screenshot(const std::string& path) const

@@ -38,6 +38,8 @@ public:
     std::string target() const { return "127.0.0.1:" + std::to_string(m_port); }
     // The compositor's own screenshot (grim) as a PNG file at path. Throws on failure.
     void screenshot(const std::string& path) const;
+    // Gives the output a mode of width x height, as a user changing it would. Throws on failure.
+    void setOutputMode(int width, int height) const;
     // The picture the output shows once the compositor has drawn it.
     std::string backgroundPath() const { return m_runtimeDir + "/background.png"; }
 

@@ -1,13 +1,16 @@
 // The video surface: the scaler set up for the remote framebuffer, and its failure.
 #include "CascadeVideoPlane.h"
 #include "ScalerGeometry.h"
+#include "deskfeed.h"
 #include "fbgl.h"
+#include "rfb_stream.h"
 #include "trevalo_app_harness.h"
 
 #include <algorithm>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <ostream>
+#include <thread>
 
 namespace {
 
@@ -91,6 +94,92 @@ TEST(VideoSurfaceFailureTest, FailedSetupEndsWithItsMessageAndStatusOne)
         // No thread ran: nothing but that pointer event and the marker came after the set-up.
         EXPECT_EQ(harness.server().received().size(), 13u + 6 + 8);
         EXPECT_EQ(harness.finish(), 1);
+    }
+}
+
+// Steps the run loop until pred holds or a few seconds have passed.
+template<class Pred>
+bool runUntil(AppHarness& harness, Pred pred)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!pred() && std::chrono::steady_clock::now() < deadline) {
+        harness.app().RunUntilIdle();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return pred();
+}
+
+// A FramebufferUpdate with one DesktopSize rectangle.
+std::string desktopSize(int width, int height)
+{
+    return rfbtest::UpdateBuilder()
+        .header(0, 0, width, height, rfbEncodingNewFBSize)
+        .message()
+        .str();
+}
+
+TEST(VideoSurfaceResizeTest, ANewDesktopSizeIsShownScaledAndCentredAndAskedForWhole)
+{
+    AppHarness harness;
+    testing::internal::CaptureStdout();
+    harness.startConnected(1280, 720);
+    harness.waitUntilUpdating();
+    harness.takeInputEvents();
+    harness.server().send(desktopSize(320, 200));
+    const CascadeVideoPlane* plane = nullptr;
+    ASSERT_TRUE(runUntil(harness, [&] {
+        plane = CascadeShownVideoPlane();
+        return plane && plane->source == CascadeDims(320, 200);
+    }));
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(plane->pitch, 320u);
+    EXPECT_EQ(plane->dest, CascadeRect(64, 0, 1152, 720));
+    EXPECT_EQ(plane->crop, plane->dest);
+    EXPECT_EQ(getWidth(), 320u);
+    // The pointer, at the old centre, is kept inside the new desktop.
+    harness.press(kRemoteUp);
+    EXPECT_EQ(harness.takeInputEvents(), std::vector { pointerEvent(319, 198, 0) });
+    // The whole new picture was asked for, not only its changes.
+    const std::string wholeRequest("\x03\x00\x00\x00\x00\x00\x01\x40\x00\xc8", 10);
+    EXPECT_THAT(harness.server().received(), HasSubstr(wholeRequest));
+    EXPECT_EQ(harness.finish(), 0);
+}
+
+TEST(VideoSurfaceResizeTest, AStopWhileASizeChangeWaitsForTheRunLoopEndsTheThread)
+{
+    AppHarness harness;
+    testing::internal::CaptureStdout();
+    harness.startConnected(64, 48);
+    harness.waitUntilUpdating();
+    harness.server().send(desktopSize(80, 60));
+    // The thread has read the change and waits for the run loop, which is not stepped.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(harness.finish(), 0);
+    testing::internal::GetCapturedStdout();
+}
+
+TEST(VideoSurfaceResizeTest, ASizeTheScalerCannotShowEndsLikeAFailedSetup)
+{
+    for (const CascadeDims size :
+        { CascadeDims(0, 0), CascadeDims(VideoScaler::kMaxSourceSide + 1, 8) }) {
+        SCOPED_TRACE(size.w);
+        AppHarness harness;
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        harness.startConnected(64, 48);
+        harness.waitUntilUpdating();
+        testing::internal::GetCapturedStderr(); // the set-up's report
+        testing::internal::CaptureStderr();
+        harness.server().send(desktopSize(int(size.w), int(size.h)));
+        EXPECT_TRUE(runUntil(harness, [&] { return harness.app().IsTerminating(); }));
+        EXPECT_EQ(harness.finish(), 1);
+        testing::internal::GetCapturedStdout();
+        // The thread stopped the orderly way: no lost connection on top.
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Could not set up the video scaler: the server's framebuffer is "
+                + std::to_string(size.w) + " x " + std::to_string(size.h)
+                + " pixels; the scaler shows 1 x 1 up to 4096 x 4096\n");
+        EXPECT_EQ(CascadeShownVideoPlane(), nullptr);
     }
 }
 

@@ -154,6 +154,33 @@ TEST_F(ArgsTest, EncodingOptionsPastTheTenthAreIgnored)
     EXPECT_TRUE(addHextile);
 }
 
+// The stored setting zrle: a value that is not understood keeps auto, and says which are.
+TEST_F(ArgsTest, TheZrleSettingTakesAutoTrueOrFalse)
+{
+    struct Case {
+        const char* value;
+        ZrleChoice choice;
+        const char* warning;
+    };
+    const Case cases[] = {
+        { nullptr, ZrleChoice::Auto, "" },
+        { "", ZrleChoice::Auto, "" },
+        { "auto", ZrleChoice::Auto, "" },
+        { "true", ZrleChoice::Always, "" },
+        { "false", ZrleChoice::Never, "" },
+        { "yes", ZrleChoice::Auto,
+            "trevalo: setting zrle = \"yes\" is not usable (auto, true or false), using auto\n" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value ? c.value : "(none)");
+        zrleChoice = ZrleChoice::Never;
+        testing::internal::CaptureStderr();
+        applyZrleSetting(c.value);
+        EXPECT_EQ(zrleChoice, c.choice);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.warning);
+    }
+}
+
 TEST_F(ArgsTest, ListenLeavesTheTargetAlone)
 {
     testing::internal::CaptureStderr();

@@ -11,6 +11,7 @@
 #include "rfbproto.h"
 #include "scratch_dir.h"
 #include "viewer_settings.h"
+#include "zrle_stream.h"
 
 #include <array>
 #include <cstring>
@@ -26,6 +27,7 @@ using namespace std::chrono_literals;
 using rfbtest::RfbStream;
 using rfbtest::TestFramebuffer;
 using rfbtest::UpdateBuilder;
+using rfbtest::ZrleEncoder;
 
 namespace {
 
@@ -204,10 +206,37 @@ TEST_F(HostileServerTest, RectanglesAndUnknownMessagesThatPutTheStreamOutOfStepE
             "trevalo: unknown message type 255 from VNC server\nrfb msg\n" },
         { "encoding 3", update(oneHeader(0, 0, 1, 1, 3)), LoopCase::Stays, kCommLost,
             "trevalo: unknown rect encoding 3\nrfb msg\n" },
-        { "encoding 16 (ZRLE)", update(oneHeader(0, 0, 1, 1, 16)), LoopCase::Stays, kCommLost,
-            "trevalo: unknown rect encoding 16\nrfb msg\n" },
         { "a pseudo-encoding", update(oneHeader(0, 0, 1, 1, 0xFFFFFF21)), LoopCase::Stays,
             kCommLost, "trevalo: unknown rect encoding -223\nrfb msg\n" },
+    };
+    for (const LoopCase& c : cases)
+        runCase(c);
+}
+
+// A ZRLE rectangle of 4 x 2 pixels at the corner whose inflated data is tiles.
+RfbStream zrleUpdate(const RfbStream& tiles)
+{
+    ZrleEncoder encoder;
+    UpdateBuilder u;
+    encoder.rectFromData(u, { W - 4, H - 2, 4, 2 }, tiles);
+    return u.message();
+}
+
+TEST_F(HostileServerTest, CorruptZrleDataEndsTheSession)
+{
+    UpdateBuilder notZlib = oneHeader(0, 0, 1, 1, rfbEncodingZRLE);
+    notZlib.body().u32(8).u32(0x01020304).u32(0x05060708); // length, then no zlib header
+    const std::string corrupt = "trevalo: corrupt ZRLE data: ";
+    const LoopCase cases[] = {
+        { "not a zlib stream", notZlib.message(), LoopCase::Stays, kCommLost,
+            corrupt + "incorrect header check\nrfb msg\n" },
+        { "a palette of 17 colours", zrleUpdate(RfbStream().u8(17)), LoopCase::Stays, kCommLost,
+            corrupt + "an unknown tile sub-encoding\nrfb msg\n" },
+        { "a palette index past the palette",
+            zrleUpdate(RfbStream().u8(130).pixel(A).pixel(B).u8(5)), LoopCase::Stays, kCommLost,
+            corrupt + "a palette index past the palette\nrfb msg\n" },
+        { "a run past the tile", zrleUpdate(RfbStream().u8(128).pixel(A).u8(255).u8(255)),
+            LoopCase::Stays, kCommLost, corrupt + "a run past the end of its tile\nrfb msg\n" },
     };
     for (const LoopCase& c : cases)
         runCase(c);
@@ -261,6 +290,14 @@ TEST_F(HostileServerTest, HugeCountsAndLengthsCostNoMemoryAndFailWhenTheDataStop
                 LoopCase::Closes, kCommLost, lostByClose });
     cases.push_back(
         { "cut text of 0xFFFFFFFF bytes", cutText, LoopCase::Closes, kCommLost, lostByClose });
+    // A huge compressed length ahead of a short stream of solid tiles over the whole desktop.
+    RfbStream solidTiles;
+    solidTiles.u8(1).pixel(B);
+    ZrleEncoder encoder;
+    UpdateBuilder zrle = oneHeader(0, 0, W, H, rfbEncodingZRLE);
+    zrle.body().u32(0xFFFFFFFF).append(encoder.compress(solidTiles));
+    cases.push_back({ "ZRLE length of 0xFFFFFFFF bytes", zrle.message(), LoopCase::Closes,
+        kCommLost, lostByClose });
     cases.push_back({ "cut text, then a reset", cutText, LoopCase::Resets, kCommLost,
         "trevalo: read: Connection reset by peer\nrfb msg\n" });
     for (const LoopCase& c : cases)

@@ -1,5 +1,7 @@
 #include "args.h"
+#include "cursor.h"
 #include "deskfeed.h"
+#include "desktopsize.h"
 #include "fake_server.h"
 #include "netns_pair.h"
 #include "rfbproto.h"
@@ -39,7 +41,11 @@ protected:
         resetViewerSettings();
         get_fbinfo();
     }
-    void TearDown() override { closeEngine(); }
+    void TearDown() override
+    {
+        closeEngine();
+        resetViewerSettings();
+    }
 
     void connect(FakeServer& peer)
     {
@@ -93,23 +99,53 @@ struct EncodingCase {
     std::vector<const char*> options;
     std::vector<uint32_t> sameMachine;
     std::vector<uint32_t> otherMachine;
+    ZrleChoice zrle = ZrleChoice::Auto;
+    bool takesPseudoEncodings = false; // the program takes DesktopSize and Cursor
 };
 
+bool takeAnySize(unsigned, unsigned)
+{
+    return true;
+}
+
+void takeAnyShape(const CursorShape&) { }
+
+void setUpCase(const EncodingCase& c)
+{
+    resetViewerSettings();
+    parseOptions(c.options);
+    zrleChoice = c.zrle;
+    deskfeed_set_resize_hook(c.takesPseudoEncodings ? takeAnySize : nullptr);
+    deskfeed_set_cursor_hook(c.takesPseudoEncodings ? takeAnyShape : nullptr);
+}
+
+std::vector<uint32_t> tenRawAfter(std::vector<uint32_t> first)
+{
+    first.resize(10, 0);
+    return first;
+}
+
 const std::vector<EncodingCase> encodingCases = {
-    { {}, { 0, 1, 5, 4, 2 }, { 1, 5, 4, 2 } },
-    { { "-shmid", "7" }, { 109, 0, 5, 4, 2 }, { 1, 5, 4, 2 } },
-    { { "-hextile", "-raw" }, { 5, 0, 0, 1, 4, 2 }, { 5, 0, 1, 4, 2 } },
-    { { "-nocopyrect", "-norre", "-nocorre", "-nohextile" }, { 0 }, {} },
-    // Eleven explicit entries: the options keep ten, the message area holds ten.
-    { std::vector<const char*>(11, "-raw"), std::vector<uint32_t>(10, 0),
-        std::vector<uint32_t>(10, 0) },
+    { {}, { 0, 1, 5, 4, 2 }, { 16, 1, 5, 4, 2 } },
+    { {}, { 16, 0, 1, 5, 4, 2 }, { 16, 1, 5, 4, 2 }, ZrleChoice::Always },
+    { {}, { 0, 1, 5, 4, 2 }, { 1, 5, 4, 2 }, ZrleChoice::Never },
+    { { "-shmid", "7" }, { 109, 0, 5, 4, 2 }, { 16, 1, 5, 4, 2 } },
+    { { "-hextile", "-raw" }, { 5, 0, 0, 1, 4, 2 }, { 16, 5, 0, 1, 4, 2 } },
+    { { "-nocopyrect", "-norre", "-nocorre", "-nohextile" }, { 0 }, {}, ZrleChoice::Never },
+    // Eleven explicit entries: the options keep ten, the message area holds ten, ZRLE first.
+    { std::vector<const char*>(11, "-raw"), tenRawAfter({}), tenRawAfter({ 16 }) },
+    // The pseudo-encodings come last, outside the ten.
+    { {}, { 16, 0, 1, 5, 4, 2, 0xFFFFFF21, 0xFFFFFF11 }, { 16, 1, 5, 4, 2, 0xFFFFFF21, 0xFFFFFF11 },
+        ZrleChoice::Always, true },
+    { std::vector<const char*>(11, "-raw"),
+        { 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFFFFFF21, 0xFFFFFF11 },
+        { 16, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFFFFFF21, 0xFFFFFF11 }, ZrleChoice::Auto, true },
 };
 
 TEST_F(ClientMessagesTest, EncodingListsForAServerOnThisMachine)
 {
     for (const EncodingCase& c : encodingCases) {
-        resetViewerSettings();
-        parseOptions(c.options);
+        setUpCase(c);
         FakeServer peer;
         connect(peer);
         ASSERT_TRUE(SetFormatAndEncodings());
@@ -125,8 +161,7 @@ TEST_F(ClientMessagesTest, EncodingListsForAServerOnAnotherMachine)
         GTEST_SKIP() << machines.reason();
     }
     for (const EncodingCase& c : encodingCases) {
-        resetViewerSettings();
-        parseOptions(c.options);
+        setUpCase(c);
         std::unique_ptr<FakeServer> peer;
         machines.onServer([&] { peer = std::make_unique<FakeServer>(NetnsPair::serverAddress); });
         machines.onClient([&] { connect(*peer); });

@@ -3,7 +3,7 @@
 foreach(name args_test rfbproto_setup_test rfbproto_client_test)
     trevalo_unit_test(${name} trevalo_fakeserver trevalo_viewer trevalo_prefs GTest::gmock)
 endforeach()
-foreach(name sockets_test deskfeed_test)
+foreach(name sockets_test deskfeed_test desktopsize_test)
     trevalo_unit_test(${name} THREADS trevalo_fakeserver trevalo_viewer trevalo_prefs GTest::gmock)
 endforeach()
 trevalo_unit_test(servername_test trevalo_servername)

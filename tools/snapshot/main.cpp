@@ -5,6 +5,7 @@
 #include "certificate_trust.h"
 #include "connect_guard.h"
 #include "deskfeed.h"
+#include "desktopsize.h"
 #include "fbgl.h"
 #include "png_writer.h"
 #include "snapshot_options.h"
@@ -19,6 +20,9 @@
 namespace {
 
 UpdateWatch updateWatch;
+// The buffer the communication thread decodes into; the main thread reads it once that thread
+// has been joined.
+VideoBuffer* decodedVideo = nullptr;
 
 void onUpdate()
 {
@@ -46,12 +50,27 @@ CertificateAnswer trustGivenFingerprint(const char* server, const char* fingerpr
     return CertificateAnswer::Refuse;
 }
 
+// The server changed the desktop's size: a buffer of the new size replaces the old one, on the
+// communication thread, the only one that uses it meanwhile.
+bool takeNewSize(unsigned width, unsigned height)
+{
+    if (std::string error = checkScalerSize(width, height); !error.empty()) {
+        fail(error);
+        return false;
+    }
+    *decodedVideo = allocateVideoBuffer(static_cast<int>(width), static_cast<int>(height));
+    deskfeed_set_framebuffer(decodedVideo->pixels.data(), decodedVideo->pitch, width, height);
+    return true;
+}
+
 // Runs the update loop until the picture has settled, then stops it the orderly way.
 WatchResult watchUpdates(const SnapshotOptions& options, VideoBuffer& video,
     std::chrono::steady_clock::time_point deadline)
 {
     global_framebuffer.v_xsize = video.pitch;
     deskfeed_set_update_hook(onUpdate);
+    decodedVideo = &video;
+    deskfeed_set_resize_hook(takeNewSize);
     std::atomic<bool> stop { false };
     std::thread comm([&] {
         handleVncComm(video.pixels.data(), &stop);
@@ -110,6 +129,7 @@ int main(int argc, char** argv)
     applySecuritySetting(prefs.getViewerSetting("security").GetCString());
     givenFingerprint = options.fingerprint;
     setCertificateQuestion(trustGivenFingerprint);
+    applyZrleSetting(prefs.getViewerSetting("zrle").GetCString());
     armConnectGuard(options.timeoutSeconds);
     int connected = connectToVncServer(argc, argv);
     releaseConnectGuard();
