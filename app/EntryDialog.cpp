@@ -37,32 +37,6 @@ std::string visibleTail(const CascadeFont& font, const std::string& text, uint32
     return text.substr(start);
 }
 
-// The text broken at blanks into lines no wider than width (a single longer word is a line of
-// its own, cut when drawn).
-std::vector<std::string> wrap(const CascadeFont& font, const std::string& text, uint32_t width)
-{
-    std::vector<std::string> lines;
-    std::string line;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find(' ', start);
-        if (end == std::string::npos)
-            end = text.size();
-        const std::string word = text.substr(start, end - start);
-        const std::string longer = line.empty() ? word : line + " " + word;
-        if (!line.empty() && font.GetTextExtent(longer).w > width) {
-            lines.push_back(line);
-            line = word;
-        } else {
-            line = longer;
-        }
-        start = end + 1;
-    }
-    if (!line.empty())
-        lines.push_back(line);
-    return lines;
-}
-
 } // namespace
 
 EntryDialog::EntryDialog(bool masked, bool offerRemember, size_t maxLength)
@@ -206,7 +180,7 @@ void EntryDialog::OnPaint(CascadeBitmap& bitmap)
 
     const CascadeFont messageFont = dialogFont(18);
     const uint32_t messageWidth = rect.w - 2 * uint32_t(kTextInset);
-    const std::vector<std::string> lines = wrap(messageFont, m_message.str(), messageWidth);
+    const std::vector<std::string> lines = wrapToWidth(messageFont, m_message.str(), messageWidth);
     for (size_t i = 0; i < std::min<size_t>(lines.size(), kMessageLines); ++i) {
         bitmap.DrawTextInRect(messageFont,
             CascadeRect(rect.x + kTextInset, rect.y + kMessageTop + int32_t(i) * kMessageLineHeight,

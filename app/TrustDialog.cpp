@@ -11,6 +11,7 @@ constexpr uint32_t kDialogWidth = 760;
 constexpr int32_t kTitleTop = 12;
 constexpr int32_t kTitleHeight = 44;
 constexpr int32_t kLineHeight = 28;
+constexpr uint32_t kTextPoints = 20;
 constexpr int32_t kTextInset = 20;
 constexpr uint32_t kChoiceWidth = 160;
 constexpr uint32_t kChoiceHeight = 40;
@@ -62,9 +63,16 @@ void TrustDialog::open(uint64_t request, const std::vector<std::string>& lines)
     m_lines = lines;
     m_bTrustHighlighted = false;
     const CascadeDims screen = CascadeScreen().GetScreenDims();
-    const uint32_t height = uint32_t(kTitleTop + kTitleHeight)
-        + uint32_t(kLineHeight) * uint32_t(m_lines.size()) + kMargin + kChoiceHeight + kMargin;
     const uint32_t width = std::min(kDialogWidth, screen.w);
+    // A long reason from the TLS library takes as many lines as it needs.
+    m_shownLines.clear();
+    const CascadeFont textFont = dialogFont(kTextPoints);
+    for (const std::string& line : m_lines) {
+        for (std::string& part : wrapToWidth(textFont, line, width - 2 * uint32_t(kTextInset)))
+            m_shownLines.push_back(std::move(part));
+    }
+    const uint32_t height = uint32_t(kTitleTop + kTitleHeight)
+        + uint32_t(kLineHeight) * uint32_t(m_shownLines.size()) + kMargin + kChoiceHeight + kMargin;
     SetRectAbsolute(CascadeRect(int32_t(screen.w - width) / 2,
         int32_t(screen.h - std::min(height, screen.h)) / 2, width, height));
     Materialize(kAppNormal);
@@ -115,9 +123,9 @@ void TrustDialog::OnPaint(CascadeBitmap& bitmap)
     bitmap.DrawTextInRect(dialogFont(28),
         CascadeRect(rect.x, rect.y + kTitleTop, rect.w, uint32_t(kTitleHeight)),
         "Trust this server?", kDialogTitleColor, kTextCenterHorizontally);
-    const CascadeFont textFont = dialogFont(20);
+    const CascadeFont textFont = dialogFont(kTextPoints);
     int32_t top = rect.y + kTitleTop + kTitleHeight;
-    for (const std::string& line : m_lines) {
+    for (const std::string& line : m_shownLines) {
         bitmap.DrawTextInRect(textFont,
             CascadeRect(
                 rect.x + kTextInset, top, rect.w - 2 * uint32_t(kTextInset), uint32_t(kLineHeight)),

@@ -46,6 +46,7 @@ private:
     FrameworkRequest<CertificateAnswer> m_request;
     uint64_t m_shownRequest = 0;
     std::vector<std::string> m_lines;
+    std::vector<std::string> m_shownLines; // m_lines wrapped to the dialog's width
     bool m_bTrustHighlighted = false;
 };
 

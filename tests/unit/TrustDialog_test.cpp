@@ -116,4 +116,44 @@ TEST_F(TrustDialogTest, TheFrameworkThreadIsNeverMadeToWaitForItself)
     EXPECT_FALSE(dialog().IsShown());
 }
 
+class TrustDialogPlacementTest : public testing::TestWithParam<unsigned long> {
+protected:
+    void TearDown() override { CascadeScreen::SelectOutputResolution(1); }
+};
+
+// The dialog lies inside the screen on every output, a long reason wrapped.
+TEST_P(TrustDialogPlacementTest, FitsTheScreen)
+{
+    ASSERT_TRUE(CascadeScreen::SelectOutputResolution(GetParam()));
+    AppHarness harness;
+    harness.start({ "127.0.0.1:" + std::to_string(apptest::closedPort()) });
+    TrustDialog& dialog = *harness.app().pTrustDialog;
+    const std::string problem = "The certificate is NOT trusted. The certificate issuer is "
+                                "unknown. The name in the certificate does not match the "
+                                "expected. The certificate chain uses expired certificate.";
+    auto answer = std::async(
+        std::launch::async, [&] { return dialog.Request("pc:1", kFingerprint, problem); });
+    for (int i = 0; i < 5000 && !dialog.IsShown(); ++i) {
+        harness.app().RunUntilIdle();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (!dialog.IsShown()) {
+        harness.app().Terminate(0); // lets the request go
+        FAIL() << "no dialog";
+    }
+    const CascadeDims screen = CascadeScreen().GetScreenDims();
+    const CascadeRect whole(0, 0, screen.w, screen.h);
+    const CascadeRect rect = dialog.GetRectAbsolute();
+    EXPECT_EQ(rect.Intersect(whole), rect);
+    // Title, choices and more lines than the five given: the reason took more than one.
+    EXPECT_GT(rect.h, 44u + 12u + 6u * 28u + 16u + 40u + 16u);
+    harness.press(kRemoteBack);
+    EXPECT_EQ(answer.get(), CertificateAnswer::Refuse);
+}
+
+INSTANTIATE_TEST_SUITE_P(Outputs, TrustDialogPlacementTest, testing::Values(0, 1, 2),
+    [](const testing::TestParamInfo<unsigned long>& info) {
+        return "Output" + std::to_string(info.param);
+    });
+
 } // namespace
