@@ -62,9 +62,16 @@ size_t firstBadLine(const std::string& data)
 
 enum class Loaded { Parsed, Missing, Unusable };
 
-// Reads the store into file. A missing file leaves file empty; Unusable has been reported.
-Loaded loadStore(const std::string& path, GKeyFile* file)
+// Reads the store into file. A missing file leaves file empty; Unusable has been reported,
+// and its problem (file and line) is in *problem when given.
+Loaded loadStore(const std::string& path, GKeyFile* file, std::string* problem = nullptr)
 {
+    const auto unusable = [problem](const std::string& what) {
+        reportOnce(what + "; no settings are used and the file is left unchanged");
+        if (problem)
+            *problem = what;
+        return Loaded::Unusable;
+    };
     gchar* contents = nullptr;
     gsize length = 0;
     GError* rawError = nullptr;
@@ -72,18 +79,14 @@ Loaded loadStore(const std::string& path, GKeyFile* file)
         Error error(rawError, &g_error_free);
         if (g_error_matches(rawError, G_FILE_ERROR, G_FILE_ERROR_NOENT))
             return Loaded::Missing;
-        reportOnce("Cannot read the settings file: " + std::string(rawError->message)
-            + "; no settings are used and the file is left unchanged");
-        return Loaded::Unusable;
+        return unusable("Cannot read the settings file: " + std::string(rawError->message));
     }
     const std::string data(contents, length);
     g_free(contents);
     if (!g_key_file_load_from_data(file, data.data(), data.size(), keyFileFlags, &rawError)) {
         Error error(rawError, &g_error_free);
-        reportOnce("The settings file " + path + " cannot be read at line "
-            + std::to_string(firstBadLine(data)) + ": " + rawError->message
-            + "; no settings are used and the file is left unchanged");
-        return Loaded::Unusable;
+        return unusable("The settings file " + path + " cannot be read at line "
+            + std::to_string(firstBadLine(data)) + ": " + rawError->message);
     }
     return Loaded::Parsed;
 }
@@ -149,6 +152,14 @@ std::string CascadeSettings::StorePath()
         base = std::string(home && home[0] ? home : g_get_home_dir()) + "/.config";
     }
     return base + "/cascade/settings.ini";
+}
+
+std::string CascadeSettings::ReadProblem()
+{
+    KeyFile file = newKeyFile();
+    std::string problem;
+    loadStore(StorePath(), file.get(), &problem);
+    return problem;
 }
 
 bool CascadeSettings::IsStorableKey(const CascadeString& key)

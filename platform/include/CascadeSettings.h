@@ -36,6 +36,9 @@ public:
     static bool IsStorableKey(const CascadeString& key);
     // The store's file as the environment names it now.
     static std::string StorePath();
+    // Why the store cannot be read now (file, line and the parser's words), as it is reported;
+    // empty when it can be (a missing file can).
+    static std::string ReadProblem();
 
 private:
     CascadeString m_strSection;
