@@ -1,4 +1,6 @@
 #include "args.h"
+#include "connect_outcome.h"
+#include "password_request.h"
 #include "passwordlookup.h"
 #include "passwordprompt.h"
 #include "rfbproto.h"
@@ -8,6 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <utility>
 
 namespace {
 
@@ -28,25 +32,40 @@ struct Password {
     }
 };
 
-bool reportReadingFailed()
+// reason: what the notice says, empty when simply none was had.
+bool reportReadingFailed(std::string reason = {})
 {
+    // Given up on purpose: no failure to tell.
+    if (PasswordRequestGivenUp())
+        return false;
     fprintf(stderr, "%s: Reading password failed\n", programName);
+    noteConnectFailure(ConnectFailure::NoPassword, std::move(reason));
     return false;
 }
 
-// The password from the file named by -passwd, else the store, else the terminal prompt.
+// Asks on the terminal, else through the request of a run without one.
+bool askPassword(const char* pszServer, char* buf, size_t size)
+{
+    if (HaveTerminal())
+        return readPasswordFromTerminal("Password: ", buf, size, PasswordRequestGivenUp);
+    return RequestPassword(pszServer, buf, size);
+}
+
+// The password from the file named by -passwd, else the store, else asked for.
 bool obtainPassword(const char* pszServer, Password& password)
 {
     if (passwdFile) {
         password.fromFile = vncDecryptPasswdFromFile(passwdFile);
-        return password.fromFile ? true : reportReadingFailed();
+        return password.fromFile ? true
+                                 : reportReadingFailed(std::string("The password file ")
+                                     + passwdFile + " cannot be read.");
     }
     fprintf(stderr, "Trying to find password in prefs\n");
     if (getPassword(pszServer, password.typedOrStored))
         return true;
     fflush(stdout); // the lookup's not-found line comes before the prompt
     char* typed = password.typedOrStored;
-    if (!readPasswordFromTerminal("Password: ", typed, sizeof password.typedOrStored) || !*typed)
+    if (!askPassword(pszServer, typed, sizeof password.typedOrStored) || !*typed)
         return reportReadingFailed();
     if (strlen(typed) > vncPasswdLength)
         explicit_bzero(typed + vncPasswdLength, strlen(typed + vncPasswdLength));
@@ -61,13 +80,18 @@ bool reportResult(uint32_t result)
         return true;
     case rfbVncAuthFailed:
         fprintf(stderr, "%s: VNC authentication failed\n", programName);
+        noteConnectFailure(ConnectFailure::WrongPassword, "The server did not accept it.");
         return false;
     case rfbVncAuthTooMany:
         fprintf(stderr, "%s: VNC authentication failed - too many tries\n", programName);
+        noteConnectFailure(ConnectFailure::WrongPassword,
+            "Too many tries: the server refuses logins for a while.");
         return false;
     default:
         fprintf(stderr, "%s: Unknown VNC authentication result: %d\n", programName,
             static_cast<int>(result));
+        noteConnectFailure(ConnectFailure::Refused,
+            "It gave an unknown answer to the password (" + std::to_string(result) + ").");
         return false;
     }
 }
@@ -82,6 +106,8 @@ bool AuthenticateVNC(int sock, const char* pszServer, bool oldScheme)
             "You should kill your old desktop(s) and restart.\n"
             "If you really need to connect to this desktop use quenby3.2\n\n",
             programName);
+        noteConnectFailure(
+            ConnectFailure::UnsupportedSecurity, "The old VNC Authentication of RFB 3.2");
         return false;
     }
     unsigned char challenge[rfbChallengeLength];

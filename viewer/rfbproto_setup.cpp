@@ -1,9 +1,13 @@
 #include "args.h"
+#include "connect_outcome.h"
+#include "keepalive.h"
 #include "rfbproto.h"
 #include "sockets.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <memory>
+#include <string>
 
 int rfbsock = -1;
 rfbServerInitMsg si;
@@ -35,6 +39,18 @@ std::unique_ptr<char[]> readServerText(int sock, uint32_t length, const char* wh
     return text;
 }
 
+// A server that closed or went quiet before its version: a VNC server that turned us away
+// without a word, or something else.
+void noteSilentPeer(int error)
+{
+    if (ConnectionAborted())
+        return;
+    noteConnectFailure(ConnectFailure::NotVnc,
+        error == EAGAIN || error == EWOULDBLOCK
+            ? "It did not answer within " + std::to_string(setupTimeoutMs / 1000) + " s."
+            : "It closed the connection without a word.");
+}
+
 bool readU32(int sock, uint32_t* value)
 {
     if (!ReadExact(sock, reinterpret_cast<char*>(value), sizeof *value)) {
@@ -52,9 +68,12 @@ bool exchangeVersions(int sock, bool* oldScheme)
         errorMessageFromReadExact = false;
     }
     rfbProtocolVersionMsg pv;
+    errno = 0;
     bool received = ReadExact(sock, pv, rfbProtocolVersionLength);
+    const int error = errno;
     errorMessageFromReadExact = true;
     if (!received) {
+        noteSilentPeer(error);
         return false;
     }
     pv[rfbProtocolVersionLength] = '\0';
@@ -63,6 +82,7 @@ bool exchangeVersions(int sock, bool* oldScheme)
     int minor = 0;
     if (sscanf(pv, "RFB %03d.%03d\n", &major, &minor) != 2) {
         fprintf(stderr, "%s: Not a valid VNC server\n", programName);
+        noteConnectFailure(ConnectFailure::NotVnc, "It does not answer as a VNC server does.");
         return false;
     }
     fprintf(stderr, "%s: VNC server supports protocol version %d.%d (viewer %d.%d)\n", programName,
@@ -74,6 +94,14 @@ bool exchangeVersions(int sock, bool* oldScheme)
     char reply[32];
     snprintf(reply, sizeof reply, "RFB %03d.%03d\n", viewerMajor, replyMinor);
     return WriteExact(sock, reply, rfbProtocolVersionLength);
+}
+
+void noteUnsupportedSecurity(uint32_t scheme)
+{
+    const std::string name = securityTypeName(scheme);
+    const std::string number = "number " + std::to_string(scheme);
+    noteConnectFailure(ConnectFailure::UnsupportedSecurity,
+        name.empty() ? "Security type " + number : name + " (" + number + ")");
 }
 
 bool negotiateSecurity(int sock, const char* pszServer, bool oldScheme)
@@ -92,6 +120,7 @@ bool negotiateSecurity(int sock, const char* pszServer, bool oldScheme)
         if (reason) {
             fprintf(stderr, "%s: VNC connection failed: %.*s\n", programName,
                 static_cast<int>(reasonLength), reason.get());
+            noteConnectFailure(ConnectFailure::Refused, reason.get());
         }
         return false;
     }
@@ -103,6 +132,7 @@ bool negotiateSecurity(int sock, const char* pszServer, bool oldScheme)
     default:
         fprintf(stderr, "%s: Unknown authentication scheme from VNC server: %d\n", programName,
             static_cast<int>(scheme));
+        noteUnsupportedSecurity(scheme);
         return false;
     }
 }
@@ -145,11 +175,16 @@ bool ConnectToRFBServer(const char* host, int port)
     unsigned int addr = 0;
     if (!StringToIPAddr(host, &addr)) {
         fprintf(stderr, "%s: couldn't convert '%s' to host address\n", programName, host);
+        noteConnectFailure(ConnectFailure::Unreachable, "Name not found");
         return false;
     }
     rfbsock = ConnectToTcpAddr(addr, port);
     if (rfbsock < 0) {
+        const int error = errno;
+        if (ConnectionAborted())
+            return false;
         fprintf(stderr, "%s: unable to connect to VNC server\n", programName);
+        noteConnectFailure(ConnectFailure::Unreachable, systemReason(error));
         return false;
     }
     return true;
@@ -159,7 +194,11 @@ bool InitialiseRFBConnection(const char* pszServer, int sock)
 {
     bool oldScheme = false;
     if (!exchangeVersions(sock, &oldScheme) || !negotiateSecurity(sock, pszServer, oldScheme)
-        || !exchangeInit(sock) || !ClearTransferTimeout(sock)) {
+        || !exchangeInit(sock) || !ClearTransferTimeout(sock) || !KeepSessionAlive(sock)) {
+        // A transfer that failed later on: the server went away during the set-up.
+        if (!ConnectionAborted())
+            noteConnectFailure(
+                ConnectFailure::NotVnc, "It closed the connection during the set-up.");
         return false;
     }
     fprintf(stderr, "%s: Desktop name \"%s\"\n", programName, desktopName);

@@ -3,6 +3,8 @@
 #include "connect_guard.h"
 #include "deskfeed.h"
 #include "fbgl.h"
+#include "password_request.h"
+#include "passwordprompt.h"
 #include "png_writer.h"
 #include "snapshot_options.h"
 #include "update_watch.h"
@@ -87,6 +89,10 @@ int main(int argc, char** argv)
         return fail(error + "\n" + snapshotUsage());
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.timeoutSeconds);
 
+    // Run with no terminal, as getpass does: the password from standard input.
+    SetPasswordRequest([](const char*, char* buf, size_t size) {
+        return readPasswordFromStandardInput("Password: ", buf, size, PasswordRequestGivenUp);
+    });
     armConnectGuard(options.timeoutSeconds);
     int connected = connectToVncServer(argc, argv);
     releaseConnectGuard();

@@ -1,0 +1,39 @@
+#include "keepalive.h"
+
+#include "args.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
+namespace {
+
+// Probes start after 10 s of silence and come every 5 s; three unanswered ones end the link.
+constexpr int kIdleSeconds = 10;
+constexpr int kProbeIntervalSeconds = 5;
+constexpr int kProbeCount = 3;
+// The same bound for data in flight: a round trip of seconds with loss still fits many times.
+constexpr unsigned kUnacknowledgedMs = (kIdleSeconds + kProbeIntervalSeconds * kProbeCount) * 1000;
+
+bool setInt(int sock, int level, int name, int value)
+{
+    return setsockopt(sock, level, name, &value, sizeof value) == 0;
+}
+
+} // namespace
+
+bool KeepSessionAlive(int sock)
+{
+    const unsigned userTimeout = kUnacknowledgedMs;
+    if (setInt(sock, SOL_SOCKET, SO_KEEPALIVE, 1)
+        && setInt(sock, IPPROTO_TCP, TCP_KEEPIDLE, kIdleSeconds)
+        && setInt(sock, IPPROTO_TCP, TCP_KEEPINTVL, kProbeIntervalSeconds)
+        && setInt(sock, IPPROTO_TCP, TCP_KEEPCNT, kProbeCount)
+        && setsockopt(sock, IPPROTO_TCP, TCP_USER_TIMEOUT, &userTimeout, sizeof userTimeout) == 0)
+        return true;
+    fprintf(stderr, "%s: keepalive: setsockopt: %s\n", programName, strerror(errno));
+    return false;
+}
