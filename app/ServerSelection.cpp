@@ -3,7 +3,6 @@
 #include "TrevaloWindow.h"
 #include "VncPrefs.h"
 #include "args.h"
-#include "deskfeed.h"
 
 #include <cstdio>
 #include <cstring>
@@ -97,6 +96,14 @@ bool ServerSelection::HandleSelectEvent()
     return true;
 }
 
+void ServerSelection::showServer(const CascadeString& name)
+{
+    for (int i = 0; i < ciServers; ++i) {
+        if (astrServerNames[i] == name)
+            SetCurrentChoiceIndex(uint32_t(i));
+    }
+}
+
 bool ServerSelection::OnNavKey(unsigned long nKey, CascadeWindow*& pProposedNewFocusWnd)
 {
     if (nKey == kRemoteUp) {
@@ -124,11 +131,14 @@ bool ServerSelection::OnKeyDown(unsigned long nKey)
     switch (nKey) {
     case kRemoteSelect:
         close();
-        if (HandleSelectEvent() && connectToVncServerRaw() == 0)
-            pWindowVnc->setupVncWindow();
+        if (HandleSelectEvent())
+            pWindowVnc->connectToTarget();
+        else
+            pWindowVnc->pickerClosed();
         return true;
     case kRemoteKeyboard:
         close();
+        pWindowVnc->pickerClosed();
         return true;
     case kRemoteExit:
         pWindowVnc->OnKeyDown(nKey);
@@ -151,8 +161,10 @@ void ServerSelection::OnPaint(CascadeBitmap& bitmap)
 
     CascadeSpinnerWidget::OnPaint(bitmap);
     if (ciServers == 0) {
-        bitmap.DrawTextInRect(CascadeFont(), GetRectAbsolute(), "No stored servers",
-            kNoServersColor, kTextCenterVertically | kTextCenterHorizontally);
+        const bool bUnreadable = !CascadeSettings::ReadProblem().empty();
+        bitmap.DrawTextInRect(CascadeFont(), GetRectAbsolute(),
+            bUnreadable ? "Settings cannot be read" : "No stored servers", kNoServersColor,
+            kTextCenterVertically | kTextCenterHorizontally);
     }
 }
 

@@ -1,7 +1,9 @@
 // The server picker: a spinner of the stored servers under the title "Select a Server", shown
 // when the command-line server cannot be reached. Select takes the shown server as the
-// connection target, connects and has the viewer window set up the desktop; the keyboard key
-// closes it without connecting. With no stored servers it says so, and Select only closes it.
+// connection target and has the viewer window connect to it; the keyboard key closes it
+// without connecting. With no stored servers it says so (or that the settings cannot be read),
+// and Select only closes it. Closed without a server, it tells the viewer window, which says
+// that no server is connected.
 //
 // A top-level window of its own, built and set up once by the application and never deleted.
 // Framework thread only.
@@ -27,6 +29,8 @@ public:
     // Sets hostname, port and pszServer from the shown server. False, changing nothing, when
     // there is no server or its name is too long to keep.
     bool HandleSelectEvent();
+    // Shows the stored server of that name, when there is one (the one that just failed).
+    void showServer(const CascadeString& name);
 
     bool OnNavKey(unsigned long nKey, CascadeWindow*& pProposedNewFocusWnd) override;
     bool OnKeyDown(unsigned long nKey) override;

@@ -86,6 +86,10 @@ void TrevaloWindow::setupVncWindow()
     if (!bOk) {
         releaseScaler();
         std::fputs("Could not set up the video scaler\n", stderr);
+        if (source.w > VideoScaler::kMaxSourceSide || source.h > VideoScaler::kMaxSourceSide) {
+            showTooLarge();
+            return;
+        }
         CascadeApp::s_pTheApp->Terminate(1);
         return;
     }
@@ -94,7 +98,8 @@ void TrevaloWindow::setupVncWindow()
     s_pShownScaler = &m_scaler;
     deskfeed_set_update_hook(notifyVideoChanged);
     std::printf("OnAppInit: about to start thread\n");
-    startCommThread();
+    m_bDesktopShown = true;
+    m_driver.startUpdates(m_pScalerVRAM);
     std::printf("Setting focus\n");
     SetFocus(true);
 }

@@ -37,6 +37,12 @@ void VncPrefs::readServerList()
     }
 }
 
+bool VncPrefs::reconnectEnabled() const
+{
+    CascadeString value;
+    return !ReadStringValue("reconnect", value) || value.str() != "false";
+}
+
 CascadeString VncPrefs::getServer(int iiServer) const
 {
     if (iiServer < 0 || iiServer >= ciServers)

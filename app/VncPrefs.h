@@ -29,6 +29,9 @@ public:
     // True with the clear password (at most 8 characters) when one is stored for strServer,
     // given as host:display.
     bool getPassword(CascadeString strServer, CascadeString& strPassword) const;
+    // The setting reconnect: false keeps the old end of a lost connection (status 1), for
+    // scripts; anything else, or none, reconnects.
+    bool reconnectEnabled() const;
 
 private:
     friend int ::getPassword(const char* pszServer, char* pszPassword);

@@ -147,6 +147,11 @@ int ConnectToTcpAddr(unsigned int addr, int port)
     if (connect(sock, reinterpret_cast<sockaddr*>(&address), sizeof address) < 0) {
         return abandonSocket(sock, ": ConnectToTcpAddr: connect");
     }
+    // An abort just before connect found nothing to shut down: end the connection here.
+    if (ConnectionAborted()) {
+        errno = ECONNABORTED;
+        return abandonSocket(sock, "");
+    }
     int one = 1;
     if (setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one) < 0) {
         return abandonSocket(sock, ": ConnectToTcpAddr: setsockopt");

@@ -78,7 +78,8 @@ TEST(SelectTargetLimitTest, RefusesANameTooLongToKeepAndChangesNothing)
     EXPECT_EQ(pszServer, nullptr);
 }
 
-// The application started against a server that does not answer shows the picker.
+// The application started against a server that does not answer shows the picker once its
+// notice is dismissed.
 class PickerTest : public testing::Test {
 protected:
     void startUnreachable(const std::vector<std::string>& extraServers = {})
@@ -89,6 +90,7 @@ protected:
         testing::internal::CaptureStdout();
         pHarness->start({ unreachable });
         startOutput = testing::internal::GetCapturedStdout();
+        pHarness->press(kRemoteBack);
     }
     ServerSelection& picker() { return *pHarness->app().pServerSelection; }
 
@@ -128,7 +130,7 @@ TEST_F(PickerTest, UpAndDownGoBackToTheFirstServer)
     }
 }
 
-TEST_F(PickerTest, KeyboardKeyClosesWithoutConnecting)
+TEST_F(PickerTest, KeyboardKeyClosesWithoutConnectingAndSaysSo)
 {
     startUnreachable({ "b:1" });
     pHarness->press(kRemoteRight);
@@ -136,8 +138,13 @@ TEST_F(PickerTest, KeyboardKeyClosesWithoutConnecting)
     pHarness->press(kRemoteKeyboard);
     EXPECT_THAT(testing::internal::GetCapturedStdout(), Not(HasSubstr("Connecting")));
     EXPECT_FALSE(picker().IsShown());
-    EXPECT_TRUE(pHarness->window().IsActiveFocus());
+    const NoticeWindow& notice = pHarness->window().notice();
+    EXPECT_TRUE(notice.IsActiveFocus());
+    EXPECT_EQ(notice.GetContent().title, "No server connected");
     EXPECT_EQ(pszServer, unreachable);
+
+    pHarness->press(kRemoteSelect);
+    EXPECT_TRUE(picker().IsActiveFocus());
 }
 
 TEST_F(PickerTest, ExitEndsTheApplication)
@@ -152,6 +159,7 @@ TEST(EmptyPickerTest, SaysSoAndSelectClosesWithoutConnecting)
 {
     AppHarness harness;
     harness.start({ "127.0.0.1:" + std::to_string(apptest::closedPort()) });
+    harness.press(kRemoteBack);
     ServerSelection& picker = *harness.app().pServerSelection;
     ASSERT_TRUE(picker.IsShown());
     EXPECT_EQ(picker.GetChoiceCount(), 0u);
@@ -168,7 +176,7 @@ TEST(EmptyPickerTest, SaysSoAndSelectClosesWithoutConnecting)
     harness.press(kRemoteSelect);
     EXPECT_THAT(testing::internal::GetCapturedStdout(), Not(HasSubstr("Connecting")));
     EXPECT_FALSE(picker.IsShown());
-    EXPECT_TRUE(harness.window().IsActiveFocus());
+    EXPECT_EQ(harness.window().notice().GetContent().title, "No server connected");
 }
 
 struct PlacementCase {
@@ -195,6 +203,7 @@ TEST_P(PickerPlacementTest, PanelTitleAndSpinnerSitLowOnTheScreen)
     ASSERT_TRUE(CascadeScreen::SelectOutputResolution(c.outputIndex));
     AppHarness harness({ "pc:1" });
     harness.start({ "127.0.0.1:" + std::to_string(apptest::closedPort()) });
+    harness.press(kRemoteBack);
     EXPECT_EQ(harness.app().pServerSelection->GetRectAbsolute(), c.spinner);
 
     // The panel, dark blue at alpha 160 over black, covers exactly its rectangle.

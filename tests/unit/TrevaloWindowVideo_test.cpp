@@ -1,6 +1,7 @@
 // The video surface: the scaler set up for the remote framebuffer, and its failure.
 #include "CascadeVideoPlane.h"
 #include "ScalerGeometry.h"
+#include "ServerSelection.h"
 #include "fbgl.h"
 #include "trevalo_app_harness.h"
 
@@ -12,6 +13,7 @@
 namespace {
 
 using apptest::AppHarness;
+using apptest::decodeInputEvents;
 using apptest::pointerEvent;
 using testing::HasSubstr;
 
@@ -67,7 +69,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, VideoSurfaceTest,
         // A pitch wider than the framebuffer: memory, clearing and the engine use the pitch.
         SurfaceCase { 1, 1003, 701, 1024, fitToScaleRect({ 1003, 701 }, { 0, 0, 1280, 720 }) }));
 
-TEST(VideoSurfaceFailureTest, FailedSetupEndsWithItsMessageAndStatusOne)
+// A desktop the scaler cannot take: the connection goes and a notice gives both sizes; it
+// leads to the picker like every failure.
+TEST(VideoSurfaceFailureTest, TooLargeADesktopLetsTheConnectionGoWithANotice)
 {
     AppHarness harness;
     testing::internal::CaptureStderr();
@@ -76,13 +80,20 @@ TEST(VideoSurfaceFailureTest, FailedSetupEndsWithItsMessageAndStatusOne)
     EXPECT_THAT(
         testing::internal::GetCapturedStderr(), HasSubstr("Could not set up the video scaler\n"));
 
-    EXPECT_TRUE(harness.app().IsTerminating());
+    EXPECT_FALSE(harness.app().IsTerminating());
     EXPECT_EQ(CascadeShownVideoPlane(), nullptr);
-    EXPECT_EQ(harness.takeInputEvents(),
+    EXPECT_TRUE(harness.server().waitForClientClose());
+    // No thread ran: nothing but the pointer event came after the set-up.
+    EXPECT_EQ(decodeInputEvents(harness.server().received()),
         std::vector { pointerEvent((VideoScaler::kMaxSourceSide + 1) / 2, 24, 0) });
-    // No thread ran: nothing but that pointer event and the marker came after the set-up.
-    EXPECT_EQ(harness.server().received().size(), 13u + 6 + 8);
-    EXPECT_EQ(harness.finish(), 1);
+    const NoticeWindow& notice = harness.window().notice();
+    EXPECT_TRUE(notice.IsActiveFocus());
+    EXPECT_THAT(notice.GetContent().text.str(), HasSubstr("4097 x 48"));
+    EXPECT_THAT(notice.GetContent().text.str(), HasSubstr("4096 x 4096"));
+
+    harness.press(kRemoteBack);
+    EXPECT_TRUE(harness.app().pServerSelection->IsActiveFocus());
+    EXPECT_EQ(harness.finish(), 0);
 }
 
 } // namespace
