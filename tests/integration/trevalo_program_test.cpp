@@ -292,17 +292,34 @@ TEST_F(TrevaloProgramTest, ArrowsMoveTheServerPointerWithAccelerationAndSelectCl
     EXPECT_EQ(exitWithEscape(), 0);
 }
 
-// An unreachable server on the command line brings up the picker of stored servers; Select on
-// the chosen one connects and shows its desktop.
-TEST_F(TrevaloProgramTest, PickerConnectsToTheChosenStoredServer)
+// Started without a server, the program opens the picker. A refused server picked there shows
+// a notice; a key brings the picker back, and the good server picked then shows its desktop.
+TEST_F(TrevaloProgramTest, ARefusedServerShowsANoticeAndThePickerLeadsOnToAGoodOne)
 {
     startServer();
-    const std::string unreachable = "127.0.0.1:" + std::to_string(apptest::closedPort());
-    storeServers({ unreachable, server->target() });
-    startTrevalo({ unreachable });
-    const CascadeBitmap picker = screenWhen(
-        [](const CascadeBitmap& s) { return apptest::colorNear(s.GetPixel(295, 535), 0, 0, 80); });
-    EXPECT_TRUE(apptest::colorNear(picker.GetPixel(295, 535), 0, 0, 80)) << "no picker panel";
+    const std::string refused = "127.0.0.1:" + std::to_string(apptest::closedPort());
+    storeServers({ refused, server->target() });
+    startTrevalo({});
+    const auto pickerShown
+        = [](const CascadeBitmap& s) { return apptest::colorNear(s.GetPixel(295, 535), 0, 0, 80); };
+    // The notice's panel, dark blue over black, where neither the picker nor any text is.
+    const auto noticeShown = [](const CascadeBitmap& s) {
+        const CascadeColor c = s.GetPixel(170, 360);
+        return c.Red() < 10 && c.Green() < 10 && c.Blue() > 70 && c.Blue() < 100;
+    };
+    EXPECT_TRUE(pickerShown(screenWhen(pickerShown))) << "no picker panel";
+
+    press({ "Return" });
+    const CascadeBitmap notice = screenWhen(noticeShown);
+    keepPicture(notice, "refused_notice");
+    EXPECT_TRUE(noticeShown(notice)) << "no notice";
+    EXPECT_FALSE(pickerShown(notice));
+    EXPECT_TRUE(trevalo->waitForOutput("Couldn't connect, asking for user input", 10s));
+
+    press({ "Return" });
+    const CascadeBitmap picker = screenWhen(pickerShown);
+    EXPECT_TRUE(pickerShown(picker));
+    EXPECT_FALSE(noticeShown(picker));
 
     press({ "Right", "Return" });
     // The desktop comes: the panel is gone, the server's black root shows in the picture.
