@@ -226,5 +226,5 @@ void signal_quit(int sig)
 {
     quit_signal.store(sig);
     quit_requested.store(true);
-    ShutdownConnection(rfbsock);
+    ShutdownCurrentConnection();
 }

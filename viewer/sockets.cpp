@@ -31,8 +31,9 @@ std::mutex writeMutex;
 
 // The connection being opened or in use, so that another thread can end it even inside
 // connect; aborted until AllowConnection, so that an abort before the socket exists holds too.
+// Changed under the mutex; atomic, so that a signal handler may read it without the lock.
 std::mutex connectionMutex;
-int currentSock = -1;
+std::atomic<int> currentSock { -1 };
 bool connectionAborted = false;
 
 bool isShutDown(int sock)
@@ -207,8 +208,14 @@ void AbortConnection()
 {
     std::lock_guard lock(connectionMutex);
     connectionAborted = true;
-    if (currentSock >= 0)
-        ShutdownConnection(currentSock);
+    ShutdownCurrentConnection();
+}
+
+void ShutdownCurrentConnection()
+{
+    const int sock = currentSock.load();
+    if (sock >= 0)
+        ShutdownConnection(sock);
 }
 
 bool ConnectionAborted()

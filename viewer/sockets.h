@@ -35,5 +35,8 @@ void ShutdownConnection(int sock);
 void AllowConnection();
 void AbortConnection();
 bool ConnectionAborted();
+// ShutdownConnection of the connection being opened or in use, if any, without a lock: for a
+// signal handler, which must not read rfbsock while another thread connects.
+void ShutdownCurrentConnection();
 // Closes a connection's socket; after it AbortConnection no longer touches that number.
 void CloseConnection(int sock);

@@ -13,7 +13,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <ostream>
-#include <regex>
 
 namespace {
 
@@ -202,11 +201,10 @@ TEST(PickerNoticeTest, AnUnreadableSettingsFileIsNamedOnThePicker)
 // The waits of the reconnect schedule, as the program prints them.
 std::vector<int> reconnectWaits(const std::string& out)
 {
+    const std::string prefix = "Reconnecting in ";
     std::vector<int> waits;
-    const std::regex line("Reconnecting in ([0-9]+) s\n");
-    for (auto it = std::sregex_iterator(out.begin(), out.end(), line); it != std::sregex_iterator();
-         ++it)
-        waits.push_back(std::stoi((*it)[1]));
+    for (size_t at = out.find(prefix); at != std::string::npos; at = out.find(prefix, at + 1))
+        waits.push_back(std::stoi(out.substr(at + prefix.size())));
     return waits;
 }
 

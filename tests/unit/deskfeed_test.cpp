@@ -285,7 +285,9 @@ protected:
         return outcome;
     }
 
-    std::string passwordPath = testing::TempDir() + "/deskfeed_test.passwd";
+    // One file per process: ctest runs the cases side by side.
+    std::string passwordPath
+        = testing::TempDir() + "/deskfeed_test." + std::to_string(getpid()) + ".passwd";
     std::string stderrText;
 };
 
