@@ -26,7 +26,6 @@
 #include <memory>
 #include <string>
 #include <sys/time.h>
-#include <thread>
 
 class KeyboardWindow;
 
@@ -127,7 +126,7 @@ private:
     ConnectionDriver m_driver;
     NoticeWindow m_notice;
     NoticeWindow m_cue;
-    bool m_bDesktopShown = false; // a desktop has been shown since the last pick
+    bool m_bDesktopShown = false; // the scaler shows a desktop
     bool m_bReconnecting = false;
     unsigned m_reconnectTries = 0;
     // Changes whenever reconnecting is stopped or cut short, so a timed try of before does nothing.

@@ -28,7 +28,6 @@ ServerSelection& picker()
 
 void TrevaloWindow::connectToTarget()
 {
-    m_bDesktopShown = false;
     m_bReconnecting = false;
     ++m_reconnectGeneration;
     m_notice.Show(connectingNotice(serverName()), { kRemoteBack },

@@ -111,4 +111,5 @@ void TrevaloWindow::releaseScaler()
     if (m_pScalerVRAM)
         m_scaler.FreeScalerVRAM(m_pScalerVRAM);
     m_pScalerVRAM = nullptr;
+    m_bDesktopShown = false;
 }

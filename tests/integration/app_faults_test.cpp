@@ -205,6 +205,21 @@ TEST_F(AppFaultsTest, ExitEndsTheProgramAtOnceWhileConnectingToASilentServer)
     EXPECT_TRUE(silent.waitForClientClose());
 }
 
+// A quit signal at any moment of the start and the set-up ends the program with status 0 and
+// no failure diagnostics: sent from a few milliseconds after the start until connecting waits.
+TEST_F(AppFaultsTest, AQuitSignalAtAnyMomentOfTheStartEndsTheProgramQuietly)
+{
+    for (auto delay : { 20ms, 50ms, 100ms, 200ms, 400ms }) {
+        SCOPED_TRACE(std::to_string(delay.count()) + " ms after the start");
+        FakeServer silent;
+        startTrevalo(silent.port());
+        std::this_thread::sleep_for(delay);
+        trevalo->sendSignal(SIGTERM);
+        EXPECT_EQ(trevalo->waitForExit(kGenerousBound), 0);
+        EXPECT_EQ(stderrText(), "");
+    }
+}
+
 // Killed and started again on the same display, the server's desktop comes back by itself.
 TEST_F(AppFaultsTest, AServerThatComesBackShowsItsDesktopAgainWithoutAKey)
 {

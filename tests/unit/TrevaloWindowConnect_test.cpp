@@ -242,6 +242,9 @@ TEST(ReconnectTest, TriesAgainWithGrowingWaitsUntilBackOpensThePicker)
     testing::internal::CaptureStdout();
     harness.advanceAppClock(60s);
     EXPECT_THAT(testing::internal::GetCapturedStdout(), testing::Not(HasSubstr("Connecting to")));
+    // The desktop that was is gone too: the picker closed says so.
+    harness.press(kRemoteKeyboard);
+    EXPECT_EQ(title(notice), "No server connected");
     EXPECT_EQ(harness.finish(), 0);
 }
 
