@@ -12,8 +12,10 @@
 #include <future>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <optional>
 #include <ostream>
+#include <sys/socket.h>
 #include <unistd.h>
 #include <vector>
 
@@ -346,26 +348,63 @@ INSTANTIATE_TEST_SUITE_P(Cases, ConnectOutcomeTest,
             "connected", [](FakeServer& s) { s.serveSetup(8, 8); }, ConnectFailure::None, "" }));
 
 // Cancelled from another thread, an attempt ends at once, whatever it waits for, and quietly.
+// A loopback listener whose accept queue is full: a further connect waits for an answer to its
+// SYN that never comes.
+class FullListener {
+public:
+    FullListener()
+    {
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        bind(m_listener, reinterpret_cast<sockaddr*>(&address), length);
+        listen(m_listener, 0);
+        getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length);
+        m_port = ntohs(address.sin_port);
+        connect(m_filler, reinterpret_cast<sockaddr*>(&address), length);
+    }
+    ~FullListener()
+    {
+        close(m_filler);
+        close(m_listener);
+    }
+    int port() const { return m_port; }
+
+private:
+    int m_listener = socket(AF_INET, SOCK_STREAM, 0);
+    int m_filler = socket(AF_INET, SOCK_STREAM, 0);
+    int m_port = 0;
+};
+
+// Cancelled from another thread, an attempt ends at once and quietly, whether it waits in
+// connect or for the server's first word.
 TEST(ConnectCancelTest, EndsAWaitingAttemptAtOnceWithoutDiagnostics)
 {
-    resetViewerSettings();
-    FakeServer silent; // accepts and never answers
-    snprintf(hostname, sizeof hostname, "127.0.0.1");
-    port = silent.port();
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    deskfeed_arm();
-    auto attempt = std::async(std::launch::async, [] { return deskfeed_connect(); });
-    ASSERT_EQ(attempt.wait_for(200ms), std::future_status::timeout);
-    std::atomic<bool> stop { false };
-    const auto cancelled = std::chrono::steady_clock::now();
-    deskfeed_cancel(&stop);
-    ASSERT_EQ(attempt.wait_for(1s), std::future_status::ready);
-    EXPECT_LT(std::chrono::steady_clock::now() - cancelled, 500ms);
-    EXPECT_EQ(attempt.get().failure, ConnectFailure::Cancelled);
-    testing::internal::GetCapturedStdout();
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-    EXPECT_TRUE(silent.waitForClientClose());
+    for (bool bInConnect : { true, false }) {
+        SCOPED_TRACE(bInConnect ? "in connect" : "for the server's version");
+        resetViewerSettings();
+        FullListener full;
+        FakeServer silent; // accepts and never answers
+        snprintf(hostname, sizeof hostname, "127.0.0.1");
+        port = bInConnect ? full.port() : silent.port();
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        deskfeed_arm();
+        auto attempt = std::async(std::launch::async, [] { return deskfeed_connect(); });
+        ASSERT_EQ(attempt.wait_for(200ms), std::future_status::timeout);
+        std::atomic<bool> stop { false };
+        const auto cancelled = std::chrono::steady_clock::now();
+        deskfeed_cancel(&stop);
+        ASSERT_EQ(attempt.wait_for(1s), std::future_status::ready);
+        EXPECT_LT(std::chrono::steady_clock::now() - cancelled, 500ms);
+        EXPECT_EQ(attempt.get().failure, ConnectFailure::Cancelled);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        if (!bInConnect) {
+            EXPECT_TRUE(silent.waitForClientClose());
+        }
+    }
 
     // A cancel holds until the next attempt is armed: nothing connects meanwhile.
     testing::internal::CaptureStdout();
