@@ -11,12 +11,14 @@
 
 namespace {
 
-// Probes start after 10 s of silence and come every 5 s; three unanswered ones end the link.
+// Probes start after 10 s of silence and come every 3 s; the link ends when nothing has come
+// back for 30 s. Six probes lost in a row hardly ever happen on a link that loses 5 % each
+// way; three would, about once in three hours of a quiet desktop.
 constexpr int kIdleSeconds = 10;
-constexpr int kProbeIntervalSeconds = 5;
-constexpr int kProbeCount = 3;
-// The same bound for data in flight: a round trip of seconds with loss still fits many times.
-constexpr unsigned kUnacknowledgedMs = (kIdleSeconds + kProbeIntervalSeconds * kProbeCount) * 1000;
+constexpr int kProbeIntervalSeconds = 3;
+constexpr int kProbeCount = 6;
+// The same bound for data in flight: a round trip of 200 ms with loss fits many times.
+constexpr unsigned kUnacknowledgedMs = 30 * 1000;
 
 bool setInt(int sock, int level, int name, int value)
 {

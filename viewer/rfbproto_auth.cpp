@@ -48,7 +48,7 @@ bool askPassword(const char* pszServer, char* buf, size_t size)
 {
     if (HaveTerminal())
         return readPasswordFromTerminal("Password: ", buf, size, PasswordRequestGivenUp);
-    return RequestPassword(pszServer, buf, size);
+    return RequestPassword(pszServer ? pszServer : hostname, buf, size);
 }
 
 // The password from the file named by -passwd, else the store, else asked for.
