@@ -24,7 +24,32 @@ CascadeDims screenDims()
     return CascadeScreen().GetScreenDims();
 }
 
-// The words of text in lines no wider than width (a word wider than that gets a line alone).
+// Cuts word into pieces no wider than width, between characters (never inside one of UTF-8);
+// a long host name would otherwise run off the screen.
+std::vector<std::string> cutToWidth(
+    const std::string& word, const CascadeFont& font, uint32_t width)
+{
+    std::vector<std::string> pieces;
+    std::string piece;
+    for (size_t i = 0; i < word.size();) {
+        size_t next = i + 1;
+        while (next < word.size() && (uint8_t(word[next]) & 0xC0) == 0x80)
+            ++next;
+        const std::string longer = piece + word.substr(i, next - i);
+        if (!piece.empty() && font.GetTextExtent(longer).w > width) {
+            pieces.push_back(piece);
+            piece = word.substr(i, next - i);
+        } else {
+            piece = longer;
+        }
+        i = next;
+    }
+    if (!piece.empty())
+        pieces.push_back(piece);
+    return pieces;
+}
+
+// The words of text in lines no wider than width; a word wider than that is cut.
 std::vector<CascadeString> wrap(const CascadeString& text, const CascadeFont& font, uint32_t width)
 {
     std::vector<CascadeString> lines;
@@ -32,12 +57,14 @@ std::vector<CascadeString> wrap(const CascadeString& text, const CascadeFont& fo
     std::string line;
     std::string word;
     while (words >> word) {
-        const std::string longer = line.empty() ? word : line + " " + word;
-        if (!line.empty() && font.GetTextExtent(longer).w > width) {
-            lines.emplace_back(line);
-            line = word;
-        } else {
-            line = longer;
+        for (const std::string& piece : cutToWidth(word, font, width)) {
+            const std::string longer = line.empty() ? piece : line + " " + piece;
+            if (!line.empty() && font.GetTextExtent(longer).w > width) {
+                lines.emplace_back(line);
+                line = piece;
+            } else {
+                line = longer;
+            }
         }
     }
     if (!line.empty())

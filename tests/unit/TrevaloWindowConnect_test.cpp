@@ -177,6 +177,51 @@ TEST(ConnectingTest, ExitAndQuitSignalEndItAtOnceQuietly)
     }
 }
 
+class NoticeFitTest : public testing::TestWithParam<unsigned long> {
+protected:
+    void TearDown() override { CascadeScreen::SelectOutputResolution(1); }
+};
+
+// A long host name and a long reason from the server are cut to what the panel holds, and the
+// panel stays on the screen, on every output.
+TEST_P(NoticeFitTest, LongNamesAndReasonsStayInsideThePanel)
+{
+    ASSERT_TRUE(CascadeScreen::SelectOutputResolution(GetParam()));
+    FakeServer talkative;
+    const std::string reason(5000, 'r');
+    talkative.send(rfb33).expect(12).send(be32(0) + be32(uint32_t(reason.size())) + reason);
+    for (const std::string& target :
+        { std::string(200, 'h') + ".invalid:1", AppHarness::target(talkative) }) {
+        SCOPED_TRACE(target.substr(0, 20));
+        AppHarness harness;
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        harness.start({ target });
+        testing::internal::GetCapturedStderr();
+        testing::internal::GetCapturedStdout();
+        const CascadeRect panel = harness.window().notice().GetRectAbsolute();
+        const CascadeBitmap frame = harness.backend().ComposeFrame();
+        const CascadeRect screen(0, 0, frame.GetDims().w, frame.GetDims().h);
+        ASSERT_EQ(screen.Intersect(panel), panel);
+        long textInside = 0, textOutside = 0;
+        for (uint32_t y = 0; y < frame.GetDims().h; ++y)
+            for (uint32_t x = 0; x < frame.GetDims().w; ++x) {
+                const CascadeColor c = frame.GetPixel(int32_t(x), int32_t(y));
+                const bool lit = c.Red() > 150 && c.Green() > 150;
+                const bool inside = panel.PointInRect(CascadePoint(int32_t(x), int32_t(y)));
+                textInside += lit && inside;
+                textOutside += lit && !inside;
+            }
+        EXPECT_GT(textInside, 0);
+        EXPECT_EQ(textOutside, 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Outputs, NoticeFitTest, testing::Values(0ul, 1ul),
+    [](const testing::TestParamInfo<unsigned long>& info) {
+        return "output" + std::to_string(info.param);
+    });
+
 TEST(PickerNoticeTest, AnUnreadableSettingsFileIsNamedOnThePicker)
 {
     AppHarness harness;
