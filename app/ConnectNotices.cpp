@@ -69,7 +69,7 @@ NoticeWindow::Content failureNotice(const ConnectOutcome& outcome, const std::st
                 : "None is stored for it. Store one with: trevalo-servers passwd " + shown(server));
     case ConnectFailure::UnsupportedSecurity:
         return failure(shown(server) + " asks for a security type Trevalo does not speak",
-            "It wants " + outcome.reason + ".");
+            sentence(outcome.reason));
     case ConnectFailure::None:
     case ConnectFailure::Cancelled:
         break;

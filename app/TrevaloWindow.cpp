@@ -4,6 +4,7 @@
 #include "KeyboardWindow.h"
 #include "ServerSelection.h"
 #include "TrevaloApp.h"
+#include "VncPrefs.h"
 #include "args.h"
 #include "deskfeed.h"
 
@@ -15,7 +16,8 @@ char** g_ppszArgs = nullptr;
 
 namespace {
 
-constexpr uint32_t kMainKeyboardFlags = 126;
+// Digits shifting to symbols, letters and punctuation, every big key, and Enter, Tab and Esc.
+constexpr uint32_t kMainKeyboardFlags = 126 | kKbdControlRow;
 
 timeval timeOfDay()
 {
@@ -49,6 +51,7 @@ TrevaloWindow::~TrevaloWindow()
 
 void TrevaloWindow::OnMaterialize()
 {
+    applyProtocolSetting(VncPrefs().getViewerSetting("protocol").GetCString());
     for (int i = 0; i < g_ciArgs; ++i) {
         std::printf(" Checking arg: %d\n", i);
         if (std::strcmp(g_ppszArgs[i], "-m") == 0) {
@@ -59,7 +62,7 @@ void TrevaloWindow::OnMaterialize()
         }
     }
 
-    processArgs(g_ciArgs, g_ppszArgs);
+    // main has parsed the command line into the connection target.
     if (!pszServer) {
         // Started without a server: straight to the picker, with nothing failed to tell.
         std::printf("Couldn't connect, asking for user input\n");

@@ -4,6 +4,7 @@
 #include "ServerSelection.h"
 #include "TrevaloApp.h"
 #include "TrevaloWindow.h"
+#include "VncPrefs.h"
 #include "args.h"
 #include "deskfeed.h"
 
@@ -139,7 +140,7 @@ void TrevaloWindow::promptForServer()
     selection.Materialize(kAppNormal);
     selection.showServer(serverName());
     CascadeWindow::RedrawScreen();
-    const std::string problem = CascadeSettings::ReadProblem();
+    const std::string problem = VncPrefs::storeProblem();
     if (!problem.empty()) {
         m_notice.Show(settingsNotice(problem), { kRemoteSelect, kRemoteBack },
             [&selection, this](unsigned long) {

@@ -29,8 +29,5 @@ void noteConnectFailure(ConnectFailure failure, std::string reason);
 // The current attempt's record.
 ConnectOutcome currentConnectOutcome();
 
-// The name of a security type a server may ask for, as users know it ("VeNCrypt/TLS" for 19);
-// empty for a type without a known name.
-const char* securityTypeName(unsigned type);
 // The system's description of errno value error, as a notice shows it ("Connection refused").
 std::string systemReason(int error);

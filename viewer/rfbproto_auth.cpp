@@ -7,6 +7,7 @@
 #include "sockets.h"
 #include "vncauth.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -43,6 +44,23 @@ bool reportReadingFailed(std::string reason = {})
     return false;
 }
 
+// Names the file and why it gave no password: the system's reason, or too few bytes.
+bool reportFileUnreadable(const char* file, int error)
+{
+    const std::string why = error != 0
+        ? std::string(strerror(error))
+        : "it holds fewer than " + std::to_string(vncPasswdLength) + " bytes";
+    if (error != 0)
+        fprintf(
+            stderr, "%s: Reading password failed: %s: %s\n", programName, file, strerror(error));
+    else
+        fprintf(stderr, "%s: Reading password failed: %s holds fewer than %d bytes\n", programName,
+            file, vncPasswdLength);
+    noteConnectFailure(ConnectFailure::NoPassword,
+        std::string("The password file ") + file + " cannot be read: " + why + ".");
+    return false;
+}
+
 // Asks on the terminal, else through the request of a run without one.
 bool askPassword(const char* pszServer, char* buf, size_t size)
 {
@@ -56,9 +74,7 @@ bool obtainPassword(const char* pszServer, Password& password)
 {
     if (passwdFile) {
         password.fromFile = vncDecryptPasswdFromFile(passwdFile);
-        return password.fromFile ? true
-                                 : reportReadingFailed(std::string("The password file ")
-                                     + passwdFile + " cannot be read.");
+        return password.fromFile ? true : reportFileUnreadable(passwdFile, errno);
     }
     fprintf(stderr, "Trying to find password in prefs\n");
     if (getPassword(pszServer, password.typedOrStored))
@@ -72,6 +88,7 @@ bool obtainPassword(const char* pszServer, Password& password)
     return true;
 }
 
+// Says on standard error what the server answered to the password; true when it took it.
 bool reportResult(uint32_t result)
 {
     switch (result) {
@@ -80,19 +97,37 @@ bool reportResult(uint32_t result)
         return true;
     case rfbVncAuthFailed:
         fprintf(stderr, "%s: VNC authentication failed\n", programName);
-        noteConnectFailure(ConnectFailure::WrongPassword, "The server did not accept it.");
         return false;
     case rfbVncAuthTooMany:
         fprintf(stderr, "%s: VNC authentication failed - too many tries\n", programName);
-        noteConnectFailure(ConnectFailure::WrongPassword,
-            "Too many tries: the server refuses logins for a while.");
         return false;
     default:
         fprintf(stderr, "%s: Unknown VNC authentication result: %d\n", programName,
             static_cast<int>(result));
-        noteConnectFailure(ConnectFailure::Refused,
-            "It gave an unknown answer to the password (" + std::to_string(result) + ").");
         return false;
+    }
+}
+
+// The refused password's outcome; the server's own words (3.8), when it gave them, stand as
+// the reason.
+void noteRefusedPassword(uint32_t result, const std::string& serverWords)
+{
+    const auto note = [&serverWords](ConnectFailure failure, std::string ownWords) {
+        noteConnectFailure(
+            failure, serverWords.empty() ? std::move(ownWords) : "The server says: " + serverWords);
+    };
+    switch (result) {
+    case rfbVncAuthFailed:
+        note(ConnectFailure::WrongPassword, "The server did not accept it.");
+        break;
+    case rfbVncAuthTooMany:
+        note(ConnectFailure::WrongPassword,
+            "Too many tries: the server refuses logins for a while.");
+        break;
+    default:
+        note(ConnectFailure::Refused,
+            "It gave an unknown answer to the password (" + std::to_string(result) + ").");
+        break;
     }
 }
 
@@ -107,7 +142,7 @@ bool AuthenticateVNC(int sock, const char* pszServer, bool oldScheme)
             "If you really need to connect to this desktop use quenby3.2\n\n",
             programName);
         noteConnectFailure(
-            ConnectFailure::UnsupportedSecurity, "The old VNC Authentication of RFB 3.2");
+            ConnectFailure::UnsupportedSecurity, "It wants the old VNC Authentication of RFB 3.2.");
         return false;
     }
     unsigned char challenge[rfbChallengeLength];
@@ -124,5 +159,9 @@ bool AuthenticateVNC(int sock, const char* pszServer, bool oldScheme)
     uint32_t result;
     if (!ReadExact(sock, reinterpret_cast<char*>(&result), sizeof result))
         return false;
-    return reportResult(Swap32IfLE(result));
+    result = Swap32IfLE(result);
+    if (reportResult(result))
+        return true;
+    noteRefusedPassword(result, ReportSecurityFailureReason(sock));
+    return false;
 }

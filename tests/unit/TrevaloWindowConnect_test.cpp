@@ -112,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, FailureNoticeTest,
             [](FakeServer& s) { s.send(rfb33).expect(12).send(be32(0) + be32(4) + "Busy"); },
             "refused the connection", "It says: Busy" },
         FailureCase { "VeNCrypt", [](FakeServer& s) { s.send(rfb33).expect(12).send(be32(19)); },
-            "a security type Trevalo does not speak", "VeNCrypt/TLS (number 19)" }));
+            "a security type Trevalo does not speak", "VeNCrypt (number 19)" }));
 
 // While it connects the TV says so: the picker is gone from the first frame after Select, the
 // spinner turns on the application's clock, and Back cancels back to the picker quietly.

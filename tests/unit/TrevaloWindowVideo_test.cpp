@@ -71,29 +71,48 @@ INSTANTIATE_TEST_SUITE_P(Cases, VideoSurfaceTest,
 
 // A desktop the scaler cannot take: the connection goes and a notice gives both sizes; it
 // leads to the picker like every failure.
-TEST(VideoSurfaceFailureTest, TooLargeADesktopLetsTheConnectionGoWithANotice)
+// A desktop larger than the scaler takes: the connection goes and a notice gives both sizes; it
+// leads to the picker like every failure. One of no pixels ends the program with status 1.
+TEST(VideoSurfaceFailureTest, ASizeTheScalerCannotTakeIsSaidWithBothSizes)
 {
-    AppHarness harness;
-    testing::internal::CaptureStderr();
-    // Wider than any scaler source: the set-up fails after the pointer has been placed.
-    harness.startConnected(VideoScaler::kMaxSourceSide + 1, 48);
-    EXPECT_THAT(
-        testing::internal::GetCapturedStderr(), HasSubstr("Could not set up the video scaler\n"));
-
-    EXPECT_FALSE(harness.app().IsTerminating());
-    EXPECT_EQ(CascadeShownVideoPlane(), nullptr);
-    EXPECT_TRUE(harness.server().waitForClientClose());
-    // No thread ran: nothing but the pointer event came after the set-up.
-    EXPECT_EQ(decodeInputEvents(harness.server().received()),
-        std::vector { pointerEvent((VideoScaler::kMaxSourceSide + 1) / 2, 24, 0) });
-    const NoticeWindow& notice = harness.window().notice();
-    EXPECT_TRUE(notice.IsActiveFocus());
-    EXPECT_THAT(notice.GetContent().text.str(), HasSubstr("4097 x 48"));
-    EXPECT_THAT(notice.GetContent().text.str(), HasSubstr("4096 x 4096"));
-
-    harness.press(kRemoteBack);
-    EXPECT_TRUE(harness.app().pServerSelection->IsActiveFocus());
-    EXPECT_EQ(harness.finish(), 0);
+    constexpr uint16_t kOver = VideoScaler::kMaxSourceSide + 1;
+    struct Case {
+        uint16_t width, height;
+        std::string sizes;
+        bool tooLarge;
+    };
+    for (const Case& c : std::vector<Case> { { kOver, 48, "4097 x 48", true },
+             { 48, kOver, "48 x 4097", true }, { 0, 48, "0 x 48", false } }) {
+        SCOPED_TRACE(c.sizes);
+        AppHarness harness;
+        testing::internal::CaptureStderr();
+        // No scaler source has this size: the set-up fails after the pointer has been placed.
+        harness.startConnected(c.width, c.height);
+        EXPECT_THAT(testing::internal::GetCapturedStderr(),
+            HasSubstr("Could not set up the video scaler: the server's framebuffer is " + c.sizes
+                + " pixels; the scaler shows 1 x 1 up to 4096 x 4096\n"));
+        EXPECT_EQ(CascadeShownVideoPlane(), nullptr);
+        const std::vector placed { pointerEvent(c.width / 2, c.height / 2, 0) };
+        if (!c.tooLarge) {
+            EXPECT_TRUE(harness.app().IsTerminating());
+            EXPECT_EQ(harness.takeInputEvents(), placed);
+            // No thread ran: nothing but that pointer event and the marker came after the set-up.
+            EXPECT_EQ(harness.server().received().size(), 13u + 6 + 8);
+            EXPECT_EQ(harness.finish(), 1);
+            continue;
+        }
+        EXPECT_FALSE(harness.app().IsTerminating());
+        EXPECT_TRUE(harness.server().waitForClientClose());
+        // No thread ran: nothing but that pointer event came after the set-up.
+        EXPECT_EQ(decodeInputEvents(harness.server().received()), placed);
+        const NoticeWindow& notice = harness.window().notice();
+        EXPECT_TRUE(notice.IsActiveFocus());
+        EXPECT_THAT(notice.GetContent().text.str(), HasSubstr(c.sizes));
+        EXPECT_THAT(notice.GetContent().text.str(), HasSubstr("4096 x 4096"));
+        harness.press(kRemoteBack);
+        EXPECT_TRUE(harness.app().pServerSelection->IsActiveFocus());
+        EXPECT_EQ(harness.finish(), 0);
+    }
 }
 
 } // namespace

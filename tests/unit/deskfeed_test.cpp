@@ -259,6 +259,7 @@ void PrintTo(const OutcomeCase& c, std::ostream* os)
 }
 
 const std::string rfb33 = "RFB 003.003\n";
+const std::string rfb38 = "RFB 003.008\n";
 const std::string challenge(16, 'c');
 
 class ConnectOutcomeTest : public testing::TestWithParam<OutcomeCase> {
@@ -332,10 +333,22 @@ INSTANTIATE_TEST_SUITE_P(Cases, ConnectOutcomeTest,
             },
             ConnectFailure::Refused, "Too many connections" },
         OutcomeCase { "VeNCrypt", [](FakeServer& s) { s.send(rfb33).expect(12).send(be32(19)); },
-            ConnectFailure::UnsupportedSecurity, "VeNCrypt/TLS (number 19)" },
+            ConnectFailure::UnsupportedSecurity, "VeNCrypt (number 19)" },
         OutcomeCase { "unnamed type",
             [](FakeServer& s) { s.send(rfb33).expect(12).send(be32(77)); },
             ConnectFailure::UnsupportedSecurity, "number 77" },
+        OutcomeCase { "3.8 types we do not speak",
+            [](FakeServer& s) {
+                s.send(rfb38).expect(12).acceptNext().send(rfb38).expect(12).send("\x01\x13");
+            },
+            ConnectFailure::UnsupportedSecurity,
+            "It offers only security types Trevalo does not speak: VeNCrypt (19)" },
+        OutcomeCase { "3.8 password refused in the server's words",
+            [](FakeServer& s) {
+                s.send(rfb38).expect(12).acceptNext().send(rfb38).expect(12).send("\x01\x02");
+                s.expect(1).send(challenge).expect(16).send(be32(1) + be32(3) + "bad");
+            },
+            ConnectFailure::WrongPassword, "The server says: bad" },
         OutcomeCase { "wrong password",
             [](FakeServer& s) {
                 s.send(rfb33).expect(12).send(be32(2) + challenge).expect(16).send(be32(1));
@@ -378,14 +391,18 @@ private:
 };
 
 // Cancelled from another thread, an attempt ends at once and quietly, whether it waits in
-// connect or for the server's first word.
+// connect, for the server's first word, or on the second connection of the 3.8 retry.
 TEST(ConnectCancelTest, EndsAWaitingAttemptAtOnceWithoutDiagnostics)
 {
-    for (bool bInConnect : { true, false }) {
-        SCOPED_TRACE(bInConnect ? "in connect" : "for the server's version");
+    enum class Waits { InConnect, ForVersion, OnRetry };
+    for (Waits waits : { Waits::InConnect, Waits::ForVersion, Waits::OnRetry }) {
+        const bool bInConnect = waits == Waits::InConnect;
+        SCOPED_TRACE(int(waits));
         resetViewerSettings();
         FullListener full;
-        FakeServer silent; // accepts and never answers
+        FakeServer silent; // accepts and never answers (on the retry: after turning 3.3 away)
+        if (waits == Waits::OnRetry)
+            silent.send("RFB 003.008\n").expect(12).acceptNext().send("RFB 003.008\n");
         snprintf(hostname, sizeof hostname, "127.0.0.1");
         port = bInConnect ? full.port() : silent.port();
         testing::internal::CaptureStdout();
@@ -400,7 +417,13 @@ TEST(ConnectCancelTest, EndsAWaitingAttemptAtOnceWithoutDiagnostics)
         EXPECT_LT(std::chrono::steady_clock::now() - cancelled, 500ms);
         EXPECT_EQ(attempt.get().failure, ConnectFailure::Cancelled);
         testing::internal::GetCapturedStdout();
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        const std::string diagnostics = testing::internal::GetCapturedStderr();
+        if (waits == Waits::OnRetry)
+            EXPECT_THAT(diagnostics,
+                testing::EndsWith("connecting again with RFB 3.8\ntrevalo: VNC server "
+                                  "supports protocol version 3.8 (viewer 3.8)\n"));
+        else
+            EXPECT_EQ(diagnostics, "");
         if (!bInConnect) {
             EXPECT_TRUE(silent.waitForClientClose());
         }

@@ -1,5 +1,7 @@
 // trevalo-snapshot: the headless viewer. Connects with the engine, lets it decode updates into a
 // scaler-like buffer on a second thread, and writes the settled picture as a PNG file.
+#include "VncPrefs.h"
+#include "args.h"
 #include "connect_guard.h"
 #include "deskfeed.h"
 #include "fbgl.h"
@@ -89,6 +91,7 @@ int main(int argc, char** argv)
         return fail(error + "\n" + snapshotUsage());
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.timeoutSeconds);
 
+    applyProtocolSetting(VncPrefs().getViewerSetting("protocol").GetCString());
     // Run with no terminal, as getpass does: the password from standard input.
     SetPasswordRequest([](const char*, char* buf, size_t size) {
         return readPasswordFromStandardInput("Password: ", buf, size, PasswordRequestGivenUp);
