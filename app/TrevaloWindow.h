@@ -17,6 +17,7 @@
 #include "ConnectionDriver.h"
 #include "Keymaps.h"
 #include "NoticeWindow.h"
+#include "PasswordDialog.h"
 #include "VncPrefs.h"
 #include "connect_outcome.h"
 
@@ -24,6 +25,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <sys/time.h>
 
@@ -67,6 +69,12 @@ public:
     // The picker went away without a server: with no desktop up, a notice says so.
     void pickerClosed();
 
+    // The engine's password request of a run without a terminal: asks on the TV and waits.
+    // Back cancels the attempt and opens the picker; a quit signal or a cancel gives up. A
+    // password to remember is kept for the attempt and stored once the server has accepted
+    // it. The connecting thread only (TrevaloWindowPassword.cpp).
+    bool askPasswordOnTv(const char* server, char* buf, size_t size);
+
     // True while a connection attempt runs.
     bool IsConnecting() const { return m_driver.IsConnecting(); }
 
@@ -97,6 +105,10 @@ private:
     // The desktop is larger than the scaler takes: the connection goes, a notice says why.
     void showTooLarge();
     void cancelConnecting();
+    // Starts an attempt on the current target unless one runs.
+    void startAttempt();
+    // After a connection: stores the password the user asked to remember, if any.
+    void rememberAcceptedPassword();
     void showReconnecting();
     void scheduleReconnect();
     void reconnectNow();
@@ -132,4 +144,11 @@ private:
     unsigned m_reconnectTries = 0;
     // Changes whenever reconnecting is stopped or cut short, so a timed try of before does nothing.
     uint64_t m_reconnectGeneration = 0;
+    // The password the user typed with Remember on, for the server named: written by the
+    // attempt's thread, read here only after its outcome came (the thread has been joined).
+    struct PasswordToRemember {
+        std::string server;
+        PasswordAnswer answer;
+    };
+    std::optional<PasswordToRemember> m_toRemember;
 };

@@ -33,7 +33,7 @@ void TrevaloWindow::connectToTarget()
     ++m_reconnectGeneration;
     m_notice.Show(connectingNotice(serverName()), { kRemoteBack },
         [this](unsigned long) { cancelConnecting(); });
-    m_driver.connect();
+    startAttempt();
 }
 
 void TrevaloWindow::cancelConnecting()
@@ -43,10 +43,19 @@ void TrevaloWindow::cancelConnecting()
     promptForServer();
 }
 
+void TrevaloWindow::startAttempt()
+{
+    if (m_driver.IsBusy())
+        return;
+    m_toRemember.reset();
+    m_driver.connect();
+}
+
 void TrevaloWindow::onConnectOutcome(const ConnectOutcome& outcome)
 {
     if (outcome.failure == ConnectFailure::None) {
         std::printf("Connected, showing the window\n");
+        rememberAcceptedPassword();
         m_bReconnecting = false;
         m_notice.Hide();
         // A server that came back may have another size: the scaler is set up anew.
@@ -54,6 +63,7 @@ void TrevaloWindow::onConnectOutcome(const ConnectOutcome& outcome)
         setupVncWindow();
         return;
     }
+    m_toRemember.reset();
     if (m_bReconnecting && worthRetrying(outcome.failure)) {
         scheduleReconnect();
         return;
@@ -112,7 +122,7 @@ void TrevaloWindow::scheduleReconnect()
     std::printf("Reconnecting in %lld s\n", static_cast<long long>(wait.count() / 1000));
     CascadeApp::s_pTheApp->PostAfter(wait, [this, generation] {
         if (generation == m_reconnectGeneration && m_bReconnecting)
-            m_driver.connect();
+            startAttempt();
     });
 }
 
@@ -121,7 +131,7 @@ void TrevaloWindow::reconnectNow()
     if (m_driver.IsBusy())
         return; // a try is under way
     ++m_reconnectGeneration;
-    m_driver.connect();
+    startAttempt();
 }
 
 void TrevaloWindow::giveUpAndPick()
