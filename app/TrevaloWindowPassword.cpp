@@ -14,6 +14,9 @@
 bool TrevaloWindow::askPasswordOnTv(const char* server, char* buf, size_t size)
 {
     auto* app = static_cast<TrevaloApp*>(CascadeApp::s_pTheApp);
+    std::printf(
+        "No terminal: asking for the password of %s on the TV\n", CascadePrintable(server).c_str());
+    fflush(stdout);
     const std::optional<PasswordAnswer> answer
         = app->pPasswordDialog->Request(server, PasswordRequestGivenUp);
     if (!answer) {

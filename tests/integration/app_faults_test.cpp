@@ -228,10 +228,10 @@ TEST_F(AppFaultsTest, AServerThatComesBackShowsItsDesktopAgainWithoutAKey)
     ASSERT_TRUE(trevalo->waitForOutput("Setup video scaler OK", 20s)) << stderrText();
     xvnc->sendSignal(SIGKILL);
     ASSERT_TRUE(xvnc->waitForExit(10s).has_value());
-    ASSERT_TRUE(trevalo->waitForOutput("Reconnecting in 1 s", 10s)) << stderrText();
-
+    // At once, before an X server of another test can take the display number that is free.
     startXvnc(port - 5900);
     const auto back = Clock::now();
+    ASSERT_TRUE(trevalo->waitForOutput("Reconnecting in 1 s", 10s)) << stderrText();
     EXPECT_TRUE(waitForOutputTimes("Setup video scaler OK", 2, 40s)) << trevalo->output();
     reportSince(back, "milliseconds_from_server_return_to_picture");
     EXPECT_TRUE(trevalo->running());
