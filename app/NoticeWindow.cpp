@@ -1,8 +1,9 @@
 #include "NoticeWindow.h"
 
+#include "TextWrap.h"
+
 #include <algorithm>
 #include <cmath>
-#include <sstream>
 #include <string>
 
 namespace {
@@ -22,54 +23,6 @@ constexpr uint32_t kSpinnerDot = 8;
 CascadeDims screenDims()
 {
     return CascadeScreen().GetScreenDims();
-}
-
-// Cuts word into pieces no wider than width, between characters (never inside one of UTF-8);
-// a long host name would otherwise run off the screen.
-std::vector<std::string> cutToWidth(
-    const std::string& word, const CascadeFont& font, uint32_t width)
-{
-    std::vector<std::string> pieces;
-    std::string piece;
-    for (size_t i = 0; i < word.size();) {
-        size_t next = i + 1;
-        while (next < word.size() && (uint8_t(word[next]) & 0xC0) == 0x80)
-            ++next;
-        const std::string longer = piece + word.substr(i, next - i);
-        if (!piece.empty() && font.GetTextExtent(longer).w > width) {
-            pieces.push_back(piece);
-            piece = word.substr(i, next - i);
-        } else {
-            piece = longer;
-        }
-        i = next;
-    }
-    if (!piece.empty())
-        pieces.push_back(piece);
-    return pieces;
-}
-
-// The words of text in lines no wider than width; a word wider than that is cut.
-std::vector<CascadeString> wrap(const CascadeString& text, const CascadeFont& font, uint32_t width)
-{
-    std::vector<CascadeString> lines;
-    std::istringstream words(text.str());
-    std::string line;
-    std::string word;
-    while (words >> word) {
-        for (const std::string& piece : cutToWidth(word, font, width)) {
-            const std::string longer = line.empty() ? piece : line + " " + piece;
-            if (!line.empty() && font.GetTextExtent(longer).w > width) {
-                lines.emplace_back(line);
-                line = piece;
-            } else {
-                line = longer;
-            }
-        }
-    }
-    if (!line.empty())
-        lines.emplace_back(line);
-    return lines;
 }
 
 uint32_t lineHeight(const CascadeFont& font)
@@ -153,9 +106,9 @@ CascadeRect NoticeWindow::panelRect() const
     const uint32_t width = std::min(kPanelMaxWidth, screen.w - 2 * kScreenMargin);
     const uint32_t textWidth = width - 2 * kPadding;
     const size_t titleLines
-        = std::max<size_t>(1, wrap(m_content.title, m_titleFont, textWidth).size());
+        = std::max<size_t>(1, wrapToWidth(m_content.title.str(), m_titleFont, textWidth).size());
     uint32_t height = kPadding + uint32_t(titleLines) * lineHeight(m_titleFont);
-    const size_t textLines = wrap(m_content.text, m_textFont, textWidth).size();
+    const size_t textLines = wrapToWidth(m_content.text.str(), m_textFont, textWidth).size();
     if (!m_content.text.IsEmpty())
         height += kGap + uint32_t(textLines) * lineHeight(m_textFont);
     if (m_content.bSpinner)
@@ -177,7 +130,7 @@ void NoticeWindow::OnPaint(CascadeBitmap& bitmap)
     int32_t y = panel.y + int32_t(kPadding);
     const auto paintLines = [&](const CascadeString& text, const CascadeFont& font,
                                 CascadeColor color) {
-        for (const CascadeString& line : wrap(text, font, textWidth)) {
+        for (const std::string& line : wrapToWidth(text.str(), font, textWidth)) {
             bitmap.DrawTextAt(CascadePoint(centreX, y), line, font, color, kTextCenterHorizontally);
             y += int32_t(lineHeight(font));
         }
