@@ -21,6 +21,7 @@ using apptest::AppHarness;
 using testing::HasSubstr;
 
 const std::string rfb33 = "RFB 003.003\n";
+const std::string rfb38 = "RFB 003.008\n";
 
 std::string title(const NoticeWindow& notice)
 {
@@ -112,7 +113,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, FailureNoticeTest,
             [](FakeServer& s) { s.send(rfb33).expect(12).send(be32(0) + be32(4) + "Busy"); },
             "refused the connection", "It says: Busy" },
         FailureCase { "VeNCrypt", [](FakeServer& s) { s.send(rfb33).expect(12).send(be32(19)); },
-            "a security type Trevalo does not speak", "VeNCrypt (number 19)" }));
+            "a security type Trevalo does not speak", "VeNCrypt (number 19)" },
+        // A newer server that turns 3.3 away is asked again in 3.8, and its refusal is shown.
+        FailureCase { "3.8 types",
+            [](FakeServer& s) {
+                s.send(rfb38).expect(12).acceptNext().send(rfb38).expect(12).send("\x01\x13");
+            },
+            "a security type Trevalo does not speak",
+            "It offers only security types Trevalo does not speak: VeNCrypt (19)." }));
 
 // While it connects the TV says so: the picker is gone from the first frame after Select, the
 // spinner turns on the application's clock, and Back cancels back to the picker quietly.
