@@ -1,5 +1,7 @@
 #include "EntryDialog.h"
 
+#include "TextWrap.h"
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -40,32 +42,6 @@ std::string visibleTail(const CascadeFont& font, const std::string& text, uint32
     while (start < text.size() && font.GetTextExtent(text.substr(start)).w > width)
         ++start;
     return text.substr(start);
-}
-
-// The text broken at blanks into lines no wider than width (a single longer word is a line of
-// its own, cut when drawn).
-std::vector<std::string> wrap(const CascadeFont& font, const std::string& text, uint32_t width)
-{
-    std::vector<std::string> lines;
-    std::string line;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find(' ', start);
-        if (end == std::string::npos)
-            end = text.size();
-        const std::string word = text.substr(start, end - start);
-        const std::string longer = line.empty() ? word : line + " " + word;
-        if (!line.empty() && font.GetTextExtent(longer).w > width) {
-            lines.push_back(line);
-            line = word;
-        } else {
-            line = longer;
-        }
-        start = end + 1;
-    }
-    if (!line.empty())
-        lines.push_back(line);
-    return lines;
 }
 
 } // namespace
@@ -211,7 +187,7 @@ void EntryDialog::OnPaint(CascadeBitmap& bitmap)
 
     const CascadeFont messageFont = font(18);
     const uint32_t messageWidth = rect.w - 2 * uint32_t(kTextInset);
-    const std::vector<std::string> lines = wrap(messageFont, m_message.str(), messageWidth);
+    const std::vector<std::string> lines = wrapToWidth(m_message.str(), messageFont, messageWidth);
     for (size_t i = 0; i < std::min<size_t>(lines.size(), kMessageLines); ++i) {
         bitmap.DrawTextInRect(messageFont,
             CascadeRect(rect.x + kTextInset, rect.y + kMessageTop + int32_t(i) * kMessageLineHeight,

@@ -26,7 +26,8 @@ PasswordDialog::PasswordDialog()
 
 PasswordDialog::~PasswordDialog() = default;
 
-std::optional<PasswordAnswer> PasswordDialog::Request(const std::string& server)
+std::optional<PasswordAnswer> PasswordDialog::Request(
+    const std::string& server, const std::function<bool()>& givenUp)
 {
     CascadeApp* app = CascadeApp::s_pTheApp;
     if (!app || std::this_thread::get_id() == m_frameworkThread)
@@ -38,9 +39,11 @@ std::optional<PasswordAnswer> PasswordDialog::Request(const std::string& server)
     m_request = request;
     m_bAnswered = false;
     app->Post([this, request, server] { open(request, server); });
-    while (!m_bAnswered && !app->IsTerminating())
+    while (!m_bAnswered && !app->IsTerminating() && !(givenUp && givenUp()))
         m_answered.wait_for(lock, kQuitCheckInterval);
     m_request = 0;
+    if (!m_bAnswered)
+        app->Post([this, request] { closeFor(request); });
     std::optional<PasswordAnswer> result;
     if (m_bAnswered)
         result = m_answer;
@@ -55,6 +58,7 @@ void PasswordDialog::open(uint64_t request, const std::string& server)
         if (m_request != request)
             return; // given up before the dialog could show
     }
+    m_shownRequest = request;
     m_dialog.Open(
         "Password for " + server, "Done connects, Back cancels",
         [this, request](const std::string& line, bool remember) {
@@ -78,6 +82,12 @@ void PasswordDialog::answer(uint64_t request, const std::optional<PasswordAnswer
     m_answer = given;
     m_bAnswered = true;
     m_answered.notify_all();
+}
+
+void PasswordDialog::closeFor(uint64_t request)
+{
+    if (m_shownRequest == request && m_dialog.IsShown())
+        m_dialog.Close();
 }
 
 bool rememberPassword(const std::string& server, const char* password)

@@ -13,6 +13,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -36,9 +37,11 @@ public:
     ~PasswordDialog();
 
     // Blocks until the user answers for server (host:display). Nothing on Back, when the
-    // application is ending or ends while waiting, when called on the framework thread, or
-    // while another request waits.
-    std::optional<PasswordAnswer> Request(const std::string& server);
+    // application is ending or ends while waiting, when givenUp (asked every 50 ms) turns
+    // true, which closes the dialog, when called on the framework thread, or while another
+    // request waits.
+    std::optional<PasswordAnswer> Request(
+        const std::string& server, const std::function<bool()>& givenUp = {});
 
     // The dialog, for tests; framework thread only.
     EntryDialog& Dialog() { return m_dialog; }
@@ -46,6 +49,8 @@ public:
 private:
     void open(uint64_t request, const std::string& server);
     void answer(uint64_t request, const std::optional<PasswordAnswer>& given);
+    // Closes the dialog when it still asks for that request, which was given up.
+    void closeFor(uint64_t request);
 
     EntryDialog m_dialog;
     const std::thread::id m_frameworkThread;
@@ -53,6 +58,7 @@ private:
     std::condition_variable m_answered;
     uint64_t m_request = 0; // the number of the request that waits, 0 for none
     uint64_t m_lastRequest = 0;
+    uint64_t m_shownRequest = 0; // the request the dialog asks for; framework thread only
     bool m_bAnswered = false;
     std::optional<PasswordAnswer> m_answer;
 };

@@ -1,6 +1,7 @@
 #include "deskfeed.h"
 
 #include "args.h"
+#include "connect_outcome.h"
 #include "fbgl.h"
 #include "rfbproto.h"
 #include "sockets.h"
@@ -31,6 +32,12 @@ void progress(const char* text)
 {
     fputs(text, stdout);
     fflush(stdout);
+}
+
+// An attempt given up on purpose (cancelled, or a quit signal) ends quietly.
+bool attemptGivenUp()
+{
+    return quit_requested.load() || ConnectionAborted();
 }
 
 bool stopRequested(const std::atomic<bool>* pbStop)
@@ -74,20 +81,50 @@ int connectToVncServerRaw()
     printf("Connecting to server %s...  ", hostname);
     fflush(stdout);
     if (!ConnectToRFBServer(hostname, port)) {
-        progress("Couldn't connect\n");
+        progress(attemptGivenUp() ? "\n" : "Couldn't connect\n");
         return 1;
     }
     printf("Connected to server %s.\n", hostname);
     progress("Initializing connection...  ");
     if (!InitialiseRFBConnection(pszServer, rfbsock)) {
-        progress("Couldn't initialize\n");
+        progress(attemptGivenUp() ? "\n" : "Couldn't initialize\n");
         // Nothing uses the socket of a failed attempt again.
-        close(rfbsock);
-        rfbsock = -1;
+        deskfeed_close();
         return 2;
     }
     progress("Initialized connection.\n");
     return 0;
+}
+
+void deskfeed_arm()
+{
+    AllowConnection();
+}
+
+ConnectOutcome deskfeed_connect()
+{
+    beginConnectOutcome();
+    const int result = connectToVncServerRaw();
+    if (attemptGivenUp()) {
+        deskfeed_close();
+        return { ConnectFailure::Cancelled, {} };
+    }
+    ConnectOutcome outcome = currentConnectOutcome();
+    if (result != 0 && outcome.failure == ConnectFailure::None)
+        outcome = { ConnectFailure::NotVnc, "The set-up failed." };
+    return outcome;
+}
+
+void deskfeed_cancel(std::atomic<bool>* pbStop)
+{
+    pbStop->store(true);
+    AbortConnection();
+}
+
+void deskfeed_close()
+{
+    CloseConnection(rfbsock);
+    rfbsock = -1;
 }
 
 int handleVncComm(void* pVideoRam, std::atomic<bool>* pbStop)
@@ -196,5 +233,5 @@ void signal_quit(int sig)
 {
     quit_signal.store(sig);
     quit_requested.store(true);
-    ShutdownConnection(rfbsock);
+    ShutdownCurrentConnection();
 }

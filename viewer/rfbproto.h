@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 // ---- Wire records ---------------------------------------------------------------------------
 
@@ -234,8 +235,12 @@ extern int rfbMinorVersion;
 // The 3.7 and 3.8 security handshake: the server's list of types, our choice, its exchange and
 // the result. pszServer names the server in messages and is the stored-password key.
 bool NegotiateSecurityTypes(int sock, const char* pszServer);
-// After a failed SecurityResult: in 3.8 the server's reason follows, and is reported.
-void ReportSecurityFailureReason(int sock);
+// After a failed SecurityResult: in 3.8 the server's reason follows, and is reported; it is
+// returned too (empty when none came).
+std::string ReportSecurityFailureReason(int sock);
+// The server's reason after a failure in place of the security types: reported, and noted as
+// the attempt's refusal.
+void ReportConnectionFailed(int sock);
 // Reads a u32 length and that many bytes of text (at most 1 MiB, else reported as too long,
 // naming what) into a new zero-terminated buffer; null when that failed.
 std::unique_ptr<char[]> ReadServerString(int sock, const char* what);

@@ -1,6 +1,7 @@
 #include "sockets.h"
 
 #include "args.h"
+#include "connect_outcome.h"
 
 #include <arpa/inet.h>
 #include <atomic>
@@ -37,6 +38,13 @@ static_assert(std::atomic<int>::is_always_lock_free);
 // Both threads write client messages; one lock per WriteExact keeps each message whole.
 std::mutex writeMutex;
 
+// The connection being opened or in use, so that another thread can end it even inside
+// connect; aborted until AllowConnection, so that an abort before the socket exists holds too.
+// Changed under the mutex; atomic, so that a signal handler may read it without the lock.
+std::mutex connectionMutex;
+std::atomic<int> currentSock { -1 };
+bool connectionAborted = false;
+
 bool isShutDown(int sock)
 {
     return sock == shutDownSock.load();
@@ -44,10 +52,7 @@ bool isShutDown(int sock)
 
 void reportSystemError(const char* text)
 {
-    // A blocking socket only returns EAGAIN when its set-up time-out expired.
-    int error
-        = (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINPROGRESS) ? ETIMEDOUT : errno;
-    fprintf(stderr, "%s%s: %s\n", programName, text, strerror(error));
+    fprintf(stderr, "%s%s: %s\n", programName, text, systemReason(errno).c_str());
 }
 
 bool setTransferTimeout(int sock, int ms)
@@ -57,12 +62,26 @@ bool setTransferTimeout(int sock, int ms)
         && setsockopt(sock, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout) == 0;
 }
 
-// Reports the failed call, closes the socket and gives the failure result.
+// Reports the failed call (unless the connection was aborted on purpose), closes the socket
+// and gives the failure result; errno stays the failed call's.
 int abandonSocket(int sock, const char* text)
 {
-    reportSystemError(text);
-    close(sock);
+    const int error = errno;
+    if (!ConnectionAborted())
+        reportSystemError(text);
+    CloseConnection(sock);
+    errno = error;
     return -1;
+}
+
+// Makes sock the current connection; false when the connection was aborted already.
+bool publishConnection(int sock)
+{
+    std::lock_guard lock(connectionMutex);
+    if (connectionAborted)
+        return false;
+    currentSock = sock;
+    return true;
 }
 
 // Repeats transfer(bytes done so far) until n bytes have moved. A failure is reported, unless
@@ -127,12 +146,21 @@ int ConnectToTcpAddr(unsigned int addr, int port)
     // A reused descriptor number must not inherit an earlier connection's shutdown.
     int previous = sock;
     shutDownSock.compare_exchange_strong(previous, -1);
+    if (!publishConnection(sock)) {
+        close(sock);
+        return -1;
+    }
 
     if (!setTransferTimeout(sock, setupTimeoutMs)) {
         return abandonSocket(sock, ": ConnectToTcpAddr: setsockopt");
     }
     if (connect(sock, reinterpret_cast<sockaddr*>(&address), sizeof address) < 0) {
         return abandonSocket(sock, ": ConnectToTcpAddr: connect");
+    }
+    // An abort just before connect found nothing to shut down: end the connection here.
+    if (ConnectionAborted()) {
+        errno = ECONNABORTED;
+        return abandonSocket(sock, "");
     }
     int one = 1;
     if (setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one) < 0) {
@@ -177,4 +205,40 @@ void ShutdownConnection(int sock)
 {
     shutDownSock.store(sock);
     shutdown(sock, SHUT_RDWR);
+}
+
+void AllowConnection()
+{
+    std::lock_guard lock(connectionMutex);
+    connectionAborted = false;
+}
+
+void AbortConnection()
+{
+    std::lock_guard lock(connectionMutex);
+    connectionAborted = true;
+    ShutdownCurrentConnection();
+}
+
+void ShutdownCurrentConnection()
+{
+    const int sock = currentSock.load();
+    if (sock >= 0)
+        ShutdownConnection(sock);
+}
+
+bool ConnectionAborted()
+{
+    std::lock_guard lock(connectionMutex);
+    return connectionAborted;
+}
+
+void CloseConnection(int sock)
+{
+    if (sock < 0)
+        return;
+    std::lock_guard lock(connectionMutex);
+    if (currentSock == sock)
+        currentSock = -1;
+    close(sock);
 }

@@ -30,3 +30,16 @@ bool SameMachine(int sock);
 // Orderly stop: shuts the socket down in both directions so that a blocked ReadExact returns,
 // and from then on ReadExact and WriteExact fail silently. Any thread may call it.
 void ShutdownConnection(int sock);
+
+// The one connection of the process, ended from another thread. AbortConnection shuts down the
+// connection being opened or in use (a blocked connect, read or write returns at once, and no
+// failure is reported) and refuses new ones until AllowConnection, which the owner calls before
+// each attempt. Any thread.
+void AllowConnection();
+void AbortConnection();
+bool ConnectionAborted();
+// ShutdownConnection of the connection being opened or in use, if any, without a lock: for a
+// signal handler, which must not read rfbsock while another thread connects.
+void ShutdownCurrentConnection();
+// Closes a connection's socket; after it AbortConnection no longer touches that number.
+void CloseConnection(int sock);

@@ -4,11 +4,18 @@
 #include "fbgl.h"
 #include "rfbproto.h"
 #include "viewer_settings.h"
+#include "vncauth.h"
 
 #include <csignal>
+#include <fstream>
+#include <functional>
 #include <future>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <optional>
+#include <ostream>
+#include <sys/socket.h>
 #include <unistd.h>
 #include <vector>
 
@@ -236,6 +243,198 @@ TEST(ConnectToVncServerRaw, ReportsEachOutcome)
     EXPECT_EQ(getHeight(), 8u);
     close(rfbsock);
     rfbsock = -1;
+}
+
+// How an attempt ends, as the TV tells it: the class and the reason of each kind of failure.
+struct OutcomeCase {
+    const char* name;
+    std::function<void(FakeServer&)> script; // null: nothing listens on the port
+    ConnectFailure failure;
+    const char* reason; // a part of the reason
+};
+
+void PrintTo(const OutcomeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const std::string rfb33 = "RFB 003.003\n";
+const std::string rfb38 = "RFB 003.008\n";
+const std::string challenge(16, 'c');
+
+class ConnectOutcomeTest : public testing::TestWithParam<OutcomeCase> {
+protected:
+    void SetUp() override
+    {
+        resetViewerSettings();
+        quit_requested = false;
+    }
+    void TearDown() override
+    {
+        deskfeed_close();
+        std::remove(passwordPath.c_str());
+    }
+
+    ConnectOutcome connect(int serverPort)
+    {
+        snprintf(hostname, sizeof hostname, "127.0.0.1");
+        port = serverPort;
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        deskfeed_arm();
+        const ConnectOutcome outcome = deskfeed_connect();
+        stderrText = testing::internal::GetCapturedStderr();
+        testing::internal::GetCapturedStdout();
+        return outcome;
+    }
+
+    // One file per process: ctest runs the cases side by side.
+    std::string passwordPath
+        = testing::TempDir() + "/deskfeed_test." + std::to_string(getpid()) + ".passwd";
+    std::string stderrText;
+};
+
+TEST_P(ConnectOutcomeTest, NamesTheFailureAndItsReason)
+{
+    const OutcomeCase& c = GetParam();
+    // A password at hand, so that VNC Authentication reaches the server's verdict.
+    unsigned char obfuscated[vncPasswdLength];
+    vncEncryptPasswd("secret", obfuscated);
+    std::ofstream(passwordPath).write(reinterpret_cast<char*>(obfuscated), sizeof obfuscated);
+    passwdFile = passwordPath.c_str();
+
+    std::optional<FakeServer> server;
+    int serverPort = 0;
+    if (c.script) {
+        server.emplace();
+        c.script(*server);
+        serverPort = server->port();
+    } else {
+        serverPort = FakeServer().port(); // closed again at once
+    }
+    const ConnectOutcome outcome = connect(serverPort);
+    passwdFile = nullptr;
+    EXPECT_EQ(outcome.failure, c.failure) << outcome.reason;
+    EXPECT_THAT(outcome.reason, HasSubstr(c.reason));
+    // The diagnostics on standard error stay as they were.
+    EXPECT_NE(stderrText, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ConnectOutcomeTest,
+    testing::Values(OutcomeCase { "refused", nullptr, ConnectFailure::Unreachable, "refused" },
+        OutcomeCase { "http",
+            [](FakeServer& s) { s.send("HTTP/1.1 400 Bad Request\r\n\r\n").close(); },
+            ConnectFailure::NotVnc, "does not answer as a VNC server" },
+        OutcomeCase { "closed at once", [](FakeServer& s) { s.close(); }, ConnectFailure::NotVnc,
+            "without a word" },
+        OutcomeCase { "server reason",
+            [](FakeServer& s) {
+                s.send(rfb33).expect(12).send(be32(0) + be32(20) + "Too many connections");
+            },
+            ConnectFailure::Refused, "Too many connections" },
+        OutcomeCase { "VeNCrypt", [](FakeServer& s) { s.send(rfb33).expect(12).send(be32(19)); },
+            ConnectFailure::UnsupportedSecurity, "VeNCrypt (number 19)" },
+        OutcomeCase { "unnamed type",
+            [](FakeServer& s) { s.send(rfb33).expect(12).send(be32(77)); },
+            ConnectFailure::UnsupportedSecurity, "number 77" },
+        OutcomeCase { "3.8 types we do not speak",
+            [](FakeServer& s) {
+                s.send(rfb38).expect(12).acceptNext().send(rfb38).expect(12).send("\x01\x13");
+            },
+            ConnectFailure::UnsupportedSecurity,
+            "It offers only security types Trevalo does not speak: VeNCrypt (19)" },
+        OutcomeCase { "3.8 password refused in the server's words",
+            [](FakeServer& s) {
+                s.send(rfb38).expect(12).acceptNext().send(rfb38).expect(12).send("\x01\x02");
+                s.expect(1).send(challenge).expect(16).send(be32(1) + be32(3) + "bad");
+            },
+            ConnectFailure::WrongPassword, "The server says: bad" },
+        OutcomeCase { "wrong password",
+            [](FakeServer& s) {
+                s.send(rfb33).expect(12).send(be32(2) + challenge).expect(16).send(be32(1));
+            },
+            ConnectFailure::WrongPassword, "did not accept" },
+        OutcomeCase { "closed in the set-up",
+            [](FakeServer& s) { s.send(rfb33).expect(12).send(be32(1)).expect(1).close(); },
+            ConnectFailure::NotVnc, "during the set-up" },
+        OutcomeCase {
+            "connected", [](FakeServer& s) { s.serveSetup(8, 8); }, ConnectFailure::None, "" }));
+
+// Cancelled from another thread, an attempt ends at once, whatever it waits for, and quietly.
+// A loopback listener whose accept queue is full: a further connect waits for an answer to its
+// SYN that never comes.
+class FullListener {
+public:
+    FullListener()
+    {
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        bind(m_listener, reinterpret_cast<sockaddr*>(&address), length);
+        listen(m_listener, 0);
+        getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length);
+        m_port = ntohs(address.sin_port);
+        connect(m_filler, reinterpret_cast<sockaddr*>(&address), length);
+    }
+    ~FullListener()
+    {
+        close(m_filler);
+        close(m_listener);
+    }
+    int port() const { return m_port; }
+
+private:
+    int m_listener = socket(AF_INET, SOCK_STREAM, 0);
+    int m_filler = socket(AF_INET, SOCK_STREAM, 0);
+    int m_port = 0;
+};
+
+// Cancelled from another thread, an attempt ends at once and quietly, whether it waits in
+// connect, for the server's first word, or on the second connection of the 3.8 retry.
+TEST(ConnectCancelTest, EndsAWaitingAttemptAtOnceWithoutDiagnostics)
+{
+    enum class Waits { InConnect, ForVersion, OnRetry };
+    for (Waits waits : { Waits::InConnect, Waits::ForVersion, Waits::OnRetry }) {
+        const bool bInConnect = waits == Waits::InConnect;
+        SCOPED_TRACE(int(waits));
+        resetViewerSettings();
+        FullListener full;
+        FakeServer silent; // accepts and never answers (on the retry: after turning 3.3 away)
+        if (waits == Waits::OnRetry)
+            silent.send("RFB 003.008\n").expect(12).acceptNext().send("RFB 003.008\n");
+        snprintf(hostname, sizeof hostname, "127.0.0.1");
+        port = bInConnect ? full.port() : silent.port();
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        deskfeed_arm();
+        auto attempt = std::async(std::launch::async, [] { return deskfeed_connect(); });
+        ASSERT_EQ(attempt.wait_for(200ms), std::future_status::timeout);
+        std::atomic<bool> stop { false };
+        const auto cancelled = std::chrono::steady_clock::now();
+        deskfeed_cancel(&stop);
+        ASSERT_EQ(attempt.wait_for(1s), std::future_status::ready);
+        EXPECT_LT(std::chrono::steady_clock::now() - cancelled, 500ms);
+        EXPECT_EQ(attempt.get().failure, ConnectFailure::Cancelled);
+        testing::internal::GetCapturedStdout();
+        const std::string diagnostics = testing::internal::GetCapturedStderr();
+        if (waits == Waits::OnRetry)
+            EXPECT_THAT(diagnostics,
+                testing::EndsWith("connecting again with RFB 3.8\ntrevalo: VNC server "
+                                  "supports protocol version 3.8 (viewer 3.8)\n"));
+        else
+            EXPECT_EQ(diagnostics, "");
+        if (!bInConnect) {
+            EXPECT_TRUE(silent.waitForClientClose());
+        }
+    }
+
+    // A cancel holds until the next attempt is armed: nothing connects meanwhile.
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(deskfeed_connect().failure, ConnectFailure::Cancelled);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 } // namespace

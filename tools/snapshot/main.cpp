@@ -6,6 +6,8 @@
 #include "deskfeed.h"
 #include "desktopsize.h"
 #include "fbgl.h"
+#include "password_request.h"
+#include "passwordprompt.h"
 #include "png_writer.h"
 #include "snapshot_options.h"
 #include "update_watch.h"
@@ -111,6 +113,10 @@ int main(int argc, char** argv)
     const VncPrefs prefs;
     applyProtocolSetting(prefs.getViewerSetting("protocol").GetCString());
     applyZrleSetting(prefs.getViewerSetting("zrle").GetCString());
+    // Run with no terminal, as getpass does: the password from standard input.
+    SetPasswordRequest([](const char*, char* buf, size_t size) {
+        return readPasswordFromStandardInput("Password: ", buf, size, PasswordRequestGivenUp);
+    });
     armConnectGuard(options.timeoutSeconds);
     int connected = connectToVncServer(argc, argv);
     releaseConnectGuard();

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -21,13 +22,33 @@ void writeText(int fd, const char* text)
     }
 }
 
-// One line from fd; false when the input ended before any character or line end.
-bool readLine(int fd, char* buf, size_t size)
+constexpr int kGiveUpCheckMs = 100;
+
+// Waits until fd has input; false when givenUp said so meanwhile.
+bool waitForInput(int fd, GiveUpCheck givenUp)
+{
+    pollfd input { fd, POLLIN, 0 };
+    while (!givenUp || !givenUp()) {
+        const int ready = poll(&input, 1, kGiveUpCheckMs);
+        if (ready > 0 || (ready < 0 && errno != EINTR))
+            return true; // input, its end or an error: read tells which
+    }
+    return false;
+}
+
+// One line from fd; false when the input ended before any character or line end, or the
+// prompt was given up.
+bool readLine(int fd, char* buf, size_t size, GiveUpCheck givenUp)
 {
     size_t length = 0;
     bool lineEnded = false;
+    bool given = false;
     char c;
     for (;;) {
+        if (!waitForInput(fd, givenUp)) {
+            given = true;
+            break;
+        }
         const ssize_t n = read(fd, &c, 1);
         if (n < 0 && errno == EINTR)
             continue;
@@ -42,12 +63,29 @@ bool readLine(int fd, char* buf, size_t size)
     }
     explicit_bzero(&c, sizeof c);
     buf[length] = '\0';
-    return lineEnded || length > 0;
+    return !given && (lineEnded || length > 0);
 }
 
 } // namespace
 
-bool readPasswordFromTerminal(const char* prompt, char* buf, size_t size)
+bool HaveTerminal()
+{
+    const int tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (tty < 0)
+        return false;
+    close(tty);
+    return true;
+}
+
+bool readPasswordFromStandardInput(const char* prompt, char* buf, size_t size, GiveUpCheck givenUp)
+{
+    writeText(STDERR_FILENO, prompt);
+    const bool answered = readLine(STDIN_FILENO, buf, size, givenUp);
+    writeText(STDERR_FILENO, "\n");
+    return answered;
+}
+
+bool readPasswordFromTerminal(const char* prompt, char* buf, size_t size, GiveUpCheck givenUp)
 {
     const int tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (tty < 0)
@@ -61,7 +99,7 @@ bool readPasswordFromTerminal(const char* prompt, char* buf, size_t size)
         tcsetattr(tty, TCSAFLUSH, &quiet);
     }
     writeText(tty, prompt);
-    const bool answered = readLine(tty, buf, size);
+    const bool answered = readLine(tty, buf, size, givenUp);
     if (isTerminal)
         tcsetattr(tty, TCSAFLUSH, &saved);
     writeText(tty, "\n");
