@@ -3,6 +3,8 @@
 // the sanitizers keep writing to the real standard error: they hold their own handle on it.
 #pragma once
 
+#include "sockets.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -62,6 +64,8 @@ public:
         if (size > 0)
             send(m_writer, data, size, MSG_DONTWAIT | MSG_NOSIGNAL);
         shutdown(m_writer, SHUT_WR);
+        // Its descriptor number may be an earlier feed's: the read-ahead starts empty.
+        AttachConnection(m_reader);
     }
     ~SocketFeed()
     {
