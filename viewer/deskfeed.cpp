@@ -37,8 +37,12 @@ bool stopRequested(const std::atomic<bool>* pbStop)
     return pbStop->load() || quit_requested.load();
 }
 
+// Bytes already read ahead need no wait.
 void waitUntilReadable(int sock)
 {
+    if (BufferedBytes(sock) > 0) {
+        return;
+    }
     pollfd readable { sock, POLLIN, 0 };
     ppoll(&readable, 1, &readinessWait, nullptr);
 }
