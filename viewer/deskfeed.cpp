@@ -47,6 +47,26 @@ void waitUntilReadable(int sock)
     ppoll(&readable, 1, &readinessWait, nullptr);
 }
 
+// True while the request for the next update has gone out already, during the update before it,
+// so that the server prepares it while that one is decoded. At most one request is ahead.
+// Communication thread only.
+bool requestedAhead = false;
+
+void requestNextUpdateAhead()
+{
+    SendIncrementalFramebufferUpdateRequest();
+    requestedAhead = true;
+}
+
+// The request each pass makes, unless it went out ahead.
+void requestNextUpdate()
+{
+    if (!requestedAhead) {
+        SendIncrementalFramebufferUpdateRequest();
+    }
+    requestedAhead = false;
+}
+
 // Handles one server message; the hook hears of every FramebufferUpdate that was drawn.
 bool handleServerMessage()
 {
@@ -58,6 +78,31 @@ bool handleServerMessage()
         hook();
     }
     return true;
+}
+
+// One incremental request and one server message per pass, until a stop or a failure.
+int updateLoop(std::atomic<bool>* pbStop)
+{
+    requestedAhead = false;
+    for (;;) {
+        progress("In VNC handler loop\n");
+        requestNextUpdate();
+        waitUntilReadable(rfbsock);
+        progress("Calling HandleRFBServerMessage...  ");
+        if (!handleServerMessage()) {
+            // A message cut short by a requested stop is the stop itself, not a failure.
+            if (stopRequested(pbStop)) {
+                return kCommStopped;
+            }
+            // The connection is gone or the stream is out of step with message boundaries.
+            cleanup_and_exit("rfb msg", 1);
+            return kCommLost;
+        }
+        progress("HandleRFBServerMessage returned.\n");
+        if (stopRequested(pbStop)) {
+            return kCommStopped;
+        }
+    }
 }
 
 } // namespace
@@ -104,25 +149,11 @@ int handleVncComm(void* pVideoRam, std::atomic<bool>* pbStop)
         && !stopRequested(pbStop)) {
         cleanup_and_exit("update request", 1);
     }
-    for (;;) {
-        progress("In VNC handler loop\n");
-        SendIncrementalFramebufferUpdateRequest();
-        waitUntilReadable(rfbsock);
-        progress("Calling HandleRFBServerMessage...  ");
-        if (!handleServerMessage()) {
-            // A message cut short by a requested stop is the stop itself, not a failure.
-            if (stopRequested(pbStop)) {
-                return kCommStopped;
-            }
-            // The connection is gone or the stream is out of step with message boundaries.
-            cleanup_and_exit("rfb msg", 1);
-            return kCommLost;
-        }
-        progress("HandleRFBServerMessage returned.\n");
-        if (stopRequested(pbStop)) {
-            return kCommStopped;
-        }
-    }
+    // The request for the next update goes out as soon as an update's header has been read.
+    updateHeaderHook.store(requestNextUpdateAhead);
+    const int result = updateLoop(pbStop);
+    updateHeaderHook.store(nullptr);
+    return result;
 }
 
 void deskfeed_stop(std::atomic<bool>* pbStop)

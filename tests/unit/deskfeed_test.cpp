@@ -133,6 +133,23 @@ TEST_F(UpdateLoopTest, EachHandledMessageBringsOneMoreRequestAndUpdatesReachTheH
     EXPECT_EQ(vram[1], 0x5678);
 }
 
+TEST_F(UpdateLoopTest, TheNextRequestGoesOutOnceAnUpdatesHeaderIsReadAndNoSecondOneAfterIt)
+{
+    startAndWaitForRequests();
+    // The header of an update with one 1 x 1 Raw rectangle, its pixel held back.
+    server->send(std::string("\x00\x00\x00\x01", 4) + be16(0) + be16(0) + be16(1) + be16(1)
+        + be32(rfbEncodingRaw));
+    ASSERT_TRUE(server->waitForReceived(clientSetupBytes + startBytes + requestBytes));
+    EXPECT_EQ(updatesSeen, 0);
+
+    server->send("\x34\x12").send(bell);
+    ASSERT_TRUE(server->waitForReceived(clientSetupBytes + startBytes + 2 * requestBytes));
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(server->received().size(), clientSetupBytes + startBytes + 2 * requestBytes);
+    EXPECT_EQ(updatesSeen, 1);
+    EXPECT_EQ(vram[0], 0x1234);
+}
+
 TEST_F(UpdateLoopTest, StopFlagIsSeenAfterTheNextMessage)
 {
     startAndWaitForRequests();
