@@ -18,6 +18,7 @@
 
 bool errorMessageFromReadExact = true;
 int setupTimeoutMs = 30000;
+std::atomic<ReadWaitHook> readWaitHook { nullptr };
 
 namespace {
 
@@ -90,6 +91,19 @@ bool transferExact(
     return true;
 }
 
+// One recv into buf. With a hook set, a socket that holds nothing yet runs it before the wait.
+ssize_t receive(int sock, char* buf, int n)
+{
+    if (const ReadWaitHook hook = readWaitHook.load()) {
+        const ssize_t received = recv(sock, buf, n, MSG_DONTWAIT);
+        if (received >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) {
+            return received;
+        }
+        hook();
+    }
+    return recv(sock, buf, n, 0);
+}
+
 const char* readClosedVerb()
 {
     return errorMessageFromReadExact ? "read" : nullptr;
@@ -119,7 +133,7 @@ struct ReadAhead {
     bool refill()
     {
         start = end = 0;
-        const ssize_t received = recv(sock, bytes, readAheadBytes, 0);
+        const ssize_t received = receive(sock, bytes, readAheadBytes);
         if (received <= 0) {
             return transferFailed(sock, received, ": read", readClosedVerb());
         }
@@ -223,8 +237,8 @@ bool ReadExact(int sock, char* buf, int n)
     const int done = ahead.take(buf, n);
     // Bulk data (Raw pixels) goes straight into the caller's memory, with no copy between.
     if (n >= readAheadBytes) {
-        auto receive = [&](int more) { return recv(sock, buf + more, n - more, 0); };
-        return transferExact(sock, n, receive, ": read", readClosedVerb(), done);
+        auto receiveMore = [&](int more) { return receive(sock, buf + more, n - more); };
+        return transferExact(sock, n, receiveMore, ": read", readClosedVerb(), done);
     }
     for (int total = done; total < n; total += ahead.take(buf + total, n - total)) {
         if (!ahead.refill()) {

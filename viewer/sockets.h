@@ -2,6 +2,8 @@
 // Diagnostics go to standard error, prefixed with programName.
 #pragma once
 
+#include <atomic>
+
 // When false, ReadExact stays silent when the peer closes the connection. Set only during
 // connection set-up.
 extern bool errorMessageFromReadExact;
@@ -29,6 +31,10 @@ constexpr int readAheadBytes = 64 * 1024;
 // another thread's WriteExact.
 bool ReadExact(int sock, char* buf, int n);
 bool WriteExact(int sock, const char* buf, int n);
+// Called on the reading thread when ReadExact finds nothing yet on the socket and is about to
+// wait for the server: the update loop shows its progress lines there. Null for none.
+using ReadWaitHook = void (*)();
+extern std::atomic<ReadWaitHook> readWaitHook;
 // Makes sock the connection that ReadExact reads ahead on, with an empty buffer. ConnectToTcpAddr
 // does it for its sockets; a socket made another way (a socket pair) gets it before its first
 // read, since its descriptor number may be that of a connection closed before.

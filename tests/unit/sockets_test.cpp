@@ -58,6 +58,7 @@ protected:
     {
         errorMessageFromReadExact = true;
         setupTimeoutMs = 30000;
+        readWaitHook = nullptr;
         if (sock >= 0) {
             close(sock);
         }
@@ -143,6 +144,41 @@ TEST_F(SocketsTest, SmallReadsAreServedFromWhatOneReceiveBrought)
     testing::internal::CaptureStderr();
     EXPECT_FALSE(ReadExact(sock, version, 1));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "trevalo: read failed\n");
+}
+
+int hookSock = -1;
+int waitsSeen = 0;
+
+// Asks the server for its next piece, which it sends only then: a read gets that piece only if
+// the hook ran before the read waited.
+void askForTheNextPiece()
+{
+    ++waitsSeen;
+    WriteExact(hookSock, "?", 1);
+}
+
+TEST_F(SocketsTest, TheWaitHookRunsWhenAReadIsAboutToWaitAndOnlyThen)
+{
+    const std::string bulk = numberedBytes(readAheadBytes + 100);
+    FakeServer server;
+    server.send("ab").expect(1).send("c").expect(1).send(bulk);
+    setupTimeoutMs = 2000; // a read that the hook did not unblock fails instead of hanging
+    hookSock = sock = connectTo(server);
+    ASSERT_GE(sock, 0);
+    waitsSeen = 0;
+    std::this_thread::sleep_for(50ms); // "ab" has arrived
+    readWaitHook = askForTheNextPiece;
+
+    char bytes[2];
+    ASSERT_TRUE(ReadExact(sock, bytes, 2));
+    EXPECT_EQ(waitsSeen, 0);
+    ASSERT_TRUE(ReadExact(sock, bytes, 1));
+    EXPECT_EQ(bytes[0], 'c');
+    EXPECT_EQ(waitsSeen, 1);
+    std::string got(bulk.size(), '\0');
+    ASSERT_TRUE(ReadExact(sock, got.data(), static_cast<int>(got.size())));
+    EXPECT_EQ(got, bulk);
+    EXPECT_GE(waitsSeen, 2);
 }
 
 TEST_F(SocketsTest, EachConnectionStartsWithAnEmptyReadAhead)
