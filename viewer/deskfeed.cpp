@@ -2,6 +2,7 @@
 
 #include "args.h"
 #include "fbgl.h"
+#include "progress_lines.h"
 #include "rfbproto.h"
 #include "sockets.h"
 
@@ -25,7 +26,8 @@ std::atomic<deskfeed_update_hook_t> updateHook { nullptr };
 // How long each pass waits for the server before handling its next message.
 constexpr timespec readinessWait { 0, 50 * 1000 };
 
-// Progress lines without a line end must show before anything the next step prints.
+// The set-up's progress lines show at once, so that they keep their order with the diagnostics
+// on standard error, also those without a line end.
 void progress(const char* text)
 {
     fputs(text, stdout);
@@ -85,10 +87,10 @@ int updateLoop(std::atomic<bool>* pbStop)
 {
     requestedAhead = false;
     for (;;) {
-        progress("In VNC handler loop\n");
+        putProgressLine("In VNC handler loop\n");
         requestNextUpdate();
         waitUntilReadable(rfbsock);
-        progress("Calling HandleRFBServerMessage...  ");
+        putProgressLine("Calling HandleRFBServerMessage...  ");
         if (!handleServerMessage()) {
             // A message cut short by a requested stop is the stop itself, not a failure.
             if (stopRequested(pbStop)) {
@@ -98,7 +100,7 @@ int updateLoop(std::atomic<bool>* pbStop)
             cleanup_and_exit("rfb msg", 1);
             return kCommLost;
         }
-        progress("HandleRFBServerMessage returned.\n");
+        putProgressLine("HandleRFBServerMessage returned.\n");
         if (stopRequested(pbStop)) {
             return kCommStopped;
         }
@@ -149,9 +151,12 @@ int handleVncComm(void* pVideoRam, std::atomic<bool>* pbStop)
         && !stopRequested(pbStop)) {
         cleanup_and_exit("update request", 1);
     }
-    // The request for the next update goes out as soon as an update's header has been read.
+    // The request for the next update goes out as soon as an update's header has been read, and
+    // what the loop said so far shows whenever it waits for the server.
     updateHeaderHook.store(requestNextUpdateAhead);
+    readWaitHook.store(showProgressLines);
     const int result = updateLoop(pbStop);
+    readWaitHook.store(nullptr);
     updateHeaderHook.store(nullptr);
     return result;
 }

@@ -28,6 +28,63 @@ const std::string emptyUpdate("\x00\x00\x00\x00", 4);
 
 std::atomic<int> updatesSeen { 0 };
 
+// Standard output turned into a pipe that nobody reads until drain() is called.
+class StalledStdout {
+public:
+    StalledStdout()
+    {
+        fflush(stdout);
+        m_saved = dup(STDOUT_FILENO);
+        EXPECT_EQ(pipe(m_pipe), 0);
+        dup2(m_pipe[1], STDOUT_FILENO);
+    }
+    ~StalledStdout() { restore(); }
+
+    void drain()
+    {
+        if (!m_reader.joinable()) {
+            m_reader = std::thread([this] {
+                char bytes[4096];
+                for (ssize_t n; (n = read(m_pipe[0], bytes, sizeof bytes)) > 0;) {
+                    m_output.append(bytes, n);
+                }
+            });
+        }
+    }
+
+    // Puts standard output back and gives all that was written to the pipe.
+    std::string restore()
+    {
+        if (m_saved >= 0) {
+            drain();
+            fflush(stdout);
+            dup2(m_saved, STDOUT_FILENO);
+            close(m_saved);
+            close(m_pipe[1]);
+            m_reader.join();
+            close(m_pipe[0]);
+            m_saved = -1;
+        }
+        return m_output;
+    }
+
+private:
+    int m_saved = -1;
+    int m_pipe[2] = { -1, -1 };
+    std::thread m_reader;
+    std::string m_output;
+};
+
+// How often text occurs in output.
+int occurrences(const std::string& output, const std::string& text)
+{
+    int count = 0;
+    for (size_t at = output.find(text); at != std::string::npos; at = output.find(text, at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
 void countUpdate()
 {
     ++updatesSeen;
@@ -148,6 +205,40 @@ TEST_F(UpdateLoopTest, TheNextRequestGoesOutOnceAnUpdatesHeaderIsReadAndNoSecond
     EXPECT_EQ(server->received().size(), clientSetupBytes + startBytes + 2 * requestBytes);
     EXPECT_EQ(updatesSeen, 1);
     EXPECT_EQ(vram[0], 0x1234);
+}
+
+TEST_F(UpdateLoopTest, AStalledStandardOutputDropsProgressLinesAndNeverStopsTheLoop)
+{
+    StalledStdout stdoutPipe;
+    startAndWaitForRequests();
+    // Far more progress output than the pipe holds (about 90 bytes a message).
+    constexpr int stalledBells = 3000;
+    server->send(std::string(stalledBells, bell[0]));
+    ASSERT_TRUE(
+        server->waitForReceived(clientSetupBytes + startBytes + stalledBells * requestBytes));
+
+    stdoutPipe.drain();
+    std::this_thread::sleep_for(100ms);
+    server->send(bell);
+    ASSERT_TRUE(
+        server->waitForReceived(clientSetupBytes + startBytes + (stalledBells + 1) * requestBytes));
+    deskfeed_stop(&stop);
+    EXPECT_EQ(result(), kCommStopped);
+    const std::string output = stdoutPipe.restore();
+
+    // Each handled message makes three lines, the pass left waiting two; every line either went
+    // out or was counted in a note that came out after it.
+    const int lines = 3 * (stalledBells + 1) + 2;
+    int dropped = 0;
+    for (size_t at = output.find('('); at != std::string::npos; at = output.find('(', at + 1)) {
+        dropped += atoi(output.c_str() + at + 1);
+    }
+    EXPECT_GT(dropped, 0);
+    EXPECT_THAT(output, HasSubstr(" progress lines dropped)\n"));
+    EXPECT_EQ(occurrences(output, "In VNC handler loop\n")
+            + occurrences(output, "Calling HandleRFBServerMessage...  ")
+            + occurrences(output, "HandleRFBServerMessage returned.\n") + dropped,
+        lines);
 }
 
 TEST_F(UpdateLoopTest, StopFlagIsSeenAfterTheNextMessage)
