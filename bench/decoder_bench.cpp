@@ -1,7 +1,9 @@
 // Decoding throughput of each encoding at 1280 x 720, beside its bound: the same sequence of
-// socket reads, of the same sizes and on the same kind of connection, without decoding (and
-// for Raw, with the rows copied by memcpy). The read sizes are recorded from the decoder
-// itself: the benchmark is linked with ReadExact wrapped (-Wl,--wrap), see CMakeLists.txt.
+// ReadExact calls, of the same sizes and on the same kind of connection, served by the
+// transport's read-ahead as the decoder's are, without decoding (and for Raw, with the rows
+// copied by memcpy).
+// The read sizes are recorded from the decoder itself: the benchmark is linked with ReadExact
+// wrapped (-Wl,--wrap), see CMakeLists.txt.
 #include "desktop_picture.h"
 #include "loopback_feed.h"
 #include "rfb_stream.h"
