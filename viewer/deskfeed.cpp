@@ -158,6 +158,7 @@ int handleVncComm(void* pVideoRam, std::atomic<bool>* pbStop)
     const int result = updateLoop(pbStop);
     readWaitHook.store(nullptr);
     updateHeaderHook.store(nullptr);
+    endProgressLines();
     return result;
 }
 

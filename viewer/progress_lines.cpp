@@ -60,3 +60,15 @@ void showProgressLines()
     }
     funlockfile(stdout);
 }
+
+void endProgressLines()
+{
+    flockfile(stdout);
+    if (takesBytesAtOnce()) {
+        fflush(stdout);
+    } else {
+        __fpurge(stdout);
+    }
+    droppedLines = 0;
+    funlockfile(stdout);
+}

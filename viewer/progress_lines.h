@@ -12,3 +12,6 @@ void putProgressLine(const char* text);
 // Writes out what the buffer holds if standard output can take it at once: the loop has it
 // called whenever it is about to wait for the server, so that the lines show meanwhile.
 void showProgressLines();
+// When the loop ends: writes out what the buffer holds if standard output can take it at once,
+// else drops it, so that the program's exit never waits for a stalled reader.
+void endProgressLines();

@@ -9,6 +9,7 @@
 #include <future>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <stdio_ext.h>
 #include <unistd.h>
 #include <vector>
 
@@ -239,6 +240,19 @@ TEST_F(UpdateLoopTest, AStalledStandardOutputDropsProgressLinesAndNeverStopsTheL
             + occurrences(output, "Calling HandleRFBServerMessage...  ")
             + occurrences(output, "HandleRFBServerMessage returned.\n") + dropped,
         lines);
+}
+
+TEST_F(UpdateLoopTest, ProgressLinesThatAStalledStandardOutputCannotTakeAreLeftBehindAtTheEnd)
+{
+    StalledStdout stdoutPipe;
+    startAndWaitForRequests();
+    constexpr int bells = 3000;
+    server->send(std::string(bells, bell[0]));
+    ASSERT_TRUE(server->waitForReceived(clientSetupBytes + startBytes + bells * requestBytes));
+    deskfeed_stop(&stop);
+    EXPECT_EQ(result(), kCommStopped);
+    // Nothing is left for the exit to write into the stalled pipe.
+    EXPECT_EQ(__fpending(stdout), 0u);
 }
 
 TEST_F(UpdateLoopTest, StopFlagIsSeenAfterTheNextMessage)
