@@ -2,6 +2,7 @@
 #include "deskfeed.h"
 #include "fake_server.h"
 #include "fbgl.h"
+#include "pty_session.h"
 #include "rfbproto.h"
 #include "viewer_settings.h"
 
@@ -253,6 +254,30 @@ TEST_F(UpdateLoopTest, ProgressLinesThatAStalledStandardOutputCannotTakeAreLeftB
     EXPECT_EQ(result(), kCommStopped);
     // Nothing is left for the exit to write into the stalled pipe.
     EXPECT_EQ(__fpending(stdout), 0u);
+}
+
+TEST_F(UpdateLoopTest, ATerminalPausedWithCtrlSStopsNeitherTheLoopNorItsEnd)
+{
+    // The loop runs in a child on a terminal of its own, on the connection made here.
+    PtySession terminal([this] {
+        // Only the connection stays open, so that the server's close reaches it.
+        close_range(3, rfbsock - 1, 0);
+        close_range(rfbsock + 1, ~0U, 0);
+        setvbuf(stdout, nullptr, _IOLBF, 0); // as standard output on a terminal is
+        freopen("/dev/null", "w", stderr); // the diagnostics are not what is tested here
+        char go[2];
+        if (read(STDIN_FILENO, go, sizeof go) != sizeof go) {
+            return 100;
+        }
+        return handleVncComm(vram.data(), &stop);
+    });
+    // Ctrl-S pauses the terminal's output before the line that starts the loop arrives.
+    terminal.type("\x13g\n");
+    constexpr int bells = 3000;
+    server->send(std::string(bells, bell[0]));
+    EXPECT_TRUE(server->waitForReceived(clientSetupBytes + startBytes + bells * requestBytes));
+    server->close();
+    EXPECT_EQ(terminal.finish(5s), kCommLost);
 }
 
 TEST_F(UpdateLoopTest, StopFlagIsSeenAfterTheNextMessage)
