@@ -4,6 +4,7 @@
 #include "fbgl.h"
 #include "pty_session.h"
 #include "rfbproto.h"
+#include "sockets.h"
 #include "viewer_settings.h"
 
 #include <csignal>
@@ -190,6 +191,28 @@ TEST_F(UpdateLoopTest, EachHandledMessageBringsOneMoreRequestAndUpdatesReachTheH
     EXPECT_EQ(updatesSeen, 2);
     EXPECT_EQ(vram[0], 0x1234);
     EXPECT_EQ(vram[1], 0x5678);
+}
+
+TEST_F(UpdateLoopTest, AnUpdateThatCameWithTheServerInitIsReadAheadByTheSetUpAndDrawnFirst)
+{
+    close(rfbsock);
+    const std::string update = std::string("\x00\x00\x00\x01", 4) + be16(0) + be16(0) + be16(1)
+        + be16(1) + be32(rfbEncodingRaw) + "\x34\x12";
+    server = std::make_unique<FakeServer>();
+    server->send("RFB 003.003\n").expect(rfbProtocolVersionLength);
+    server->send(be32(rfbNoAuth)).expect(sizeof(rfbClientInitMsg));
+    server->send(serverInit(width, height, 4) + "fake" + update); // in one segment
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(connectEngine(*server));
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(BufferedBytes(rfbsock), static_cast<int>(update.size()));
+
+    startAndWaitForRequests();
+    for (int i = 0; i < 1000 && updatesSeen == 0; ++i) {
+        std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_EQ(updatesSeen, 1);
+    EXPECT_EQ(vram[0], 0x1234);
 }
 
 TEST_F(UpdateLoopTest, TheNextRequestGoesOutOnceAnUpdatesHeaderIsReadAndNoSecondOneAfterIt)
