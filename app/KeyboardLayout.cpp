@@ -1,5 +1,33 @@
 #include "KeyboardLayout.h"
 
+#include <algorithm>
+
+namespace {
+
+// Follows the keyboard's placement rule (a key goes where the cursor stands; the row breaks once
+// the cursor reaches the tenth column) to find how far right the keys reach.
+uint32_t columnsSpanned(const KeyboardLayout& layout)
+{
+    uint32_t x = 0;
+    uint32_t right = 0;
+    auto place = [&](uint32_t width) {
+        right = std::max(right, x + width);
+        x += width;
+        if (x >= kKeyboardLettersPerRow)
+            x = 0;
+    };
+    for (size_t i = 0; i < layout.unshifted.size(); ++i)
+        place(1);
+    for (size_t i = 0; i < layout.bigKeys.size(); ++i)
+        place(kKeyboardBigKeyWidth);
+    x = 0;
+    for (const KeyboardRowKey& key : layout.lastRow)
+        place(key.width);
+    return right;
+}
+
+} // namespace
+
 KeyboardLayout makeKeyboardLayout(uint32_t flags)
 {
     KeyboardLayout layout;
@@ -33,5 +61,13 @@ KeyboardLayout makeKeyboardLayout(uint32_t flags)
     // A lone big key follows the last character key; two or more get a row of their own.
     if (layout.bigKeys.size() >= 2)
         layout.rows += 1;
+    if (flags & kKbdControlRow)
+        layout.lastRow = { { "Enter", kKeyboardBigKeyWidth }, { "Tab", kKeyboardBigKeyWidth },
+            { "Esc", kKeyboardBigKeyWidth } };
+    else if (flags & kKbdRememberKey)
+        layout.lastRow = { { "Remember", 5 } }; // its label is longer than three keys hold
+    if (!layout.lastRow.empty())
+        layout.rows += 1;
+    layout.columns = columnsSpanned(layout);
     return layout;
 }

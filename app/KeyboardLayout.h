@@ -1,5 +1,6 @@
 // The on-screen keyboard's layout as its construction flags choose it: the unshifted and shifted
-// label strings (a blank is a one-key gap), the big keys and the number of rows. Pure values.
+// label strings (a blank is a one-key gap), the big keys, the number of rows and the width in
+// keys that the placed keys span. Pure values.
 #pragma once
 
 #include <cstdint>
@@ -14,15 +15,29 @@ enum KeyboardFlags : uint32_t {
     kKbdSpaceKey = 0x10,
     kKbdBackKey = 0x20,
     kKbdDoneKey = 0x40,
+    kKbdControlRow = 0x80, // a last row of Enter, Tab and Esc
+    kKbdRememberKey = 0x100, // a last row of one wide "Remember" key
+};
+
+// A key of the last row: its label and its width in keys.
+struct KeyboardRowKey {
+    std::string label;
+    uint32_t width;
+    bool operator==(const KeyboardRowKey&) const = default;
 };
 
 struct KeyboardLayout {
     std::string unshifted; // labels of the character keys, position by position
     std::string shifted; // same length; the labels while Shift is on
     std::vector<std::string> bigKeys; // "Shift", "Space", "Back", "Done" as present, in order
+    std::vector<KeyboardRowKey> lastRow; // Enter, Tab and Esc, or Remember, or none
     uint32_t rows = 0;
+    // Keys from the left edge to the right end of the rightmost key: a big key that starts near
+    // the end of a row reaches past the ten columns.
+    uint32_t columns = 0;
 };
 
 constexpr uint32_t kKeyboardLettersPerRow = 10;
+constexpr uint32_t kKeyboardBigKeyWidth = 3; // in keys
 
 KeyboardLayout makeKeyboardLayout(uint32_t flags);

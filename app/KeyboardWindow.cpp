@@ -5,13 +5,16 @@
 namespace {
 
 constexpr uint32_t kKeySide = 28;
-constexpr uint32_t kBigKeyWidthInKeys = 3;
 constexpr int32_t kBigLabelInset = 8;
 
 constexpr CascadeColor kBackgroundColor(100, 100, 200, 127);
 constexpr CascadeColor kLabelColor(255, 255, 255, 127);
 constexpr CascadeColor kBevelLight(164, 164, 164, 127);
 constexpr CascadeColor kBevelDark(52, 52, 52, 127);
+// Around and under the translucent label: opaque, so the label reads the same over a white or a
+// black desktop.
+constexpr CascadeColor kLabelOutline(0, 0, 0, 255);
+constexpr uint32_t kLabelOutlineWidth = 2;
 
 } // namespace
 
@@ -23,7 +26,9 @@ KeyboardWindow::KeyboardWindow(unsigned long flags)
     m_layoutstr = std::move(layout.unshifted);
     m_layoutstr_shift = std::move(layout.shifted);
     m_nRows = layout.rows;
+    m_nColumns = layout.columns;
     m_bigKeys = std::move(layout.bigKeys);
+    m_lastRow = std::move(layout.lastRow);
 }
 
 KeyboardWindow::~KeyboardWindow() = default;
@@ -36,19 +41,19 @@ void KeyboardWindow::RegisterOnEntryCallback(EntryCallback callback, void* pClie
 
 CascadeDims KeyboardWindow::GetDims() const
 {
-    return CascadeDims(m_lettersPerRow * kKeySide, m_nRows * kKeySide);
+    return CascadeDims(m_nColumns * kKeySide, m_nRows * kKeySide);
 }
 
 void KeyboardWindow::Create()
 {
     const CascadeRect myrect = GetRectAbsolute();
-    m_stdButtonWidth = myrect.w / m_lettersPerRow;
+    m_stdButtonWidth = myrect.w / m_nColumns;
     m_stdButtonHeight = myrect.h / m_nRows;
 
     const std::string& labels = m_layoutstr.str();
-    m_nLetterWindows = uint32_t(std::count_if(labels.begin(), labels.end(), [](char c) {
-        return c != ' ';
-    }) + m_bigKeys.size());
+    m_nLetterWindows
+        = uint32_t(std::count_if(labels.begin(), labels.end(), [](char c) { return c != ' '; })
+            + m_bigKeys.size() + m_lastRow.size());
     m_letters = std::make_unique<LilTextWindow[]>(m_nLetterWindows);
 
     m_buttonRect = CascadeRect(0, 0, m_stdButtonWidth, m_stdButtonHeight);
@@ -56,29 +61,39 @@ void KeyboardWindow::Create()
         AddButton(CascadeString(std::string(1, label)));
     for (const std::string& bigKey : m_bigKeys)
         AddButton(CascadeString(bigKey));
+    if (m_buttonRect.x != 0)
+        StartRow();
+    for (const KeyboardRowKey& key : m_lastRow)
+        AddButton(CascadeString(key.label), key.width);
     m_pActiveLetter = &m_letters[0];
 }
 
-bool KeyboardWindow::AddButton(const CascadeString& text)
+bool KeyboardWindow::AddButton(const CascadeString& text, uint32_t widthInKeys)
 {
     if (!m_letters || m_nButtonsInited >= m_nLetterWindows)
         return false;
     // A blank is a gap of one key: the cursor moves on, no key is made.
     if (text.str() != " ") {
-        m_buttonRect.w
-            = text.GetLength() >= 2 ? kBigKeyWidthInKeys * m_stdButtonWidth : m_stdButtonWidth;
+        if (widthInKeys == 0)
+            widthInKeys = text.GetLength() >= 2 ? kKeyboardBigKeyWidth : 1;
+        m_buttonRect.w = widthInKeys * m_stdButtonWidth;
         LilTextWindow& key = m_letters[m_nButtonsInited++];
         key.SetText(text);
         key.SetRectRelative(m_buttonRect);
         AddChild(&key);
     }
     m_buttonRect.x += int32_t(m_buttonRect.w);
-    // A key goes where the cursor stands even when the row is too short for it.
-    if (uint32_t(m_buttonRect.x) >= GetRectRelative().w) {
-        m_buttonRect.x = 0;
-        m_buttonRect.y += int32_t(m_buttonRect.h);
-    }
+    // A key goes where the cursor stands even when the row is too short for it; the panel is
+    // wider than the ten columns for such a key.
+    if (uint32_t(m_buttonRect.x) >= m_lettersPerRow * m_stdButtonWidth)
+        StartRow();
     return true;
+}
+
+void KeyboardWindow::StartRow()
+{
+    m_buttonRect.x = 0;
+    m_buttonRect.y += int32_t(m_buttonRect.h);
 }
 
 void KeyboardWindow::SetButtonText()
@@ -130,7 +145,7 @@ bool KeyboardWindow::OnKeyDown(unsigned long nKey)
         Redraw();
     } else if (label.str() == "Space")
         deliver(" ");
-    else if (label.str() == "Back" || label.str() == "Done")
+    else
         deliver(label);
     return true;
 }
@@ -178,7 +193,8 @@ void KeyboardWindow::LilTextWindow::OnPaint(CascadeBitmap& bitmap)
         placement = kTextCenterVertically;
     }
     const CascadeFont& font = static_cast<KeyboardWindow*>(GetParent())->m_font;
-    bitmap.DrawTextInRect(font, textRect, m_text, kLabelColor, placement);
+    bitmap.DrawOutlinedTextInRect(
+        font, textRect, m_text, kLabelColor, kLabelOutline, kLabelOutlineWidth, placement);
     if (IsActiveFocus())
         Draw3DRect(bitmap, keyRect, true);
 }

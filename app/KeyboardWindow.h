@@ -1,7 +1,11 @@
 // The on-screen keyboard: a grid of keys over the desktop, one of which has the focus (the
 // highlight). The framework's focus navigation moves the highlight, Select types the key, and
 // every typed key reaches the owner through the entry callback as a short text: the label as
-// shown, " " for Space, "Back" or "Done".
+// shown, " " for Space, or any other big key's name ("Back", "Done", "Enter", "Tab", "Esc",
+// "Remember"); the remote's keyboard button means "Done".
+//
+// The panel is as wide as its keys reach (Shift reaches past the ten columns), and labels carry
+// a dark outline so they stay readable over any desktop.
 //
 // A child window of its owner, which gives it its rectangle (GetDims), calls Create on the
 // first show and Activate on every show; keys, shift state and highlight survive hiding.
@@ -35,7 +39,7 @@ public:
 
     // A later call replaces the callback and its data.
     void RegisterOnEntryCallback(EntryCallback callback, void* pClientData);
-    // The natural size: 28 pixels per key each way.
+    // The natural size: 28 pixels per key each way, as far as the keys reach.
     CascadeDims GetDims() const;
     // Divides the keyboard's rectangle into keys and highlights the first. Once.
     void Create();
@@ -50,7 +54,9 @@ public:
     virtual void PaintBackground(CascadeBitmap& bitmap);
 
 private:
-    bool AddButton(const CascadeString& text);
+    // widthInKeys 0: one key for a character, kKeyboardBigKeyWidth for a big key.
+    bool AddButton(const CascadeString& text, uint32_t widthInKeys = 0);
+    void StartRow();
     void SetButtonText();
     void ToggleShift();
     void deliver(const CascadeString& text);
@@ -60,8 +66,10 @@ private:
     CascadeString m_layoutstr;
     CascadeString m_layoutstr_shift;
     uint32_t m_lettersPerRow = kKeyboardLettersPerRow;
+    uint32_t m_nColumns = 0;
     uint32_t m_nRows = 0;
     std::vector<std::string> m_bigKeys;
+    std::vector<KeyboardRowKey> m_lastRow;
     EntryCallback m_callback = nullptr;
     void* m_pClientData = nullptr;
     uint32_t m_nLetterWindows = 0;

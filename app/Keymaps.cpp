@@ -63,3 +63,8 @@ Keymap makeMythTVKeymap()
         { kRemoteUp, keyPress(kKeysymUp) },
     };
 }
+
+KeymapDirectory makeKeymaps()
+{
+    return { { "MythTV", makeMythTVKeymap() }, { "Web", makeWebKeymap() } };
+}

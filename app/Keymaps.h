@@ -25,3 +25,5 @@ using KeymapDirectory = std::map<std::string, Keymap>;
 Keymap makeWebKeymap();
 // "MythTV": cursor keys, Return and Escape for the media-centre program of that name.
 Keymap makeMythTVKeymap();
+// Every keymap by its name, as "-m" names them: "MythTV" and "Web".
+KeymapDirectory makeKeymaps();

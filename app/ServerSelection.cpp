@@ -1,12 +1,16 @@
 #include "ServerSelection.h"
 
+#include "CascadePrintable.h"
+#include "ServerStore.h"
 #include "TrevaloWindow.h"
 #include "VncPrefs.h"
 #include "args.h"
 #include "deskfeed.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -18,7 +22,11 @@ constexpr uint32_t kBitmapMemoryType = 2;
 
 constexpr CascadeColor kPanelColor(0, 0, 128, 160);
 constexpr CascadeColor colorYellow(253, 253, 0, 255);
-constexpr CascadeColor kNoServersColor(255, 255, 255, 255);
+constexpr CascadeColor kHintColor(255, 255, 255, 255);
+
+constexpr const char* kAddEntry = "Add a server…";
+// A picked name must fit aszServer, and its host part hostname: the dialog takes no more.
+constexpr size_t kAddedNameMaxChars = 255;
 
 // The picked server's text; pszServer points here, and the password lookup reads it when the
 // connection is set up, so it outlives the selection.
@@ -39,19 +47,42 @@ CascadeDims screenDims()
     return CascadeScreen().GetScreenDims();
 }
 
+constexpr uint32_t kPanelWidth = 700;
+constexpr uint32_t kPanelHeight = 135;
+constexpr uint32_t kPanelMarginBelowChoices = 10;
+constexpr int32_t kRemovalHintBelowTitle = 48;
+
+// The panel under the title and the choices: its usual height, or taller where the choice box
+// would reach below it (on 1280 x 720 it would by 10 pixels).
+CascadeRect panelRect(const CascadeDims& screen, int32_t titleY, const CascadeRect& choices)
+{
+    const int32_t top = titleY - 10;
+    const int32_t bottom = std::max(
+        top + int32_t(kPanelHeight), int32_t(choices.Bottom()) + int32_t(kPanelMarginBelowChoices));
+    return CascadeRect(
+        int32_t((screen.w - kPanelWidth) / 2), top, kPanelWidth, uint32_t(bottom - top));
+}
+
 } // namespace
 
 ServerSelection::ServerSelection(CascadeWindow* pMainWindow, TrevaloWindow* pWindowVnc)
     : pwinMain(pMainWindow)
     , pWindowVnc(pWindowVnc)
+    , m_addDialog(false, false, kAddedNameMaxChars)
+{
+    loadServers();
+}
+
+void ServerSelection::loadServers()
 {
     const VncPrefs prefs;
     ciServers = prefs.getServerCount();
-    astrServerNames = std::make_unique<CascadeString[]>(size_t(ciServers));
+    astrServerNames = std::make_unique<CascadeString[]>(size_t(ciServers) + 1);
     for (int i = 0; i < ciServers; ++i) {
         astrServerNames[i] = prefs.getServer(i);
-        std::printf("server #%d=%s\n", i, astrServerNames[i].GetCString());
+        std::printf("server #%d=%s\n", i, CascadePrintable(astrServerNames[i].str()).c_str());
     }
+    astrServerNames[ciServers] = kAddEntry;
 }
 
 ServerSelection::~ServerSelection() = default;
@@ -65,40 +96,51 @@ void ServerSelection::Setup()
     SetupCurrentOption();
 }
 
+CascadeString ServerSelection::listTitle() const
+{
+    return ciServers == 0 ? "No stored servers" : "Select a Server";
+}
+
 void ServerSelection::SetupCurrentOption()
 {
     if (uiOptionNumber != 0)
         return;
-    acOptionName = "Select a Server";
-    SetTextOptions(astrServerNames.get(), uint32_t(ciServers));
+    acOptionName = listTitle();
+    SetTextOptions(astrServerNames.get(), uint32_t(ciServers) + 1);
     SetCurrentChoiceIndex(0);
 }
 
 bool ServerSelection::HandleSelectEvent()
 {
-    if (uiOptionNumber != 0 || ciServers == 0)
-        return false;
     const uint32_t idx = GetCurrentChoiceIndex();
+    if (uiOptionNumber != 0 || idx >= uint32_t(ciServers))
+        return false;
     std::printf("Current index/server: %u\n", idx);
     const CascadeString& name = astrServerNames[idx];
     if (name.GetLength() >= sizeof aszServer) {
         std::fprintf(stderr, "Server name too long (more than %zu characters): %s\n",
-            sizeof aszServer - 1, name.GetCString());
+            sizeof aszServer - 1, CascadePrintable(name.str()).c_str());
+        return false;
+    }
+    ServerAddress address;
+    std::string problem;
+    if (parseServerName(name.GetCString(), address, problem) != ServerNameFault::kNone) {
+        std::fprintf(stderr, "Stored server %s: %s\n", CascadePrintable(name.str()).c_str(),
+            CascadePrintable(problem).c_str());
         return false;
     }
     std::memcpy(aszServer, name.GetCString(), name.GetLength() + 1);
-
-    // Items that do not match keep their values: "pc" alone leaves the port as it was.
-    std::sscanf(aszServer, "%255[^:]:%d", hostname, &port);
+    setConnectionTarget(address);
     pszServer = aszServer;
-    if (port < 100)
-        port += 5900;
-    std::printf("Selected host name=%s port=%d\n", hostname, port);
+    std::printf("Selected host name=%s port=%d\n", CascadePrintable(hostname).c_str(), port);
     return true;
 }
 
 bool ServerSelection::OnNavKey(unsigned long nKey, CascadeWindow*& pProposedNewFocusWnd)
 {
+    // The question stays with the server it names.
+    if (!m_removing.IsEmpty())
+        return true;
     if (nKey == kRemoteUp) {
         uiOptionNumber = (uiOptionNumber + 1) % uint32_t(iOptionsCount);
         SetupCurrentOption();
@@ -119,13 +161,94 @@ void ServerSelection::close()
     RedrawScreen();
 }
 
-bool ServerSelection::OnKeyDown(unsigned long nKey)
+void ServerSelection::connectToShown()
+{
+    close();
+    if (HandleSelectEvent() && connectToVncServerRaw() == 0)
+        pWindowVnc->setupVncWindow();
+}
+
+void ServerSelection::openAddDialog()
+{
+    m_addDialog.Open(
+        "Add a server", "Type host:display, then Done; Back cancels",
+        [this](const std::string& line, bool) { addServer(line); },
+        [this] {
+            m_addDialog.Close();
+            SetFocus(true);
+        });
+}
+
+void ServerSelection::addServer(const std::string& shown)
+{
+    ServerStore store;
+    if (const std::string problem = store.addProblem(shown); !problem.empty()) {
+        m_addDialog.SetMessage(problem);
+        return;
+    }
+    if (!store.add(shown)) {
+        m_addDialog.SetMessage(store.problem());
+        return;
+    }
+    m_addDialog.Close();
+    loadServers();
+    SetupCurrentOption();
+    SetCurrentChoiceIndex(uint32_t(ciServers - 1));
+    connectToShown();
+}
+
+void ServerSelection::askToRemoveShown()
+{
+    m_removing = astrServerNames[GetCurrentChoiceIndex()];
+    acOptionName = "Remove " + m_removing.str() + "?";
+    RedrawScreen();
+}
+
+void ServerSelection::removeAsked()
+{
+    // As trevalo-servers remove does: the name and its password.
+    ServerStore store;
+    const CascadeString stored = storedServerName(m_removing.GetCString());
+    if (!store.remove(stored))
+        std::fprintf(stderr, "Could not remove %s from the settings file: %s\n",
+            CascadePrintable(m_removing.str()).c_str(), CascadePrintable(store.problem()).c_str());
+    loadServers();
+    SetupCurrentOption();
+}
+
+bool ServerSelection::OnRemovalKey(unsigned long nKey)
 {
     switch (nKey) {
     case kRemoteSelect:
-        close();
-        if (HandleSelectEvent() && connectToVncServerRaw() == 0)
-            pWindowVnc->setupVncWindow();
+        removeAsked();
+        break;
+    case kRemoteBack:
+        break;
+    case kRemoteExit:
+        return pWindowVnc->OnKeyDown(nKey);
+    default:
+        return true; // nothing else while the question is up
+    }
+    m_removing = "";
+    acOptionName = listTitle();
+    RedrawScreen();
+    return true;
+}
+
+bool ServerSelection::OnKeyDown(unsigned long nKey)
+{
+    if (!m_removing.IsEmpty())
+        return OnRemovalKey(nKey);
+    switch (nKey) {
+    case kRemoteSelect:
+        if (GetCurrentChoiceIndex() >= uint32_t(ciServers))
+            openAddDialog();
+        else
+            connectToShown();
+        return true;
+    case kRemoteClose:
+        if (GetCurrentChoiceIndex() < uint32_t(ciServers))
+            askToRemoveShown();
         return true;
     case kRemoteKeyboard:
         close();
@@ -144,16 +267,25 @@ void ServerSelection::OnPaint(CascadeBitmap& bitmap)
     CascadeFont font;
     font.SetAttributes(CascadeFont::Attributes("system", kNormal, 40));
     const int32_t titleY = int32_t(screen.h * 0.75);
-    bitmap.FillRect(CascadeRect(int32_t((screen.w - 700) / 2), titleY - 10, 700, 135), kPanelColor);
+    bitmap.FillRect(panelRect(screen, titleY, GetRectAbsolute()), kPanelColor);
     const uint32_t titleWidth = font.GetTextExtent(acOptionName).w;
     bitmap.DrawTextAt(CascadePoint(int32_t(screen.w / 2 - titleWidth / 2), titleY), acOptionName,
         font, colorYellow, kTextTopLeft);
 
+    if (!m_removing.IsEmpty())
+        paintRemovalHint(bitmap, titleY + kRemovalHintBelowTitle);
     CascadeSpinnerWidget::OnPaint(bitmap);
-    if (ciServers == 0) {
-        bitmap.DrawTextInRect(CascadeFont(), GetRectAbsolute(), "No stored servers",
-            kNoServersColor, kTextCenterVertically | kTextCenterHorizontally);
-    }
+}
+
+void ServerSelection::paintRemovalHint(CascadeBitmap& bitmap, int32_t y)
+{
+    const CascadeFont font;
+    const CascadeString hint = "Select removes it, Back keeps it";
+    // On 720 x 480 the title reaches down to the choices, and the hint has no room.
+    if (y + int32_t(font.GetTextExtent(hint).h) > GetRectAbsolute().y)
+        return;
+    bitmap.DrawTextAt(CascadePoint(int32_t(screenDims().w / 2), y), hint, font, kHintColor,
+        kTextCenterHorizontally);
 }
 
 void ServerSelection::OnMaterialize()

@@ -1,5 +1,6 @@
 #include "TrevaloApp.h"
 
+#include "PasswordDialog.h"
 #include "ServerSelection.h"
 #include "deskfeed.h"
 
@@ -11,6 +12,7 @@ void TrevaloApp::OnAppInit()
 {
     pServerSelection = std::make_unique<ServerSelection>(&m_window, &m_window);
     pServerSelection->Setup();
+    pPasswordDialog = std::make_unique<PasswordDialog>();
     // A quit signal ends the loop, even while the picker is up; the windows then vanish, which
     // stops the engine in order.
     deskfeed_catch_quit_signals();

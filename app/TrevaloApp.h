@@ -7,6 +7,7 @@
 
 #include <memory>
 
+class PasswordDialog;
 class ServerSelection;
 
 class TrevaloApp : public CascadeApp {
@@ -20,5 +21,8 @@ public:
     // Created by OnAppInit, shown only when the first connection fails; lives as long as the
     // application.
     std::unique_ptr<ServerSelection> pServerSelection;
+    // Created by OnAppInit; asks for a password on the TV when the connection needs one that
+    // is neither given nor stored and there is no terminal.
+    std::unique_ptr<PasswordDialog> pPasswordDialog;
     TrevaloWindow m_window;
 };

@@ -4,6 +4,8 @@
 #include "KeyboardWindow.h"
 #include "ServerSelection.h"
 #include "TrevaloApp.h"
+#include "VncPrefs.h"
+#include "args.h"
 #include "deskfeed.h"
 
 #include <cstdio>
@@ -14,7 +16,8 @@ char** g_ppszArgs = nullptr;
 
 namespace {
 
-constexpr uint32_t kMainKeyboardFlags = 126;
+// Digits shifting to symbols, letters and punctuation, every big key, and Enter, Tab and Esc.
+constexpr uint32_t kMainKeyboardFlags = 126 | kKbdControlRow;
 
 timeval timeOfDay()
 {
@@ -46,6 +49,7 @@ TrevaloWindow::~TrevaloWindow()
 
 void TrevaloWindow::OnMaterialize()
 {
+    applyProtocolSetting(VncPrefs().getViewerSetting("protocol").GetCString());
     for (int i = 0; i < g_ciArgs; ++i) {
         std::printf(" Checking arg: %d\n", i);
         if (std::strcmp(g_ppszArgs[i], "-m") == 0) {
@@ -56,7 +60,8 @@ void TrevaloWindow::OnMaterialize()
         }
     }
 
-    if (connectToVncServer(g_ciArgs, g_ppszArgs) != 0) {
+    // main has parsed the command line into the connection target.
+    if (connectToVncServerRaw() != 0) {
         std::printf("Couldn't connect, asking for user input\n");
         promptForServer();
     } else {

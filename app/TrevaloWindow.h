@@ -55,8 +55,9 @@ public:
     bool OnKeyDown(unsigned long u32Key) override;
     bool OnNavKey(unsigned long nKey, CascadeWindow*& pProposedNewFocusWnd) override;
 
-    // Text typed on the on-screen keyboard: "Done" hides it, "Back" sends BackSpace, anything
-    // else sends its first character's keysym.
+    // Text typed on the on-screen keyboard: "Done" hides it; "Back", "Enter", "Tab"
+    // and "Esc" send BackSpace, Return, Tab and Escape; anything else sends its first
+    // character's keysym.
     virtual void OnNewText(CascadeString str);
     // Once connected: sets up the scaler and its memory, shows the picture scaled to fit and
     // centred, and starts the communication thread. On failure it says so and ends the

@@ -5,19 +5,54 @@
 #include "deskfeed.h"
 #include "rfbproto.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
 namespace {
 
-constexpr uint32_t kKeysymBackSpace = 0xFF08;
 constexpr CascadePoint kKeyboardShownAt(750, 24);
 constexpr CascadePoint kKeyboardHiddenAt(2000, 1000); // off the screen
+
+struct NamedKey {
+    const char* text;
+    uint32_t keysym;
+};
+// The keyboard's big keys that type a key of their own, not their first letter.
+constexpr NamedKey kNamedKeys[] = {
+    { "Back", 0xFF08 }, // BackSpace
+    { "Enter", 0xFF0D }, // Return
+    { "Tab", 0xFF09 },
+    { "Esc", 0xFF1B },
+};
 
 void sendKeyPress(uint32_t key)
 {
     SendKeyEvent(key, true);
     SendKeyEvent(key, false);
+}
+
+bool isText(const CascadeString& str, const char* text)
+{
+    return str.Compare(text, true, false, UINT32_MAX) == 0;
+}
+
+// The keysym of a typed text: a named key's own, else the first character's (0 for none).
+uint32_t keysymOf(const CascadeString& str)
+{
+    for (const NamedKey& key : kNamedKeys) {
+        if (isText(str, key.text))
+            return key.keysym;
+    }
+    return str.IsEmpty() ? 0 : uint8_t(str[0]);
+}
+
+// The keyboard's usual place where it fits on the screen; elsewhere the nearest place inside.
+CascadePoint keyboardShownAt(const CascadeDims& screen, const CascadeDims& keyboard)
+{
+    const int32_t right = std::max(0, int32_t(screen.w) - int32_t(keyboard.w));
+    const int32_t bottom = std::max(0, int32_t(screen.h) - int32_t(keyboard.h));
+    return CascadePoint(std::min(kKeyboardShownAt.x, right), std::min(kKeyboardShownAt.y, bottom));
 }
 
 // A move past the low edge has wrapped to a huge unsigned value, so it lands on 0.
@@ -32,6 +67,12 @@ uint32_t clampToEdge(uint32_t position, int delta, uint32_t size)
 
 bool TrevaloWindow::OnKeyDown(unsigned long u32Key)
 {
+    // While typing on the keyboard, Back erases and Close hides it: the keymap's actions for
+    // them ("Web" has Alt+F4 for Close) would hit the application being typed into.
+    if (bKeyboardVisible && (u32Key == kRemoteBack || u32Key == kRemoteClose)) {
+        OnNewText(u32Key == kRemoteBack ? "Back" : "Done");
+        return true;
+    }
     switch (u32Key) {
     case kRemoteSelect:
     case kRemoteClose:
@@ -80,15 +121,11 @@ bool TrevaloWindow::OnNavKey(unsigned long nKey, CascadeWindow*& pProposedNewFoc
 
 void TrevaloWindow::OnNewText(CascadeString str)
 {
-    if (str.Compare("Done", true, false, UINT32_MAX) == 0) {
+    if (isText(str, "Done")) {
         hideKeyboard();
         return;
     }
-    if (str.Compare("Back", true, false, UINT32_MAX) == 0) {
-        sendKeyPress(kKeysymBackSpace);
-        return;
-    }
-    sendKeyPress(str.IsEmpty() ? 0 : uint8_t(str[0]));
+    sendKeyPress(keysymOf(str));
 }
 
 void keyHandler(const CascadeString& str, void* pData)
@@ -99,8 +136,8 @@ void keyHandler(const CascadeString& str, void* pData)
 void TrevaloWindow::showKeyboard()
 {
     const CascadeDims dims = m_pKeyboard->GetDims();
-    m_pKeyboard->SetRectRelative(
-        CascadeRect(kKeyboardShownAt.x, kKeyboardShownAt.y, dims.w, dims.h));
+    const CascadePoint at = keyboardShownAt(CascadeScreen().GetScreenDims(), dims);
+    m_pKeyboard->SetRectRelative(CascadeRect(at.x, at.y, dims.w, dims.h));
     if (!bKeyboardInitialized) {
         m_pKeyboard->Create();
         bKeyboardInitialized = true;
@@ -153,10 +190,11 @@ void TrevaloWindow::sendMouseButtonClick(int mouseButton)
 void TrevaloWindow::moveMouse(int iXDelta, int iYDelta)
 {
     const timeval timeNow = m_timeSource();
-    const int32_t lTimeDelta = std::abs(int32_t(timeNow.tv_sec - timeLastMouseMove.tv_sec) * 1000
-        + int32_t(timeNow.tv_usec - timeLastMouseMove.tv_usec) / 1000);
+    // In 64 bits: 32-bit milliseconds overflow after 24.9 days without a move.
+    const int64_t lTimeDelta = std::abs(int64_t(timeNow.tv_sec - timeLastMouseMove.tv_sec) * 1000
+        + int64_t(timeNow.tv_usec - timeLastMouseMove.tv_usec) / 1000);
     // Repeats faster than the threshold speed the pointer up; a pause starts it again at 1.
-    if (uint32_t(lTimeDelta) < u32RepeatThreshold) {
+    if (lTimeDelta < int64_t(u32RepeatThreshold)) {
         u32MouseVelocity += 2;
         if (u32MouseVelocity > u32MouseVelocityMax)
             u32MouseVelocity = u32MouseVelocityMax;

@@ -5,9 +5,9 @@
 
 void TrevaloWindow::buildKeymaps()
 {
-    pmapRemoteActions = &mapKeymaps.emplace("Web", makeWebKeymap()).first->second;
-    mapKeymaps.emplace("MythTV", makeMythTVKeymap());
+    mapKeymaps = makeKeymaps();
     iterKeymaps = mapKeymaps.find("Web");
+    pmapRemoteActions = &iterKeymaps->second;
 }
 
 void TrevaloWindow::setKeymap(std::string strKeymapName)

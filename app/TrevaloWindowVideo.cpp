@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -21,6 +22,17 @@ void notifyVideoChanged()
 void printRect(const char* label, const CascadeRect& rect)
 {
     std::printf("%s = (%d, %d, %d, %d)\n", label, rect.x, rect.y, int(rect.w), int(rect.h));
+}
+
+// The failure's reason when the framebuffer is a size no scaler source has; empty otherwise.
+std::string scalerSizeProblem(const CascadeDims& source)
+{
+    constexpr uint32_t kMax = VideoScaler::kMaxSourceSide;
+    if (source.w > 0 && source.h > 0 && source.w <= kMax && source.h <= kMax)
+        return {};
+    return ": the server's framebuffer is " + std::to_string(source.w) + " x "
+        + std::to_string(source.h) + " pixels; the scaler shows 1 x 1 up to " + std::to_string(kMax)
+        + " x " + std::to_string(kMax);
 }
 
 CascadeRect currentScaleRect(const CascadeScreen& screen)
@@ -85,7 +97,8 @@ void TrevaloWindow::setupVncWindow()
     }
     if (!bOk) {
         releaseScaler();
-        std::fputs("Could not set up the video scaler\n", stderr);
+        std::fprintf(
+            stderr, "Could not set up the video scaler%s\n", scalerSizeProblem(source).c_str());
         CascadeApp::s_pTheApp->Terminate(1);
         return;
     }

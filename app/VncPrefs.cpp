@@ -1,22 +1,33 @@
 #include "VncPrefs.h"
 
+#include "CascadePrintable.h"
+#include "servername.h"
 #include "vncauth.h"
 
 #include <cstdio>
 #include <cstring>
 
 VncPrefs::VncPrefs()
-    : CascadeSettings(TREVALO_APP_ID)
+    : CascadeSettings(sectionName())
 {
-    if (!SectionExists())
+    const CascadeSection section = Read();
+    if (!section.Problem().empty())
+        ReportProblem(section.Problem());
+    // A file that cannot be read is left as it is.
+    else if (!section.Exists())
         CreateSection();
-    readServerList();
+    readServerList(section);
 }
 
-void VncPrefs::readServerList()
+const char* VncPrefs::sectionName()
+{
+    return TREVALO_APP_ID;
+}
+
+void VncPrefs::readServerList(const CascadeSection& section)
 {
     CascadeString text;
-    ReadStringValue(strServerListName, text);
+    section.ReadStringValue(strServerListName, text);
     if (text.GetLength() > ciServerListMaxChars) {
         fprintf(stderr, "Ignoring the stored server list after its first %u characters\n",
             ciServerListMaxChars);
@@ -37,30 +48,35 @@ void VncPrefs::readServerList()
     }
 }
 
+CascadeString VncPrefs::getViewerSetting(const char* pszKey) const
+{
+    CascadeString value;
+    ReadStringValue(CascadeString(pszKey), value);
+    return value;
+}
+
 CascadeString VncPrefs::getServer(int iiServer) const
 {
     if (iiServer < 0 || iiServer >= ciServers)
         return {};
-    CascadeString server = astrServer[iiServer];
-    replaceChar(server, ';', ':');
-    return server;
+    return shownServerName(astrServer[iiServer].str());
 }
 
 bool VncPrefs::readPassword(CascadeString strServer, char* acPassword) const
 {
-    replaceChar(strServer, ':', ';');
+    strServer = storedServerName(strServer.str());
     CascadeString encrypted;
     if (!ReadStringValue(strServer, encrypted))
         return false;
     if (encrypted.GetLength() > ciPasswordValueMaxChars) {
         fprintf(stderr, "Ignoring the stored password of server=%s: over %u characters\n",
-            strServer.GetCString(), ciPasswordValueMaxChars);
+            CascadePrintable(strServer.str()).c_str(), ciPasswordValueMaxChars);
         return false;
     }
     unsigned char clear[vncPasswdLength];
     if (!vncDecryptPasswdFromString(encrypted.GetCString(), clear)) {
         fprintf(stderr, "Ignoring the stored password of server=%s: not eight hex numbers\n",
-            strServer.GetCString());
+            CascadePrintable(strServer.str()).c_str());
         return false;
     }
     memcpy(acPassword, clear, vncPasswdLength);
@@ -77,16 +93,6 @@ bool VncPrefs::getPassword(CascadeString strServer, CascadeString& strPassword) 
         strPassword = acPassword;
     explicit_bzero(acPassword, sizeof acPassword);
     return found;
-}
-
-void replaceChar(CascadeString& str, char cOrig, char cNew)
-{
-    const size_t at = str.str().rfind(cOrig);
-    if (at == std::string::npos)
-        return;
-    std::string text = str.str();
-    text[at] = cNew;
-    str = CascadeString(std::move(text));
 }
 
 std::vector<CascadeString> splitServerList(const CascadeString& text)
@@ -107,6 +113,7 @@ extern "C" int getPassword(const char* pszServer, char* pszPassword)
     VncPrefs prefs;
     if (pszServer && prefs.readPassword(pszServer, pszPassword))
         return 1;
-    printf("Unable to find password for server=%s\n", pszServer ? pszServer : "(none)");
+    printf("Unable to find password for server=%s\n",
+        pszServer ? CascadePrintable(pszServer).c_str() : "(none)");
     return 0;
 }

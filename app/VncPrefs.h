@@ -1,7 +1,8 @@
 // The viewer's part of the settings store: the list of servers the user can pick from and their
 // passwords, obfuscated. The section is named by the build setting TREVALO_APP_ID. An instance
-// reads the server list once, when built; each password lookup reads the store afresh. The
-// viewer only reads (and may create its section, empty). Framework's thread only.
+// reads the server list once, when built; each password lookup reads the store afresh. It only
+// reads (and may create its section, empty); edits go through ServerStore. Framework's thread
+// only.
 #pragma once
 
 #include "CascadeSettings.h"
@@ -19,9 +20,13 @@ public:
     static constexpr uint32_t ciPasswordValueMaxChars = 127;
     static constexpr const char* pszServerListKey = "ServerList";
 
-    // Opens the section, creating it when missing, and reads the server list.
+    // Opens the section, creating it when missing, and reads the server list. A store that
+    // cannot be read is reported on standard error and gives no servers.
     VncPrefs();
     virtual ~VncPrefs() = default;
+
+    // The name of the viewer's section: the build setting TREVALO_APP_ID.
+    static const char* sectionName();
 
     int getServerCount() const { return ciServers; }
     // The server as the user sees it (host:display); empty when iiServer is out of range.
@@ -29,11 +34,13 @@ public:
     // True with the clear password (at most 8 characters) when one is stored for strServer,
     // given as host:display.
     bool getPassword(CascadeString strServer, CascadeString& strPassword) const;
+    // The value of one of the viewer's own settings (e.g. "protocol"); empty when it is not set.
+    CascadeString getViewerSetting(const char* pszKey) const;
 
 private:
     friend int ::getPassword(const char* pszServer, char* pszPassword);
 
-    void readServerList();
+    void readServerList(const CascadeSection& section);
     // The clear password of strServer into acPassword (9 bytes, zero-terminated).
     bool readPassword(CascadeString strServer, char* acPassword) const;
 
@@ -41,9 +48,6 @@ private:
     CascadeString astrServer[ciServersMax];
     CascadeString strServerListName { pszServerListKey };
 };
-
-// Replaces the last cOrig in str by cNew; leaves str alone when cOrig does not occur.
-void replaceChar(CascadeString& str, char cOrig, char cNew);
 
 // Every name in a "ServerList" value, in order: runs of spaces separate, nothing else does.
 std::vector<CascadeString> splitServerList(const CascadeString& text);

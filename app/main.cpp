@@ -1,4 +1,5 @@
 // The trevalo program: shows the remote desktop on the television output.
+#include "CommandLine.h"
 #include "TrevaloApp.h"
 
 TrevaloApp app;
@@ -7,5 +8,6 @@ int main(int argc, char** argv)
 {
     g_ppszArgs = argv;
     g_ciArgs = argc;
+    checkCommandLine(argc, argv);
     return app.Run(argc, argv);
 }

@@ -4,6 +4,7 @@
 // copied by memcpy).
 // The read sizes are recorded from the decoder itself: the benchmark is linked with ReadExact
 // wrapped (-Wl,--wrap), see CMakeLists.txt.
+#include "desktop_frames.h"
 #include "desktop_picture.h"
 #include "loopback_feed.h"
 #include "rfb_stream.h"
@@ -17,7 +18,6 @@
 
 using rfbtest::Picture;
 using rfbtest::TestFramebuffer;
-using rfbtest::UpdateBuilder;
 
 namespace {
 
@@ -40,36 +40,14 @@ namespace {
 constexpr int width = 1280, height = 720;
 constexpr int pitch = 1280; // already a multiple of 32, as the scaler would choose
 
-enum class Encoding { Raw, CopyRect, RRE, CoRRE, Hextile };
-
 // One frame of the desktop in the given encoding, as a server sends it.
 const rfbtest::RfbStream& frame(Encoding encoding)
 {
     static const Picture desktop = desktopPicture(width, height);
     static std::map<Encoding, rfbtest::RfbStream> frames;
     auto [it, inserted] = frames.try_emplace(encoding);
-    if (inserted) {
-        UpdateBuilder update;
-        const rfbtest::Box screen { 0, 0, width, height };
-        switch (encoding) {
-        case Encoding::Raw:
-            update.raw(desktop, screen);
-            break;
-        case Encoding::CopyRect: // a scroll of the whole screen by one text line
-            update.copyRect({ 0, 0, width, height - 16 }, 0, 16);
-            break;
-        case Encoding::RRE:
-            update.rre(desktop, screen);
-            break;
-        case Encoding::CoRRE: // in the 48 x 48 pieces servers use
-            update.corre(desktop, screen, 48);
-            break;
-        case Encoding::Hextile:
-            update.hextile(desktop, screen);
-            break;
-        }
-        it->second = update.message();
-    }
+    if (inserted)
+        it->second = desktopUpdate(desktop, encoding);
     return it->second;
 }
 

@@ -1,11 +1,14 @@
 // Prints what the run loop costs on the SDL backend under Xvfb: CPU time per second while
 // nothing changes (with a quit flag watched, as the application does), and the time from a key
-// event reaching the X server to the window's OnKeyDown. A harness, not a test: it asserts
-// nothing about speed.
+// event reaching the X server to the window's OnKeyDown. Then the same two with the evdev
+// remote-input source running, its keys written into a FIFO of input_event records. A harness,
+// not a test: it asserts nothing about speed.
 #include "CascadeApp.h"
 #include "CascadeBitmap.h"
 #include "CascadeWindow.h"
+#include "EvdevInputSource.h"
 #include "SdlBackend.h"
+#include "event_fifo.h"
 #include "scratch_dir.h"
 #include "x_display.h"
 
@@ -14,6 +17,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <sys/resource.h>
 #include <thread>
 #include <vector>
@@ -74,7 +78,7 @@ void sendReturn(Display* x, Window window, bool bPress)
     XFlush(x);
 }
 
-void measure(FiguresApp& app, SdlBackend& backend, const std::string& displayName)
+void printIdleCpu(const char* what)
 {
     std::this_thread::sleep_for(1s);
     const double cpuBefore = cpuSeconds();
@@ -82,31 +86,52 @@ void measure(FiguresApp& app, SdlBackend& backend, const std::string& displayNam
     std::this_thread::sleep_for(5s);
     const double idleSeconds = std::chrono::duration<double>(Clock::now() - idleStart).count();
     const double cpuPerSecond = (cpuSeconds() - cpuBefore) / idleSeconds;
-    std::printf("idle run loop: %.2f ms of CPU per second (%.3f %% of one core)\n",
-        cpuPerSecond * 1000, cpuPerSecond * 100);
+    std::printf("%s: %.2f ms of CPU per second (%.3f %% of one core)\n", what, cpuPerSecond * 1000,
+        cpuPerSecond * 100);
+}
 
-    Display* x = XOpenDisplay(displayName.c_str());
-    const Window window = backend.GetX11Window();
+// The time from each of 100 presses (press(true), then press(false) after it arrived) to the
+// window's OnKeyDown.
+void printKeyLatency(const char* what, const std::function<void(bool bPress)>& press)
+{
     std::vector<double> latencies;
     for (int i = 0; i < 100; ++i) {
         g_lastKeyNs.store(0);
         const auto sent = Clock::now();
-        sendReturn(x, window, true);
+        press(true);
         while (g_lastKeyNs.load() == 0 && Clock::now() - sent < 2s)
             std::this_thread::yield();
         const int64_t received = g_lastKeyNs.load();
         if (received != 0)
             latencies.push_back(double(received - sent.time_since_epoch().count()) / 1e3);
-        sendReturn(x, window, false);
+        press(false);
         std::this_thread::sleep_for(20ms);
     }
-    XCloseDisplay(x);
     std::sort(latencies.begin(), latencies.end());
     if (!latencies.empty())
-        std::printf(
-            "key event to OnKeyDown over %zu presses: median %.0f us, 95th %.0f us, max %.0f us\n",
+        std::printf("%s over %zu presses: median %.0f us, 95th %.0f us, max %.0f us\n", what,
             latencies.size(), latencies[latencies.size() / 2],
             latencies[latencies.size() * 95 / 100], latencies.back());
+}
+
+void measure(FiguresApp& app, SdlBackend& backend, const std::string& displayName,
+    const std::string& fifoPath)
+{
+    printIdleCpu("idle run loop");
+    Display* x = XOpenDisplay(displayName.c_str());
+    const Window window = backend.GetX11Window();
+    printKeyLatency("key event to OnKeyDown", [&](bool bPress) { sendReturn(x, window, bPress); });
+    XCloseDisplay(x);
+
+    EventFifo remote(fifoPath);
+    {
+        EvdevInputSource source(
+            EvdevSourceOptions { .input = { .bAuto = false, .paths = { fifoPath } } },
+            [&app](unsigned long code, bool bDown) { app.PostRemoteKey(code, bDown); });
+        printIdleCpu("idle run loop with the evdev source");
+        printKeyLatency("evdev KEY_OK in the FIFO to OnKeyDown",
+            [&](bool bPress) { remote.key(KEY_OK, bPress ? 1 : 0); });
+    }
     app.Terminate(0);
 }
 
@@ -123,8 +148,10 @@ int main()
     app.WatchQuitFlag(&quit);
     SdlBackend backend;
     std::thread measurer;
-    app.Post(
-        [&] { measurer = std::thread(measure, std::ref(app), std::ref(backend), display.name()); });
+    app.Post([&] {
+        measurer = std::thread(
+            measure, std::ref(app), std::ref(backend), display.name(), scratch.file("remote"));
+    });
     const int code = app.RunOn(backend);
     measurer.join();
     return code;

@@ -5,6 +5,7 @@
 // uses over ten seconds.
 #include "child_process.h"
 #include "fake_server.h"
+#include "process_cpu.h"
 #include "rfb_input_events.h"
 #include "scratch_dir.h"
 #include "vnc_servers.h"
@@ -13,7 +14,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <numeric>
 #include <thread>
 #include <unistd.h>
@@ -158,18 +158,6 @@ void measureKeyToWire(Television& tv, const ScratchDir& scratch)
     }
     printSpread("remote key to KeyEvent at the server", ms);
     stop(*trevalo);
-}
-
-// User and system CPU time of a process, in seconds.
-double cpuSeconds(pid_t pid)
-{
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string field;
-    unsigned long ticks = 0;
-    for (int i = 1; i <= 15 && stat >> field; ++i)
-        if (i == 14 || i == 15)
-            ticks += std::stoul(field);
-    return double(ticks) / double(sysconf(_SC_CLK_TCK));
 }
 
 void measureQuietSession(Television& tv, const ScratchDir& scratch)

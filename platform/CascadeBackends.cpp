@@ -1,12 +1,16 @@
 // The backend table of the program, and the run loop entry that walks it. Kept apart from the
 // core so that the core names no backend; the headless backend is for tests and is not listed,
-// so a program never falls back to running without a display.
+// so a program never falls back to running without a display. Beside the backend, the evdev
+// source reads the TV remotes that reach Linux as input devices.
 #include "CascadeApp.h"
 #include "CascadeBackend.h"
+#include "CascadePlatformSettings.h"
+#include "EvdevInputSource.h"
 #include "SdlBackend.h"
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -18,11 +22,23 @@ const CascadeBackendEntry kBackends[] = {
 
 int CascadeApp::Run(int argc, char** argv)
 {
+    std::string whyNot;
     for (const CascadeBackendEntry& entry : kBackends) {
         std::unique_ptr<CascadeBackend> backend(entry.create());
-        if (Start(*backend))
-            return RunStarted();
+        if (!Attach(*backend, whyNot))
+            continue;
+        const CascadePlatformSettings& settings = CascadePlatformSettings::Get();
+        std::optional<EvdevInputSource> remotes;
+        if (settings.remoteInput.bAuto || !settings.remoteInput.paths.empty())
+            remotes.emplace(EvdevSourceOptions { .input = settings.remoteInput,
+                                .keyOverrides = settings.evdevOverrides },
+                [this](unsigned long code, bool bDown) { PostRemoteKey(code, bDown); });
+        Begin();
+        RunLoop();
+        // No key may be posted once the windows have gone.
+        remotes.reset();
+        return Finish();
     }
-    std::fprintf(stderr, "%s: no display could be opened\n", argc > 0 ? argv[0] : "cascade");
+    std::fprintf(stderr, "%s: no display: %s\n", argc > 0 ? argv[0] : "cascade", whyNot.c_str());
     return 1;
 }

@@ -5,61 +5,110 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
-const char* programName = "trevalo";
-char hostname[hostnameSize] = "";
-int port = 0;
-const char* pszServer = nullptr;
+const char* programName;
+char hostname[hostnameSize];
+int port;
+const char* pszServer;
 
-bool shareDesktop = true;
-const char* passwdFile = nullptr;
-bool listenSpecified = false;
-int listenPort = 0;
-int flashPort = 0;
+bool shareDesktop;
+const char* passwdFile;
+bool listenSpecified;
+int listenPort;
+int flashPort;
 
 uint32_t explicitEncodings[rfbMaxEncodings];
-int nExplicitEncodings = 0;
-bool addCopyRect = true;
-bool addRRE = true;
-bool addCoRRE = true;
-bool addHextile = true;
-int shmId = -1;
+int nExplicitEncodings;
+bool addCopyRect;
+bool addRRE;
+bool addCoRRE;
+bool addHextile;
+int shmId;
 
-const char* displayname = nullptr;
-bool useBGR233 = false;
-bool forceOwnCmap = false;
-bool forcetruecolour = false;
-bool outlineSolid = false;
-bool debug = false;
-int requestedDepth = 0;
-int updateRequestPeriodms = 0;
-int delay = 0;
-int kbdDelay = 250;
-int kbdRate = 30;
-const char* pnmFifo = nullptr;
-int pnmCacheSize = 8388608;
+const char* displayname;
+bool useBGR233;
+bool forceOwnCmap;
+bool forcetruecolour;
+bool outlineSolid;
+bool debug;
+int requestedDepth;
+int updateRequestPeriodms;
+int delay;
+int kbdDelay;
+int kbdRate;
+const char* pnmFifo;
+int pnmCacheSize;
 const char* pszVersion = "1.2";
+ProtocolChoice protocolChoice;
+
+void resetViewerOptions()
+{
+    programName = "trevalo";
+    hostname[0] = '\0';
+    port = 0;
+    pszServer = nullptr;
+    shareDesktop = true;
+    passwdFile = nullptr;
+    listenSpecified = false;
+    listenPort = 0;
+    flashPort = 0;
+    nExplicitEncodings = 0;
+    addCopyRect = true;
+    addRRE = true;
+    addCoRRE = true;
+    addHextile = true;
+    shmId = -1;
+    displayname = nullptr;
+    useBGR233 = false;
+    forceOwnCmap = false;
+    forcetruecolour = false;
+    outlineSolid = false;
+    debug = false;
+    requestedDepth = 0;
+    updateRequestPeriodms = 0;
+    delay = 0;
+    kbdDelay = 250;
+    kbdRate = 30;
+    pnmFifo = nullptr;
+    pnmCacheSize = 8388608;
+    protocolChoice = ProtocolChoice::Auto;
+}
+
+void applyProtocolSetting(const char* value)
+{
+    protocolChoice = ProtocolChoice::Auto;
+    if (value && *value && !parseProtocolChoice(value, &protocolChoice))
+        fprintf(stderr,
+            "%s: setting protocol = \"%s\" is not usable (auto, 3.3 or 3.8), using auto\n",
+            programName, value);
+}
+
+bool parseProtocolChoice(const char* text, ProtocolChoice* choice)
+{
+    constexpr std::pair<const char*, ProtocolChoice> names[] = {
+        { "auto", ProtocolChoice::Auto },
+        { "3.3", ProtocolChoice::Rfb33 },
+        { "3.8", ProtocolChoice::Rfb38 },
+    };
+    for (const auto& [name, value] : names) {
+        if (strcmp(text, name) == 0) {
+            *choice = value;
+            return true;
+        }
+    }
+    return false;
+}
 
 namespace {
 
-// The target when the host argument is missing or malformed: the connection then fails and the
-// user may pick a stored server.
-constexpr const char* fallbackServer = "invalidservername:1";
+// The options start at their defaults, which resetViewerOptions alone states.
+[[maybe_unused]] const bool optionsAtDefaults = (resetViewerOptions(), true);
 
-// The standard text-to-long conversion; false when the text holds no digits.
-bool readDecimal(const char* text, int* value)
-{
-    char* end = nullptr;
-    long number = strtol(text, &end, 10);
-    *value = static_cast<int>(number);
-    return end != text;
-}
-
+// The standard text-to-long conversion: text without digits gives 0.
 int readNumber(const char* text)
 {
-    int value = 0;
-    readDecimal(text, &value);
-    return value;
+    return static_cast<int>(strtol(text, nullptr, 10));
 }
 
 int readCacheSize(const char* text)
@@ -190,25 +239,19 @@ bool applyOption(Cursor& args)
     return true;
 }
 
-// Splits "host:number" into hostname and port; false when the text has another form. A host
-// part that does not fit hostname ends the process, since cutting it would name another host.
-bool parseServer(const char* server)
+// Makes the server argument the connection target, an empty one when it is unusable, and says
+// on stderr what is wrong with it.
+ServerNameFault takeServer(const char* server, bool bMoreFollow)
 {
-    const char* colon = strchr(server, ':');
-    int number = 0;
-    if (!colon || colon == server || !readDecimal(colon + 1, &number)) {
-        return false;
+    ServerAddress address;
+    std::string problem = "more than one server given";
+    const ServerNameFault found
+        = bMoreFollow ? ServerNameFault::kUnusable : parseServerName(server, address, problem);
+    if (found != ServerNameFault::kNone) {
+        fprintf(stderr, "%s: %s\n", programName, problem.c_str());
     }
-    size_t hostLength = static_cast<size_t>(colon - server);
-    if (hostLength >= hostnameSize) {
-        fprintf(stderr, "%s: host name too long (%zu characters, at most %d)\n", programName,
-            hostLength, hostnameSize - 1);
-        exit(1);
-    }
-    memcpy(hostname, server, hostLength);
-    hostname[hostLength] = '\0';
-    port = number;
-    return true;
+    setConnectionTarget(address);
+    return found;
 }
 
 } // namespace
@@ -231,12 +274,18 @@ void processArgs(int argc, char** argv)
     }
 
     pszServer = args.more() ? argv[args.i] : nullptr;
-    if (args.i != argc - 1 || !parseServer(pszServer)) {
-        parseServer(fallbackServer);
+    // The exit comes after takeServer has let go of its strings.
+    if (takeServer(pszServer, args.i < argc - 1) == ServerNameFault::kMalformed) {
+        exit(1);
     }
-    if (port < 100) {
-        port += 5900;
-    }
+}
+
+void setConnectionTarget(const ServerAddress& address)
+{
+    const size_t length = std::min(address.host.size(), sizeof hostname - 1);
+    memcpy(hostname, address.host.data(), length);
+    hostname[length] = '\0';
+    port = address.port;
 }
 
 void usage()

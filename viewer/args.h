@@ -2,16 +2,15 @@
 // framework's thread, before any connection; only read afterwards.
 #pragma once
 
-#include <cstdint>
-
 #include "rfbproto.h"
+#include "servername.h"
 
-constexpr int hostnameSize = 256;  // at most 255 characters plus the terminator
+#include <cstdint>
 
 extern const char* programName;
 extern char hostname[hostnameSize];
 extern int port;
-extern const char* pszServer;  // the server text, key of the stored-password lookup
+extern const char* pszServer; // the server text, key of the stored-password lookup
 
 extern bool shareDesktop;
 extern const char* passwdFile;
@@ -42,7 +41,26 @@ extern const char* pnmFifo;
 extern int pnmCacheSize;
 extern const char* pszVersion;
 
+// Which RFB version the set-up speaks: Auto speaks 3.3 and connects again once with 3.8 when a
+// newer server refuses 3.3; Rfb33 never retries; Rfb38 speaks 3.7 or 3.8 from the start.
+enum class ProtocolChoice { Auto, Rfb33, Rfb38 };
+extern ProtocolChoice protocolChoice;
+// "auto", "3.3" or "3.8" into *choice; false for anything else, leaving *choice alone.
+bool parseProtocolChoice(const char* text, ProtocolChoice* choice);
+// The stored setting protocol (empty or null when there is none) into protocolChoice; a value
+// that is not understood is reported and auto is kept.
+void applyProtocolSetting(const char* value);
+
+// Puts every option above and the connection target back to its value before parsing: so that
+// one process, such as a test program, can parse more than one command line.
+void resetViewerOptions();
+
 // Parses options and the host:display argument into the settings above. Usage errors print the
-// usage text and end the process with status 1.
+// usage text and end the process with status 1, as does a malformed display or port (with its
+// own message). A missing or unusable server is named on stderr and leaves hostname empty, so
+// that connecting fails at once and the user may pick a stored server.
 void processArgs(int argc, char** argv);
 [[noreturn]] void usage();
+
+// Makes address the connection target (hostname and port).
+void setConnectionTarget(const ServerAddress& address);

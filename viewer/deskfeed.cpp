@@ -117,6 +117,10 @@ int connectToVncServer(int argc, char** argv)
 
 int connectToVncServerRaw()
 {
+    // processArgs has said why there is no server to connect to.
+    if (hostname[0] == '\0') {
+        return 1;
+    }
     printf("Connecting to server %s...  ", hostname);
     fflush(stdout);
     if (!ConnectToRFBServer(hostname, port)) {

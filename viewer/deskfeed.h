@@ -16,8 +16,8 @@ constexpr int kCommLost = 2; // connection lost or the stream fell out of step
 
 // processArgs over the arguments, then connectToVncServerRaw.
 int connectToVncServer(int argc, char** argv);
-// Connects to hostname:port and runs the RFB set-up. 0 ready, 1 connecting failed,
-// 2 initialisation failed.
+// Connects to hostname:port and runs the RFB set-up. 0 ready, 1 connecting failed (at once,
+// saying nothing, when hostname is empty), 2 initialisation failed.
 int connectToVncServerRaw();
 
 // The communication thread's body: decodes server updates into pVideoRam until *pbStop is set

@@ -10,10 +10,10 @@
 using Pixel = uint16_t;
 
 struct deskfeed_framebuffer_t {
-    Pixel* v_buf;  // first pixel of row 0; null while no video buffer is attached
-    int v_xsize;   // row pitch in pixels: pixel (x, y) is at v_buf + y * v_xsize + x
-    int v_width;   // framebuffer width in pixels (at most v_xsize): the clip bounds
-    int v_height;  // framebuffer height in rows
+    Pixel* v_buf; // first pixel of row 0; null while no video buffer is attached
+    int v_xsize; // row pitch in pixels: pixel (x, y) is at v_buf + y * v_xsize + x
+    int v_width; // framebuffer width in pixels (at most v_xsize): the clip bounds
+    int v_height; // framebuffer height in rows
 };
 
 extern deskfeed_framebuffer_t global_framebuffer;

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 // ---- Wire records ---------------------------------------------------------------------------
 
@@ -27,7 +28,7 @@ static_assert(sizeof(rfbPixelFormat) == 16);
 constexpr int rfbProtocolVersionLength = 12;
 using rfbProtocolVersionMsg = char[rfbProtocolVersionLength + 1];
 
-// Security types (a single u32 in 3.3).
+// Security types (a single u32 in 3.3; a counted list of u8 in 3.7 and 3.8).
 constexpr uint32_t rfbConnFailed = 0;
 constexpr uint32_t rfbNoAuth = 1;
 constexpr uint32_t rfbVncAuth = 2;
@@ -224,6 +225,16 @@ bool InitialiseRFBConnection(const char* pszServer, int sock);
 // The VNC Authentication exchange after security type 2. oldScheme: the server announced a
 // version below 3.3, so the exchange cannot work.
 bool AuthenticateVNC(int sock, const char* pszServer, bool oldScheme);
+// The minor protocol version the set-up agreed on: 3, 7 or 8.
+extern int rfbMinorVersion;
+// The 3.7 and 3.8 security handshake: the server's list of types, our choice, its exchange and
+// the result. pszServer names the server in messages and is the stored-password key.
+bool NegotiateSecurityTypes(int sock, const char* pszServer);
+// After a failed SecurityResult: in 3.8 the server's reason follows, and is reported.
+void ReportSecurityFailureReason(int sock);
+// Reads a u32 length and that many bytes of text (at most 1 MiB, else reported as too long,
+// naming what) into a new zero-terminated buffer; null when that failed.
+std::unique_ptr<char[]> ReadServerString(int sock, const char* what);
 void PrintPixelFormat(const rfbPixelFormat* format);
 
 // ---- Client messages (each written whole with one WriteExact) -------------------------------

@@ -5,6 +5,7 @@
 #include "sockets.h"
 #include "vncauth.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -34,12 +35,24 @@ bool reportReadingFailed()
     return false;
 }
 
+// Names the file and why it gave no password: the system's reason, or too few bytes.
+bool reportFileUnreadable(const char* file, int error)
+{
+    if (error != 0)
+        fprintf(
+            stderr, "%s: Reading password failed: %s: %s\n", programName, file, strerror(error));
+    else
+        fprintf(stderr, "%s: Reading password failed: %s holds fewer than %d bytes\n", programName,
+            file, vncPasswdLength);
+    return false;
+}
+
 // The password from the file named by -passwd, else the store, else the terminal prompt.
 bool obtainPassword(const char* pszServer, Password& password)
 {
     if (passwdFile) {
         password.fromFile = vncDecryptPasswdFromFile(passwdFile);
-        return password.fromFile ? true : reportReadingFailed();
+        return password.fromFile ? true : reportFileUnreadable(passwdFile, errno);
     }
     fprintf(stderr, "Trying to find password in prefs\n");
     if (getPassword(pszServer, password.typedOrStored))
@@ -98,5 +111,8 @@ bool AuthenticateVNC(int sock, const char* pszServer, bool oldScheme)
     uint32_t result;
     if (!ReadExact(sock, reinterpret_cast<char*>(&result), sizeof result))
         return false;
-    return reportResult(Swap32IfLE(result));
+    if (reportResult(Swap32IfLE(result)))
+        return true;
+    ReportSecurityFailureReason(sock);
+    return false;
 }

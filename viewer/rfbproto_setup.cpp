@@ -4,19 +4,35 @@
 
 #include <cstdio>
 #include <memory>
+#include <string>
+#include <unistd.h>
 
 int rfbsock = -1;
 rfbServerInitMsg si;
 char* desktopName = nullptr;
 const int endianTest = 1;
+int rfbMinorVersion = 3;
 
 namespace {
 
 constexpr int viewerMajor = 3;
-constexpr int viewerMinor = 3;
 // Longest desktop name or failure reason accepted from a server: a longer one is hostile or
 // corrupt, and allocating it could exhaust memory.
 constexpr uint32_t maxServerTextLength = 1 << 20;
+
+// Where ConnectToRFBServer connected last: the set-up connects there again to retry with 3.8.
+std::string connectedHost;
+int connectedPort = 0;
+
+struct ServerVersion {
+    int major = 0;
+    int minor = 0;
+
+    bool atLeast37() const { return major > 3 || (major == 3 && minor >= 7); }
+    bool olderThan33() const { return major == 3 && minor < 3; }
+};
+
+enum class SetupResult { Ready, Failed, Refused33 };
 
 // Reads a server text of the given length into a new zero-terminated buffer; null when the
 // length is over the limit (reported, naming what) or the read failed.
@@ -44,9 +60,19 @@ bool readU32(int sock, uint32_t* value)
     return true;
 }
 
-// Version exchange: reads the server's version, answers with ours (or the server's own when it
-// is older than 3.3, which sets *oldScheme).
-bool exchangeVersions(int sock, bool* oldScheme)
+// The minor version we answer with: the server's own below 3.3 (the old scheme), 3 unless both
+// sides speak more, else 7 to a 3.7 server and 8 to any later one (Apple's announce 3.889).
+int replyMinor(ServerVersion server, bool speak38)
+{
+    if (server.olderThan33())
+        return server.minor;
+    if (!speak38 || !server.atLeast37())
+        return 3;
+    return server.major == 3 && server.minor == 7 ? 7 : 8;
+}
+
+// Version exchange: reads the server's version into *server and answers.
+bool exchangeVersions(int sock, bool speak38, ServerVersion* server)
 {
     if (listenSpecified) {
         errorMessageFromReadExact = false;
@@ -59,51 +85,74 @@ bool exchangeVersions(int sock, bool* oldScheme)
     }
     pv[rfbProtocolVersionLength] = '\0';
 
-    int major = 0;
-    int minor = 0;
-    if (sscanf(pv, "RFB %03d.%03d\n", &major, &minor) != 2) {
+    if (sscanf(pv, "RFB %03d.%03d\n", &server->major, &server->minor) != 2) {
         fprintf(stderr, "%s: Not a valid VNC server\n", programName);
         return false;
     }
     fprintf(stderr, "%s: VNC server supports protocol version %d.%d (viewer %d.%d)\n", programName,
-        major, minor, viewerMajor, viewerMinor);
+        server->major, server->minor, viewerMajor, speak38 ? 8 : 3);
 
-    *oldScheme = major == 3 && minor < 3;
-    int replyMinor = *oldScheme ? minor : viewerMinor;
+    rfbMinorVersion = replyMinor(*server, speak38);
     // The scan read at most three characters for the minor number, so the reply is 12 bytes.
     char reply[32];
-    snprintf(reply, sizeof reply, "RFB %03d.%03d\n", viewerMajor, replyMinor);
+    snprintf(reply, sizeof reply, "RFB %03d.%03d\n", viewerMajor, rfbMinorVersion);
     return WriteExact(sock, reply, rfbProtocolVersionLength);
 }
 
-bool negotiateSecurity(int sock, const char* pszServer, bool oldScheme)
+void reportConnectionFailed(int sock)
 {
+    auto reason = ReadServerString(sock, "failure reason");
+    if (reason) {
+        fprintf(stderr, "%s: VNC connection failed: %s\n", programName, reason.get());
+    }
+}
+
+// What a server that announced 3.7 or later answered to our 3.3: a failure, whose reason is
+// shown when it reads as one, or something no 3.3 server sends. Either way a refusal.
+SetupResult noteRefusal(int sock, uint32_t scheme)
+{
+    std::string why;
+    uint32_t length = 0;
+    if (scheme == rfbConnFailed && readU32(sock, &length) && length <= maxServerTextLength) {
+        std::string reason(length, '\0');
+        if (ReadExact(sock, reason.data(), static_cast<int>(length)))
+            why = ": " + reason;
+    }
+    fprintf(stderr, "%s: VNC server refused an RFB 3.3 client%s\n", programName, why.c_str());
+    return SetupResult::Refused33;
+}
+
+SetupResult negotiateSecurity33(int sock, const char* pszServer, ServerVersion server)
+{
+    // A newer server that turns 3.3 away may just close: that is its answer, not a fault.
+    const bool mayRetry = protocolChoice == ProtocolChoice::Auto && server.atLeast37();
     uint32_t scheme = 0;
-    if (!readU32(sock, &scheme)) {
-        return false;
+    errorMessageFromReadExact = !mayRetry;
+    const bool received = readU32(sock, &scheme);
+    errorMessageFromReadExact = true;
+    if (!received) {
+        if (!mayRetry)
+            return SetupResult::Failed;
+        fprintf(stderr, "%s: VNC server closed the connection after our RFB 3.3\n", programName);
+        return SetupResult::Refused33;
+    }
+    if (mayRetry && scheme != rfbNoAuth && scheme != rfbVncAuth) {
+        return noteRefusal(sock, scheme);
     }
     switch (scheme) {
-    case rfbConnFailed: {
-        uint32_t reasonLength = 0;
-        if (!readU32(sock, &reasonLength)) {
-            return false;
-        }
-        auto reason = readServerText(sock, reasonLength, "failure reason");
-        if (reason) {
-            fprintf(stderr, "%s: VNC connection failed: %.*s\n", programName,
-                static_cast<int>(reasonLength), reason.get());
-        }
-        return false;
-    }
+    case rfbConnFailed:
+        reportConnectionFailed(sock);
+        return SetupResult::Failed;
     case rfbNoAuth:
         fprintf(stderr, "%s: No authentication needed\n", programName);
-        return true;
+        return SetupResult::Ready;
     case rfbVncAuth:
-        return AuthenticateVNC(sock, pszServer, oldScheme);
+        return AuthenticateVNC(sock, pszServer, server.olderThan33()) ? SetupResult::Ready
+                                                                      : SetupResult::Failed;
     default:
         fprintf(stderr, "%s: Unknown authentication scheme from VNC server: %d\n", programName,
             static_cast<int>(scheme));
-        return false;
+        return SetupResult::Failed;
     }
 }
 
@@ -122,6 +171,7 @@ bool exchangeInit(int sock)
     si.format.redMax = Swap16IfLE(si.format.redMax);
     si.format.greenMax = Swap16IfLE(si.format.greenMax);
     si.format.blueMax = Swap16IfLE(si.format.blueMax);
+
     si.nameLength = Swap32IfLE(si.nameLength);
 
     auto name = readServerText(sock, si.nameLength, "desktop name");
@@ -133,12 +183,46 @@ bool exchangeInit(int sock)
     return true;
 }
 
+SetupResult runSetup(const char* pszServer, int sock, bool speak38)
+{
+    ServerVersion server;
+    if (!exchangeVersions(sock, speak38, &server)) {
+        return SetupResult::Failed;
+    }
+    SetupResult security = rfbMinorVersion >= 7
+        ? (NegotiateSecurityTypes(sock, pszServer) ? SetupResult::Ready : SetupResult::Failed)
+        : negotiateSecurity33(sock, pszServer, server);
+    if (security != SetupResult::Ready) {
+        return security;
+    }
+    return exchangeInit(sock) ? SetupResult::Ready : SetupResult::Failed;
+}
+
+// Closes the refused connection and opens a new one to the same server, for the 3.8 retry.
+bool connectAgain(int* sock)
+{
+    close(*sock);
+    rfbsock = -1;
+    fprintf(stderr, "%s: connecting again with RFB 3.8\n", programName);
+    if (!ConnectToRFBServer(connectedHost.c_str(), connectedPort)) {
+        return false;
+    }
+    *sock = rfbsock;
+    return true;
+}
+
 const char* significance(uint8_t bigEndian)
 {
     return bigEndian ? "Most" : "Least";
 }
 
 } // namespace
+
+std::unique_ptr<char[]> ReadServerString(int sock, const char* what)
+{
+    uint32_t length = 0;
+    return readU32(sock, &length) ? readServerText(sock, length, what) : nullptr;
+}
 
 bool ConnectToRFBServer(const char* host, int port)
 {
@@ -152,19 +236,24 @@ bool ConnectToRFBServer(const char* host, int port)
         fprintf(stderr, "%s: unable to connect to VNC server\n", programName);
         return false;
     }
+    connectedHost = host;
+    connectedPort = port;
     return true;
 }
 
 bool InitialiseRFBConnection(const char* pszServer, int sock)
 {
-    bool oldScheme = false;
-    if (!exchangeVersions(sock, &oldScheme) || !negotiateSecurity(sock, pszServer, oldScheme)
-        || !exchangeInit(sock) || !ClearTransferTimeout(sock)) {
+    rfbMinorVersion = 3;
+    SetupResult result = runSetup(pszServer, sock, protocolChoice == ProtocolChoice::Rfb38);
+    if (result == SetupResult::Refused33) {
+        result = connectAgain(&sock) ? runSetup(pszServer, sock, true) : SetupResult::Failed;
+    }
+    if (result != SetupResult::Ready || !ClearTransferTimeout(sock)) {
         return false;
     }
     fprintf(stderr, "%s: Desktop name \"%s\"\n", programName, desktopName);
     fprintf(stderr, "%s: Connected to VNC server, using protocol version %d.%d\n", programName,
-        viewerMajor, viewerMinor);
+        viewerMajor, rfbMinorVersion);
     fprintf(stderr, "%s: VNC server default format:\n", programName);
     PrintPixelFormat(&si.format);
     return true;

@@ -16,11 +16,20 @@
 #include <sys/time.h>
 #include <unistd.h>
 
-bool errorMessageFromReadExact = true;
-int setupTimeoutMs = 30000;
+bool errorMessageFromReadExact;
+int setupTimeoutMs;
 std::atomic<ReadWaitHook> readWaitHook { nullptr };
 
+void resetTransportSettings()
+{
+    errorMessageFromReadExact = true;
+    setupTimeoutMs = 30000;
+}
+
 namespace {
+
+// The settings start at their defaults, which resetTransportSettings alone states.
+[[maybe_unused]] const bool settingsAtDefaults = (resetTransportSettings(), true);
 
 // The socket that ShutdownConnection ended, or -1. Written from a signal handler, so it must be
 // a lock-free atomic.

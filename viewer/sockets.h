@@ -12,6 +12,9 @@ extern bool errorMessageFromReadExact;
 // server that accepts and then never speaks cannot freeze the framework's thread. Default 30 s.
 extern int setupTimeoutMs;
 
+// Puts both settings above back to their defaults.
+void resetTransportSettings();
+
 // Dotted quad, else an IPv4 host-name lookup. addr is in network byte order.
 bool StringToIPAddr(const char* str, unsigned int* addr);
 // Connected socket with TCP_NODELAY, or -1 (reported). port is taken modulo 65536. The socket's

@@ -53,10 +53,13 @@ void CascadeApp::OnAppInit() { }
 
 int CascadeApp::RunOn(CascadeBackend& backend)
 {
-    return Start(backend) ? RunStarted() : 1;
+    if (!Start(backend))
+        return 1;
+    RunLoop();
+    return Finish();
 }
 
-int CascadeApp::RunStarted()
+void CascadeApp::RunLoop()
 {
     CascadeDisplay& display = CascadeDisplay::Get();
     while (!IsTerminating()) {
@@ -75,24 +78,33 @@ int CascadeApp::RunStarted()
         }
         PumpInput(waitMs);
     }
-    return Finish();
 }
 
 bool CascadeApp::Start(CascadeBackend& backend)
 {
     std::string whyNot;
-    if (!CascadeDisplay::Get().Open(backend, whyNot)) {
+    if (!Attach(backend, whyNot)) {
         std::fprintf(stderr, "cascade: the %s display does not open: %s\n", backend.GetName(),
             whyNot.c_str());
         return false;
     }
-    {
-        std::lock_guard guard(m_lock);
-        m_pBackend = &backend;
-    }
+    Begin();
+    return true;
+}
+
+bool CascadeApp::Attach(CascadeBackend& backend, std::string& whyNot)
+{
+    if (!CascadeDisplay::Get().Open(backend, whyNot))
+        return false;
+    std::lock_guard guard(m_lock);
+    m_pBackend = &backend;
+    return true;
+}
+
+void CascadeApp::Begin()
+{
     CascadeWindow::RedrawScreen();
     OnAppInit();
-    return true;
 }
 
 void CascadeApp::RunUntilIdle()
@@ -140,6 +152,11 @@ void CascadeApp::Post(std::function<void()> fn)
         m_posted.push_back(std::move(fn));
     }
     Wake();
+}
+
+void CascadeApp::PostRemoteKey(unsigned long key, bool bDown)
+{
+    Post([this, key, bDown] { KeyRouter(*this).OnRemoteKey(key, bDown); });
 }
 
 void CascadeApp::WatchQuitFlag(const std::atomic<bool>* flag)

@@ -136,18 +136,12 @@ void CascadeBitmap::DrawTextAt(const CascadePoint& point, const CascadeString& t
     DrawTextInRect(font, { point.x, point.y, 0, 0 }, text, color, flags);
 }
 
-void CascadeBitmap::DrawTextInRect(const CascadeFont& font, const CascadeRect& rect,
-    const CascadeString& text, CascadeColor color, uint32_t placement)
+namespace {
+
+// Blends color over the pixels of area by the coverage whose top-left corner is at origin.
+void blendCoverage(uint32_t* pixels, uint32_t stride, const CascadeFontFace::Coverage& coverage,
+    const CascadePoint& origin, const CascadeRect& area, CascadeColor color)
 {
-    if (font.GetFace() == nullptr || text.IsEmpty())
-        return;
-    const auto coverage = font.GetFace()->Render(text);
-    const CascadePoint origin = placeText(rect, { coverage.width, coverage.height }, placement);
-    CascadeRect area(origin.x, origin.y, coverage.width, coverage.height);
-    area = area.Intersect(m_clip);
-    // A point anchor bounds nothing; a real rectangle cuts the text to itself.
-    if (!rect.IsEmpty())
-        area = area.Intersect(rect);
     for (uint32_t row = 0; row < area.h; ++row) {
         const uint32_t y = uint32_t(area.y + int32_t(row));
         for (uint32_t column = 0; column < area.w; ++column) {
@@ -157,10 +151,71 @@ void CascadeBitmap::DrawTextInRect(const CascadeFont& font, const CascadeRect& r
             if (cover == 0)
                 continue;
             const uint32_t alpha = (uint32_t(color.Alpha()) * cover + 127) / 255;
-            uint32_t& pixel = m_pixels[size_t(y) * m_dims.w + x];
+            uint32_t& pixel = pixels[size_t(y) * stride + x];
             pixel = CascadePixels::BlendOver((color.rgba & 0xFFFFFF00) | alpha, pixel);
         }
     }
+}
+
+// The coverage grown by radius pixels each way: each pixel takes the strongest cover within
+// the square around it.
+CascadeFontFace::Coverage widen(const CascadeFontFace::Coverage& coverage, uint32_t radius)
+{
+    CascadeFontFace::Coverage wide;
+    wide.width = coverage.width + 2 * radius;
+    wide.height = coverage.height + 2 * radius;
+    wide.alpha.assign(size_t(wide.width) * wide.height, 0);
+    for (uint32_t y = 0; y < coverage.height; ++y)
+        for (uint32_t x = 0; x < coverage.width; ++x) {
+            const uint8_t cover = coverage.alpha[size_t(y) * coverage.width + x];
+            if (cover == 0)
+                continue;
+            for (uint32_t dy = 0; dy <= 2 * radius; ++dy)
+                for (uint32_t dx = 0; dx <= 2 * radius; ++dx) {
+                    uint8_t& to = wide.alpha[size_t(y + dy) * wide.width + x + dx];
+                    to = std::max(to, cover);
+                }
+        }
+    return wide;
+}
+
+} // namespace
+
+CascadeRect CascadeBitmap::TextArea(
+    const CascadeRect& rect, const CascadePoint& origin, const CascadeDims& extent) const
+{
+    CascadeRect area = CascadeRect(origin.x, origin.y, extent.w, extent.h).Intersect(m_clip);
+    // A point anchor bounds nothing; a real rectangle cuts the text to itself.
+    return rect.IsEmpty() ? area : area.Intersect(rect);
+}
+
+void CascadeBitmap::DrawTextInRect(const CascadeFont& font, const CascadeRect& rect,
+    const CascadeString& text, CascadeColor color, uint32_t placement)
+{
+    DrawOutlinedTextInRect(font, rect, text, color, color, 0, placement);
+}
+
+void CascadeBitmap::DrawOutlinedTextInRect(const CascadeFont& font, const CascadeRect& rect,
+    const CascadeString& text, CascadeColor color, CascadeColor outlineColor, uint32_t outlineWidth,
+    uint32_t placement)
+{
+    if (font.GetFace() == nullptr || text.IsEmpty())
+        return;
+    const auto coverage = font.GetFace()->Render(text);
+    const CascadePoint origin = placeText(rect, { coverage.width, coverage.height }, placement);
+    if (outlineWidth > 0) {
+        const auto outline = widen(coverage, outlineWidth);
+        const CascadePoint outlineOrigin(
+            origin.x - int32_t(outlineWidth), origin.y - int32_t(outlineWidth));
+        CascadeRect bound = rect;
+        bound.InsetRect(-int32_t(outlineWidth), -int32_t(outlineWidth));
+        blendCoverage(m_pixels.data(), m_dims.w, outline, outlineOrigin,
+            TextArea(
+                rect.IsEmpty() ? rect : bound, outlineOrigin, { outline.width, outline.height }),
+            outlineColor);
+    }
+    blendCoverage(m_pixels.data(), m_dims.w, coverage, origin,
+        TextArea(rect, origin, { coverage.width, coverage.height }), color);
 }
 
 void CascadeBitmap::DrawBitmap(const CascadeBitmap& source, const CascadePoint& point)

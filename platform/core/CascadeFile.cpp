@@ -7,13 +7,14 @@ namespace {
 
 constexpr std::string_view kResourceRoot = "/usr/local/cascade/";
 
-// The source tree's assets/ while it is there (a build run in place), else the installed copy.
-std::string resourceFolder()
+const std::string& resourceFolder()
 {
-    std::error_code error;
-    if (std::filesystem::is_directory(CASCADE_SOURCE_ASSETS, error))
-        return CASCADE_SOURCE_ASSETS;
-    return CASCADE_INSTALLED_ASSETS;
+    static const std::string folder = [] {
+        std::error_code error;
+        return CascadeFile::ResourceFolderFor(
+            std::filesystem::read_symlink("/proc/self/exe", error).string());
+    }();
+    return folder;
 }
 
 } // namespace
@@ -55,6 +56,18 @@ bool CascadeFile::ReadAll(std::string& contents)
     while ((got = std::fread(chunk, 1, sizeof chunk, m_pStream)) > 0)
         contents.append(chunk, got);
     return std::ferror(m_pStream) == 0;
+}
+
+std::string CascadeFile::ResourceFolderFor(const std::string& program)
+{
+    const std::filesystem::path installed
+        = (std::filesystem::path(program).parent_path() / CASCADE_INSTALLED_ASSETS_FROM_BIN)
+              .lexically_normal();
+    std::error_code error;
+    if (std::filesystem::is_directory(installed, error)
+        || !std::filesystem::is_directory(CASCADE_SOURCE_ASSETS, error))
+        return installed.string();
+    return CASCADE_SOURCE_ASSETS;
 }
 
 std::string CascadeFile::ResolvePath(const std::string& name)

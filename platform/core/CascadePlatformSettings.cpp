@@ -1,9 +1,9 @@
 #include "CascadePlatformSettings.h"
 
+#include "CascadeSettingWarning.h"
 #include "CascadeSettings.h"
 
 #include <charconv>
-#include <cstdio>
 #include <string_view>
 
 const CascadeOutputMode kCascadeOutputModes[3] = {
@@ -16,11 +16,11 @@ namespace {
 
 constexpr uint32_t kMaxOverscanPercent = 20;
 constexpr std::string_view kKeyPrefix = "key.";
+constexpr std::string_view kEvdevPrefix = "evdev.";
 
 void reportUnusable(const char* key, const std::string& value, const char* kept)
 {
-    std::fprintf(
-        stderr, "cascade: setting %s = \"%s\" is not usable, using %s\n", key, value.c_str(), kept);
+    CascadeWarnUnusableSetting(key, value, std::string("using ") + kept);
 }
 
 void readFullscreen(const CascadeSettings& section, CascadePlatformSettings& settings)
@@ -62,18 +62,52 @@ void readOverscan(const CascadeSettings& section, CascadePlatformSettings& setti
         settings.overscanPercent = percent;
 }
 
+void readRemoteInput(const CascadeSettings& section, CascadePlatformSettings& settings)
+{
+    CascadeString value;
+    if (!section.ReadStringValue("input", value) || value.str() == "auto")
+        return;
+    settings.remoteInput.bAuto = false;
+    if (value.str() == "none")
+        return;
+    std::string_view rest = value.str();
+    while (!rest.empty()) {
+        const size_t comma = rest.find(',');
+        const std::string_view path = rest.substr(0, comma);
+        if (!path.empty())
+            settings.remoteInput.paths.emplace_back(path);
+        rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+    }
+    if (settings.remoteInput.paths.empty()) {
+        reportUnusable("input", value.str(), "auto");
+        settings.remoteInput.bAuto = true;
+    }
+}
+
+// (name after prefix, value) of each key of section that starts with prefix, in file order.
+std::vector<std::pair<std::string, std::string>> readPrefixed(
+    const CascadeSettings& section, std::string_view prefix)
+{
+    std::vector<std::pair<std::string, std::string>> found;
+    for (const CascadeString& key : section.GetKeys()) {
+        CascadeString code;
+        if (key.str().starts_with(prefix) && section.ReadStringValue(key, code))
+            found.emplace_back(key.str().substr(prefix.size()), code.str());
+    }
+    return found;
+}
+
 CascadePlatformSettings readSettings()
 {
     CascadePlatformSettings settings;
-    const CascadeSettings section("cascade");
+    // One reading for every key: a long file is parsed once.
+    const CascadeSettings section = CascadeSettings::ReadOnce("cascade");
     readFullscreen(section, settings);
     readOutput(section, settings);
     readOverscan(section, settings);
-    for (const CascadeString& key : section.GetKeys()) {
-        CascadeString code;
-        if (key.str().starts_with(kKeyPrefix) && section.ReadStringValue(key, code))
-            settings.keyOverrides.emplace_back(key.str().substr(kKeyPrefix.size()), code.str());
-    }
+    readRemoteInput(section, settings);
+    settings.keyOverrides = readPrefixed(section, kKeyPrefix);
+    settings.evdevOverrides = readPrefixed(section, kEvdevPrefix);
     return settings;
 }
 

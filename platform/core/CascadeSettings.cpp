@@ -1,136 +1,87 @@
 #include "CascadeSettings.h"
 
-#include <cerrno>
+#include "CascadePrintable.h"
+#include "CascadeStoreFile.h"
+
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
-#include <glib.h>
-#include <memory>
 #include <set>
 
-namespace {
+struct CascadeSection::Store {
+    std::string path;
+    CascadeKeyFile file;
+};
 
-constexpr GKeyFileFlags keyFileFlags
-    = static_cast<GKeyFileFlags>(G_KEY_FILE_KEEP_COMMENTS | G_KEY_FILE_KEEP_TRANSLATIONS);
-
-// The store holds obfuscated passwords: only its owner may read it.
-constexpr int storeFileMode = 0600;
-constexpr int storeDirectoryMode = 0700;
-
-using KeyFile = std::unique_ptr<GKeyFile, decltype(&g_key_file_free)>;
-using Error = std::unique_ptr<GError, decltype(&g_error_free)>;
-
-KeyFile newKeyFile()
+CascadeSection::CascadeSection(const CascadeString& name, const std::string& path)
+    : m_strName(name)
 {
-    return KeyFile(g_key_file_new(), &g_key_file_free);
+    CascadeLoadedStore loaded = CascadeLoadStore(path);
+    m_pStore = std::make_unique<Store>(Store { path, std::move(loaded.file) });
+    m_problem = std::move(loaded.problem);
 }
 
-// Each distinct problem is reported once, however often the store is read.
-void reportOnce(const std::string& message)
+CascadeSection::~CascadeSection() = default;
+CascadeSection::CascadeSection(CascadeSection&&) noexcept = default;
+CascadeSection& CascadeSection::operator=(CascadeSection&&) noexcept = default;
+
+bool CascadeSection::Exists() const
 {
-    static std::set<std::string> reported;
-    if (reported.insert(message).second)
-        fprintf(stderr, "%s\n", message.c_str());
+    return g_key_file_has_group(m_pStore->file.get(), m_strName.GetCString());
 }
 
-bool parses(const std::string& data)
+bool CascadeSection::ReadStringValue(const CascadeString& key, CascadeString& value) const
 {
-    KeyFile file = newKeyFile();
-    return g_key_file_load_from_data(file.get(), data.data(), data.size(), keyFileFlags, nullptr);
-}
-
-// The number of the first line at which data stops parsing: the shortest failing prefix of
-// whole lines, found by bisection so that a long file costs little.
-size_t firstBadLine(const std::string& data)
-{
-    std::vector<size_t> lineEnds;
-    for (size_t i = 0; i < data.size(); ++i) {
-        if (data[i] == '\n' || i + 1 == data.size())
-            lineEnds.push_back(i + 1);
-    }
-    size_t good = 0;
-    size_t bad = lineEnds.size();
-    while (bad - good > 1) {
-        const size_t middle = (good + bad) / 2;
-        if (parses(data.substr(0, lineEnds[middle - 1])))
-            good = middle;
-        else
-            bad = middle;
-    }
-    return bad;
-}
-
-enum class Loaded { Parsed, Missing, Unusable };
-
-// Reads the store into file. A missing file leaves file empty; Unusable has been reported.
-Loaded loadStore(const std::string& path, GKeyFile* file)
-{
-    gchar* contents = nullptr;
-    gsize length = 0;
-    GError* rawError = nullptr;
-    if (!g_file_get_contents(path.c_str(), &contents, &length, &rawError)) {
-        Error error(rawError, &g_error_free);
-        if (g_error_matches(rawError, G_FILE_ERROR, G_FILE_ERROR_NOENT))
-            return Loaded::Missing;
-        reportOnce("Cannot read the settings file: " + std::string(rawError->message)
-            + "; no settings are used and the file is left unchanged");
-        return Loaded::Unusable;
-    }
-    const std::string data(contents, length);
-    g_free(contents);
-    if (!g_key_file_load_from_data(file, data.data(), data.size(), keyFileFlags, &rawError)) {
-        Error error(rawError, &g_error_free);
-        reportOnce("The settings file " + path + " cannot be read at line "
-            + std::to_string(firstBadLine(data)) + ": " + rawError->message
-            + "; no settings are used and the file is left unchanged");
-        return Loaded::Unusable;
-    }
-    return Loaded::Parsed;
-}
-
-bool saveStore(const std::string& path, GKeyFile* file)
-{
-    gsize length = 0;
-    gchar* data = g_key_file_to_data(file, &length, nullptr);
-    std::unique_ptr<gchar, decltype(&g_free)> owned(data, &g_free);
-    gchar* directory = g_path_get_dirname(path.c_str());
-    std::unique_ptr<gchar, decltype(&g_free)> ownedDirectory(directory, &g_free);
-    if (g_mkdir_with_parents(directory, storeDirectoryMode) != 0) {
-        fprintf(stderr, "Cannot save the settings file %s: %s\n", path.c_str(), g_strerror(errno));
+    GKeyFile* file = m_pStore->file.get();
+    const char* section = m_strName.GetCString();
+    gchar* text = g_key_file_get_string(file, section, key.GetCString(), nullptr);
+    // A value that does not unescape (bad escape, not UTF-8) is given as it stands.
+    if (!text)
+        text = g_key_file_get_value(file, section, key.GetCString(), nullptr);
+    if (!text)
         return false;
-    }
-    GError* rawError = nullptr;
-    const auto flags = static_cast<GFileSetContentsFlags>(
-        G_FILE_SET_CONTENTS_CONSISTENT | G_FILE_SET_CONTENTS_DURABLE);
-    if (!g_file_set_contents_full(
-            path.c_str(), data, static_cast<gssize>(length), flags, storeFileMode, &rawError)) {
-        Error error(rawError, &g_error_free);
-        fprintf(stderr, "Cannot save the settings file: %s\n", rawError->message);
-        return false;
-    }
+    value = text;
+    g_free(text);
     return true;
 }
 
-// Loads the store, lets change edit it, and saves it when change reports an edit. Nothing is
-// written over a file that could not be read.
-bool modifyStore(const std::function<bool(GKeyFile*)>& change)
+std::vector<CascadeString> CascadeSection::GetKeys() const
 {
-    const std::string path = CascadeSettings::StorePath();
-    KeyFile file = newKeyFile();
-    if (loadStore(path, file.get()) == Loaded::Unusable)
+    gsize count = 0;
+    gchar** keys
+        = g_key_file_get_keys(m_pStore->file.get(), m_strName.GetCString(), &count, nullptr);
+    std::vector<CascadeString> result;
+    for (gsize i = 0; i < count; ++i)
+        result.emplace_back(keys[i]);
+    g_strfreev(keys);
+    return result;
+}
+
+bool CascadeSection::Create()
+{
+    if (Exists())
         return false;
-    return !change(file.get()) || saveStore(path, file.get());
+    // GKeyFile makes a group only with a key in it; the empty group stays when it goes.
+    GKeyFile* file = m_pStore->file.get();
+    g_key_file_set_value(file, m_strName.GetCString(), "placeholder", "");
+    g_key_file_remove_key(file, m_strName.GetCString(), "placeholder", nullptr);
+    return true;
 }
 
-KeyFile readStore()
+bool CascadeSection::WriteStringValue(const CascadeString& key, const CascadeString& value)
 {
-    KeyFile file = newKeyFile();
-    if (loadStore(CascadeSettings::StorePath(), file.get()) != Loaded::Parsed)
-        return newKeyFile();
-    return file;
+    if (!CascadeSettings::IsStorableKey(key))
+        return false;
+    g_key_file_set_string(
+        m_pStore->file.get(), m_strName.GetCString(), key.GetCString(), value.GetCString());
+    return true;
 }
 
-} // namespace
+bool CascadeSection::RemoveValue(const CascadeString& key)
+{
+    return g_key_file_remove_key(
+               m_pStore->file.get(), m_strName.GetCString(), key.GetCString(), nullptr)
+        != FALSE;
+}
 
 CascadeSettings::CascadeSettings(const CascadeString& section)
     : m_strSection(section)
@@ -153,13 +104,12 @@ std::string CascadeSettings::StorePath()
 
 bool CascadeSettings::IsStorableKey(const CascadeString& key)
 {
-    if (key.IsEmpty() || key[0] == '#')
+    if (key.IsEmpty() || key[0] == '#' || key.str().find_first_of("\r\n") != std::string::npos)
         return false;
     // The key must come back as itself after a trip through the file format.
     const std::string line = "[s]\n" + key.str() + "=v\n";
-    KeyFile file = newKeyFile();
-    if (key.str().find_first_of("\r\n") != std::string::npos
-        || !g_key_file_load_from_data(file.get(), line.data(), line.size(), keyFileFlags, nullptr))
+    CascadeKeyFile file = CascadeNewKeyFile();
+    if (!CascadeKeyFileLoad(file.get(), line))
         return false;
     gsize count = 0;
     gchar** keys = g_key_file_get_keys(file.get(), "s", &count, nullptr);
@@ -168,68 +118,106 @@ bool CascadeSettings::IsStorableKey(const CascadeString& key)
     return same;
 }
 
+void CascadeSettings::ReportProblem(const std::string& problem)
+{
+    static std::set<std::string> reported;
+    if (reported.insert(problem).second)
+        fprintf(stderr, "cascade: %s\n", CascadePrintable(problem).c_str());
+}
+
+CascadeSection CascadeSettings::Read() const
+{
+    return CascadeSection(m_strSection, StorePath());
+}
+
+bool CascadeSettings::Modify(
+    const std::function<bool(CascadeSection&)>& change, std::string& problem)
+{
+    const std::string path = StorePath();
+    const CascadeStoreLock lock(path);
+    problem = lock.problem();
+    if (!problem.empty())
+        return false;
+    CascadeSection section = Read();
+    problem = section.Problem();
+    if (problem.empty() && change(section))
+        problem = CascadeSaveStore(path, section.m_pStore->file.get());
+    return problem.empty();
+}
+
+namespace {
+
+// A read for one lookup, with its problem reported.
+CascadeSection readReported(const CascadeSettings& settings)
+{
+    CascadeSection section = settings.Read();
+    if (!section.Problem().empty())
+        CascadeSettings::ReportProblem(section.Problem());
+    return section;
+}
+
+} // namespace
+
+CascadeSettings CascadeSettings::ReadOnce(const CascadeString& section)
+{
+    CascadeSettings settings(section);
+    settings.m_pReading = std::make_shared<const CascadeSection>(readReported(settings));
+    return settings;
+}
+
+template<typename Lookup>
+auto CascadeSettings::lookUp(const Lookup& lookup) const
+{
+    if (m_pReading)
+        return lookup(*m_pReading);
+    return lookup(readReported(*this));
+}
+
+bool CascadeSettings::change(const std::function<bool(CascadeSection&)>& edit)
+{
+    std::string problem;
+    const bool done = Modify(edit, problem);
+    if (!done)
+        ReportProblem(problem);
+    if (m_pReading)
+        m_pReading = std::make_shared<const CascadeSection>(readReported(*this));
+    return done;
+}
+
 bool CascadeSettings::SectionExists() const
 {
-    return g_key_file_has_group(readStore().get(), m_strSection.GetCString());
+    return lookUp([](const CascadeSection& section) { return section.Exists(); });
 }
 
 bool CascadeSettings::CreateSection()
 {
-    const char* section = m_strSection.GetCString();
-    return modifyStore([section](GKeyFile* file) {
-        if (g_key_file_has_group(file, section))
-            return false;
-        // GKeyFile makes a group only with a key in it; the empty group stays when it goes.
-        g_key_file_set_value(file, section, "placeholder", "");
-        g_key_file_remove_key(file, section, "placeholder", nullptr);
-        return true;
-    });
+    return change([](CascadeSection& section) { return section.Create(); });
 }
 
 bool CascadeSettings::ReadStringValue(const CascadeString& key, CascadeString& value) const
 {
-    KeyFile file = readStore();
-    const char* section = m_strSection.GetCString();
-    gchar* text = g_key_file_get_string(file.get(), section, key.GetCString(), nullptr);
-    // A value that does not unescape (bad escape, not UTF-8) is given as it stands.
-    if (!text)
-        text = g_key_file_get_value(file.get(), section, key.GetCString(), nullptr);
-    if (!text)
-        return false;
-    value = text;
-    g_free(text);
-    return true;
+    return lookUp(
+        [&](const CascadeSection& section) { return section.ReadStringValue(key, value); });
 }
 
 std::vector<CascadeString> CascadeSettings::GetKeys() const
 {
-    KeyFile file = readStore();
-    gsize count = 0;
-    gchar** keys = g_key_file_get_keys(file.get(), m_strSection.GetCString(), &count, nullptr);
-    std::vector<CascadeString> result;
-    for (gsize i = 0; i < count; ++i)
-        result.emplace_back(keys[i]);
-    g_strfreev(keys);
-    return result;
+    return lookUp([](const CascadeSection& section) { return section.GetKeys(); });
 }
 
 bool CascadeSettings::WriteStringValue(const CascadeString& key, const CascadeString& value)
 {
     if (!IsStorableKey(key)) {
-        fprintf(stderr, "The settings store cannot hold the key \"%s\"\n", key.GetCString());
+        ReportProblem("the settings store cannot hold the key \"" + key.str() + "\"");
         return false;
     }
-    const char* section = m_strSection.GetCString();
-    return modifyStore([&](GKeyFile* file) {
-        g_key_file_set_string(file, section, key.GetCString(), value.GetCString());
+    return change([&](CascadeSection& section) {
+        section.WriteStringValue(key, value);
         return true;
     });
 }
 
 bool CascadeSettings::RemoveValue(const CascadeString& key)
 {
-    const char* section = m_strSection.GetCString();
-    return modifyStore([&](GKeyFile* file) {
-        return g_key_file_remove_key(file, section, key.GetCString(), nullptr) != FALSE;
-    });
+    return change([&](CascadeSection& section) { return section.RemoveValue(key); });
 }

@@ -14,6 +14,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <string>
 
 class CascadeBackend;
 
@@ -41,6 +42,9 @@ public:
     // Runs fn on the run loop, in posting order. Any thread; functions still queued when the
     // loop ends are dropped.
     void Post(std::function<void()> fn);
+    // Hands a remote key from an input source beside the backend (evdev remotes) to the
+    // focused window on the run loop, routed as the backend's own keys are. Any thread.
+    void PostRemoteKey(unsigned long key, bool bDown);
     // The loop terminates with code 0 once *flag reads true (checked at least every 100 ms,
     // so a signal handler may set it). The flag must outlive the run. Null stops watching.
     void WatchQuitFlag(const std::atomic<bool>* flag);
@@ -59,8 +63,12 @@ public:
     void Wake();
 
 private:
-    // The loop of RunOn after a successful Start, ending with Finish.
-    int RunStarted();
+    // Start without the report: opens the backend and attaches it; false with the reason.
+    bool Attach(CascadeBackend& backend, std::string& whyNot);
+    // The rest of Start, once attached: the first paint is marked and OnAppInit runs.
+    void Begin();
+    // The loop of RunOn after a successful Start, until Terminate.
+    void RunLoop();
     // One round of pending input, posted functions and the quit flag; true when any ran.
     bool ProcessPending();
     bool RunPosted();

@@ -55,6 +55,12 @@ public:
     // Draws text inside rect, placed by placement (CascadeTextPlacement), cut to rect.
     void DrawTextInRect(const CascadeFont& font, const CascadeRect& rect, const CascadeString& text,
         CascadeColor color, uint32_t placement);
+    // The same over an outline: the text's shape grown by outlineWidth pixels on every side,
+    // drawn first in outlineColor (cut to rect grown as much), so that the text reads over any
+    // background.
+    void DrawOutlinedTextInRect(const CascadeFont& font, const CascadeRect& rect,
+        const CascadeString& text, CascadeColor color, CascadeColor outlineColor,
+        uint32_t outlineWidth, uint32_t placement);
     // Draws another bitmap with its top-left corner at point, alpha-blended over this one.
     void DrawBitmap(const CascadeBitmap& source, const CascadePoint& point);
 
@@ -75,6 +81,10 @@ public:
 
 private:
     CascadeRect Bounds() const;
+    // Where text of extent placed at origin may be drawn: inside the clip and rect (a rect of
+    // no size bounds nothing).
+    CascadeRect TextArea(
+        const CascadeRect& rect, const CascadePoint& origin, const CascadeDims& extent) const;
 
     CascadeDims m_dims;
     std::vector<uint32_t> m_pixels;

@@ -1,6 +1,7 @@
 // A file named by path and opened with an fopen mode. Paths under the box's resource root
-// /usr/local/cascade/ are served from the project's assets/ folder (or the installed data
-// folder when the source tree is absent). Owns its stream; closed by Close or the destructor.
+// /usr/local/cascade/ are served from the data folder installed beside the running program
+// (prefix/share/trevalo for prefix/bin/trevalo), or from the project's assets/ folder when the
+// program runs from a build tree. Owns its stream; closed by Close or the destructor.
 // Framework thread only, like every Cascade object.
 #pragma once
 
@@ -31,6 +32,9 @@ public:
 
     // The path the file system sees for name: the resource root mapped, other paths unchanged.
     static std::string ResolvePath(const std::string& name);
+    // Where the resource root is served from for the program at that path: its installed data
+    // folder when that exists, which always wins over the source tree's assets/.
+    static std::string ResourceFolderFor(const std::string& program);
 
 private:
     CascadeString m_name;

@@ -3,11 +3,13 @@
 #include "CascadeCompose.h"
 #include "CascadePlatformSettings.h"
 #include "CascadeRemoteKeys.h"
+#include "SdlScreenshotPath.h"
 
 #include <SDL_syswm.h>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <unistd.h>
 
 namespace {
 
@@ -52,14 +54,13 @@ SdlBackend::~SdlBackend()
         SDL_DestroyWindow(m_pWindow);
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
+    m_pConsole.reset();
 }
 
 bool SdlBackend::Open(const CascadeDims& output, std::string& whyNot)
 {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        whyNot = SDL_GetError();
+    if (!InitVideo(whyNot))
         return false;
-    }
     if (isInvisibleDriverByDefault()) {
         whyNot = std::string("no display found (SDL offers only its \"")
             + SDL_GetCurrentVideoDriver() + "\" driver, which shows nothing; is DISPLAY set?)";
@@ -71,8 +72,10 @@ bool SdlBackend::Open(const CascadeDims& output, std::string& whyNot)
         int(output.h) };
     Uint32 flags = 0;
     // Full screen is also made the size of the display from the start: without a window
-    // manager X ignores the full-screen request, and the window would stay output-sized.
-    if (settings.bFullscreen && SDL_GetDisplayBounds(0, &place) == 0)
+    // manager X ignores the full-screen request, and the window would stay output-sized. A
+    // console has no windows: there the picture is always the whole screen.
+    const bool bFullscreen = settings.bFullscreen || m_pConsole != nullptr;
+    if (bFullscreen && SDL_GetDisplayBounds(0, &place) == 0)
         flags = SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS;
     m_pWindow = SDL_CreateWindow("Trevalo", place.x, place.y, place.w, place.h, flags);
     if (m_pWindow != nullptr)
@@ -89,10 +92,38 @@ bool SdlBackend::Open(const CascadeDims& output, std::string& whyNot)
         return false;
     }
     SDL_SetTextureBlendMode(m_pGraphics, SDL_BLENDMODE_BLEND);
+    // The mouse does nothing in the viewer; on the television its cursor would only be in the way.
+    if (bFullscreen)
+        SDL_ShowCursor(SDL_DISABLE);
     m_output = output;
     m_pKeys = std::make_unique<SdlKeyMap>(settings.keyOverrides);
     m_bOpen.store(true);
     return true;
+}
+
+bool SdlBackend::InitVideo(std::string& whyNot)
+{
+    const bool bConsole = SdlOnConsole();
+    // SDL would otherwise end up in a driver that shows nothing; a box without a desktop has
+    // the KMS/DRM one.
+    if (bConsole)
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "kmsdrm");
+    const bool bInit = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    if (bConsole)
+        SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+    if (bInit) {
+        if (bConsole)
+            m_pConsole = std::make_unique<SdlConsoleQuiet>(STDIN_FILENO);
+        return true;
+    }
+    whyNot = SDL_GetError();
+    if (bConsole) {
+        std::error_code error;
+        const bool bDri = std::filesystem::exists("/dev/dri", error);
+        whyNot = "no X or Wayland display, and the KMS/DRM driver failed: " + whyNot
+            + (bDri ? "" : " (there is no /dev/dri)");
+    }
+    return false;
 }
 
 void SdlBackend::Wake()
@@ -136,7 +167,7 @@ void SdlBackend::HandleKey(const SDL_KeyboardEvent& key, CascadeInputSink& sink)
     const bool bDown = key.type == SDL_KEYDOWN;
     if (key.keysym.sym == SDLK_F12) {
         if (bDown && key.repeat == 0)
-            SaveScreenshotInWorkingDirectory();
+            SaveScreenshotForTheUser();
         return;
     }
     // A repeat of a held key arrives as another press, as a remote's repeat does.
@@ -227,22 +258,15 @@ bool SdlBackend::SaveScreenshot(const std::string& path)
     return shot.SavePng(path);
 }
 
-void SdlBackend::SaveScreenshotInWorkingDirectory()
+void SdlBackend::SaveScreenshotForTheUser()
 {
-    char stamp[32];
-    const std::time_t now = std::time(nullptr);
-    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", std::localtime(&now));
+    const std::filesystem::path folder = ScreenshotFolder();
     std::error_code error;
-    const std::filesystem::path folder = std::filesystem::current_path(error);
-    std::filesystem::path path;
-    for (int n = 0; n < 100; ++n) {
-        const std::string suffix = n == 0 ? "" : "-" + std::to_string(n);
-        path = folder / ("screenshot-" + std::string(stamp) + suffix + ".png");
-        if (!std::filesystem::exists(path, error))
-            break;
-    }
+    std::filesystem::create_directories(folder, error); // the state folder may be new
+    const std::filesystem::path path = NewScreenshotPath(folder, std::time(nullptr));
+    // The path on a line of its own, in one call: the engine's progress lines have no line end.
     if (SaveScreenshot(path.string()))
-        std::printf("Screenshot saved to %s\n", path.c_str());
+        std::printf("Screenshot saved to:\n%s\n", path.c_str());
     std::fflush(stdout);
 }
 

@@ -1,33 +1,12 @@
 #include "SdlKeyMap.h"
 
+#include "CascadeRemoteKeyNames.h"
 #include "CascadeRemoteKeys.h"
+#include "CascadeSettingWarning.h"
 
 #include <SDL_keyboard.h>
-#include <cstdio>
 
 namespace {
-
-struct NamedCode {
-    const char* name;
-    unsigned long code;
-};
-
-const NamedCode kRemoteCodeNames[] = {
-    { "kRemoteSelect", kRemoteSelect },
-    { "kRemoteUp", kRemoteUp },
-    { "kRemoteDown", kRemoteDown },
-    { "kRemoteLeft", kRemoteLeft },
-    { "kRemoteRight", kRemoteRight },
-    { "kRemoteClose", kRemoteClose },
-    { "kRemoteKeymap", kRemoteKeymap },
-    { "kRemoteBack", kRemoteBack },
-    { "kRemotePageUp", kRemotePageUp },
-    { "kRemotePageDown", kRemotePageDown },
-    { "kRemoteMiddleButton", kRemoteMiddleButton },
-    { "kRemoteKeyboard", kRemoteKeyboard },
-    { "kRemoteRightButton", kRemoteRightButton },
-    { "kRemoteExit", kRemoteExit },
-};
 
 const std::pair<SDL_Keycode, unsigned long> kDefaultMap[] = {
     { SDLK_UP, kRemoteUp },
@@ -54,10 +33,9 @@ SdlKeyMap::SdlKeyMap(const std::vector<std::pair<std::string, std::string>>& ove
 {
     for (const auto& [keyName, codeName] : overrides) {
         const SDL_Keycode key = SDL_GetKeyFromName(keyName.c_str());
-        const unsigned long code = CodeFromName(codeName);
+        const unsigned long code = CascadeRemoteCodeFromName(codeName);
         if (key == SDLK_UNKNOWN || code == 0) {
-            std::fprintf(stderr, "cascade: setting key.%s = \"%s\" is not usable, ignored\n",
-                keyName.c_str(), codeName.c_str());
+            CascadeWarnUnusableSetting("key." + keyName, codeName, "ignored");
             continue;
         }
         m_codes[key] = code;
@@ -68,13 +46,4 @@ unsigned long SdlKeyMap::Lookup(SDL_Keycode key) const
 {
     const auto found = m_codes.find(key);
     return found == m_codes.end() ? 0 : found->second;
-}
-
-unsigned long SdlKeyMap::CodeFromName(const std::string& name)
-{
-    for (const NamedCode& named : kRemoteCodeNames) {
-        if (name == named.name)
-            return named.code;
-    }
-    return 0;
 }

@@ -18,9 +18,6 @@ public:
     // The remote code for key, or 0 when the key has none.
     unsigned long Lookup(SDL_Keycode key) const;
 
-    // The remote code named name ("kRemoteSelect" ...), or 0 when there is none.
-    static unsigned long CodeFromName(const std::string& name);
-
 private:
     std::map<SDL_Keycode, unsigned long> m_codes;
 };

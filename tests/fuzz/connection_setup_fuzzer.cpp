@@ -8,6 +8,7 @@
 #include "fuzz_support.h"
 #include "passwordlookup.h"
 #include "rfbproto.h"
+#include "scratch_dir.h"
 #include "viewer_settings.h"
 #include "vncauth.h"
 
@@ -23,14 +24,14 @@ constexpr uint8_t listenBit = 1;
 constexpr uint8_t passwdFileBit = 2;
 constexpr uint8_t notSharedBit = 4;
 
-fuzz::ScratchDir* scratch;
+ScratchDir* scratch;
 std::string passwdFilePath;
 
 void writePasswdFile()
 {
     unsigned char stored[vncPasswdLength];
     vncEncryptPasswd("fuzzfile", stored);
-    passwdFilePath = scratch->path() + "/passwd";
+    passwdFilePath = scratch->file("passwd");
     FILE* file = fopen(passwdFilePath.c_str(), "w");
     if (!file || fwrite(stored, 1, sizeof stored, file) != sizeof stored || fclose(file) != 0)
         abort();
@@ -49,7 +50,7 @@ extern "C" int getPassword(const char*, char* pszPassword)
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     fuzz::silenceEngineOutput();
-    static fuzz::ScratchDir dir("trevalo-setup-fuzz");
+    static ScratchDir dir;
     scratch = &dir;
     writePasswdFile();
     return 0;

@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -23,29 +22,6 @@ inline void silenceEngineOutput()
     stdout = null;
     stderr = null;
 }
-
-// A private directory for the target's files, removed when the process ends normally. On tmpfs
-// when there is one, so that the store's durable saves cost little.
-class ScratchDir {
-public:
-    explicit ScratchDir(const char* name)
-    {
-        for (const char* base : { "/dev/shm/", "/tmp/" }) {
-            m_path = std::string(base) + name + "-XXXXXX";
-            if (mkdtemp(m_path.data()))
-                return;
-        }
-        abort();
-    }
-    ~ScratchDir() { std::filesystem::remove_all(m_path); }
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-
-    const std::string& path() const { return m_path; }
-
-private:
-    std::string m_path;
-};
 
 // Hands bytes to the engine through a socket pair: the reading end is the engine's socket, the
 // writing end has sent the bytes and shut down, so a read past them sees the end of the stream.

@@ -3,6 +3,7 @@
 // formats mean: a file gives its first 8 (and second 8) bytes de-obfuscated, depending on its
 // length; the text form of any password reads back as that password.
 #include "fuzz_support.h"
+#include "scratch_dir.h"
 #include "vncauth.h"
 
 #include <algorithm>
@@ -14,7 +15,7 @@
 
 namespace {
 
-fuzz::ScratchDir* scratch;
+ScratchDir* scratch;
 
 void check(bool condition)
 {
@@ -52,7 +53,7 @@ std::string expectedBlock(const uint8_t* data, int block)
 
 void checkFile(const uint8_t* data, size_t size)
 {
-    const std::string path = scratch->path() + "/passwd";
+    const std::string path = scratch->file("passwd");
     FILE* file = fopen(path.c_str(), "w");
     check(file && fwrite(data, 1, size, file) == size && fclose(file) == 0);
 
@@ -74,7 +75,7 @@ void checkFile(const uint8_t* data, size_t size)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    static fuzz::ScratchDir dir("trevalo-password-fuzz");
+    static ScratchDir dir;
     scratch = &dir;
     return 0;
 }

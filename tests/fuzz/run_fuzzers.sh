@@ -10,6 +10,11 @@ seconds=$2
 seeds=$(cd "$(dirname "$0")" && pwd)/corpus
 mapfile -t targets < <(ls "$seeds")
 mkdir -p "$build/corpus" "$build/crashes" "$build/fuzz-logs"
+# The targets' scratch folders on tmpfs when there is one, so that the store's durable saves cost
+# little.
+if [ -d /dev/shm ] && [ -w /dev/shm ]; then
+    export TMPDIR=/dev/shm
+fi
 
 # Longest input: the server streams need room for whole updates, the rest are short texts.
 max_len() {

@@ -193,6 +193,10 @@ TEST_F(SdlBackendTest, RealKeysArriveAsRemoteCodesAndF12SavesTheOutput)
     SdlBackend backend;
     ASSERT_TRUE(app.Start(backend));
     app.RunUntilIdle();
+    // The screenshot goes to the pictures folder, not the working directory (the scratch one).
+    const std::filesystem::path pictures = scratch.path() / "pictures";
+    setenv("XDG_PICTURES_DIR", pictures.c_str(), 1);
+    testing::internal::CaptureStdout();
     movePointer(display->name(), 640, 360);
     runToEndOnDisplay(display->name(),
         { "xdotool", "key", "--delay", "20", "Return", "Tab", "F1", "Escape", "a", "F12" });
@@ -201,15 +205,22 @@ TEST_F(SdlBackendTest, RealKeysArriveAsRemoteCodesAndF12SavesTheOutput)
     EXPECT_TRUE(pumpUntil(app, [&] { return app.scene.keys.size() >= expected.size(); }));
     EXPECT_EQ(app.scene.keys, expected);
 
-    // The screenshot lands in the working directory and shows the composed output.
+    // It shows the composed output, and its path stands on a line of its own.
     std::filesystem::path shot;
     pumpUntil(app, [&] {
-        for (const auto& entry : std::filesystem::directory_iterator(scratch.path()))
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(pictures, error))
             if (entry.path().filename().string().starts_with("screenshot-"))
                 shot = entry.path();
         return !shot.empty();
     });
+    const std::string printed = testing::internal::GetCapturedStdout();
+    unsetenv("XDG_PICTURES_DIR");
     ASSERT_FALSE(shot.empty());
+    EXPECT_NE(printed.find("Screenshot saved to:\n" + shot.string() + "\n"), std::string::npos)
+        << printed;
+    for (const auto& entry : std::filesystem::directory_iterator(scratch.path()))
+        EXPECT_FALSE(entry.path().filename().string().starts_with("screenshot-")) << entry.path();
     CascadeFile file;
     file.SetName(shot.c_str());
     ASSERT_TRUE(file.Open("rb"));

@@ -1,6 +1,7 @@
 // trevalo-snapshot's outcomes against a scripted server: what it writes, what it says and its exit
 // status when the server is missing, silent, too large, or goes away, and on quit signals.
 #include "fake_server.h"
+#include "listen_wait.h"
 #include "rfbproto.h"
 #include "rgb565_image.h"
 #include "scratch_dir.h"
@@ -10,8 +11,6 @@
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 using namespace std::chrono_literals;
@@ -21,20 +20,6 @@ namespace {
 std::string target(const FakeServer& server)
 {
     return server.host() + ":" + std::to_string(server.port());
-}
-
-// A loopback port that nothing listens on: bound for a moment, then released.
-int unusedPort()
-{
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    bind(fd, reinterpret_cast<sockaddr*>(&address), length);
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    close(fd);
-    return ntohs(address.sin_port);
 }
 
 // A FramebufferUpdate with one Raw rectangle at the origin; pixels in the viewer's
@@ -154,7 +139,7 @@ TEST_F(SnapshotExitTest, RejectsBadOptionsOfItsOwn)
 
 TEST_F(SnapshotExitTest, ReportsAServerThatCannotBeReached)
 {
-    SnapshotRun run = snapshot({ "127.0.0.1:" + std::to_string(unusedPort()) });
+    SnapshotRun run = snapshot({ "127.0.0.1:" + std::to_string(unusedLoopbackPort()) });
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.output.find("Couldn't connect"), std::string::npos) << run.output;
     EXPECT_FALSE(std::filesystem::exists(png));

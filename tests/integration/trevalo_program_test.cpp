@@ -3,7 +3,10 @@
 // window with xdotool. Every test starts its own displays; their numbers come from the X
 // servers, and the VNC port follows from the display.
 #include "CascadeBitmap.h"
+#include "KeyboardWindow.h"
 #include "child_process.h"
+#include "event_fifo.h"
+#include "label_contrast.h"
 #include "scratch_dir.h"
 #include "trevalo_app_harness.h"
 #include "vnc_servers.h"
@@ -178,11 +181,84 @@ protected:
         return point;
     }
 
+    // The server's pointer once it is at want, or where it is after a generous wait.
+    CascadePoint serverPointerWhenAt(CascadePoint want)
+    {
+        CascadePoint point;
+        for (int i = 0; i < 200 && (point = serverPointer()) != want; ++i)
+            std::this_thread::sleep_for(50ms);
+        return point;
+    }
+
     ScratchDir scratch;
     std::unique_ptr<XvfbDisplay> tv;
     std::unique_ptr<XvncServer> server;
     std::unique_ptr<ChildProcess> trevalo;
 };
+
+// A TV remote through the evdev source: a FIFO of input_event records named by "input=", as a
+// receiver's device would deliver them, with an IR remote's repeat rate.
+class TrevaloRemoteTest : public TrevaloProgramTest {
+protected:
+    void SetUp() override
+    {
+        TrevaloProgramTest::SetUp();
+        remote = std::make_unique<EventFifo>(scratch.file("remote"));
+        std::filesystem::create_directories(scratch.path() / "cascade");
+        std::ofstream(scratch.path() / "cascade" / "settings.ini")
+            << "[cascade]\ninput=" << remote->path() << "\n";
+    }
+
+    // A press, held for repeats of the kernel's (value 2) 110 ms apart, then the release.
+    void hold(uint16_t key, int repeats = 0)
+    {
+        remote->key(key, 1);
+        for (int i = 0; i < repeats; ++i) {
+            std::this_thread::sleep_for(110ms);
+            remote->key(key, 2);
+        }
+        remote->key(key, 0);
+    }
+
+    std::unique_ptr<EventFifo> remote;
+};
+
+// KEY_RIGHT held moves the server's pointer faster with each repeat; KEY_OK clicks.
+TEST_F(TrevaloRemoteTest, HeldArrowMovesTheServerPointerWithAccelerationAndOkClicks)
+{
+    startServer();
+    auto buttons = runOnDisplay(server->displayName(), { "xev", "-root", "-event", "button" });
+    startTrevalo({ server->target() });
+    ASSERT_EQ(serverPointerWhenAt(CascadePoint(512, 384)), CascadePoint(512, 384));
+
+    // A pause resets the speed: this sleep is part of the behaviour, not a measurement.
+    std::this_thread::sleep_for(600ms);
+    // The press and three repeats step 1, 3, 5 and 7 to the right.
+    hold(KEY_RIGHT, 3);
+    EXPECT_EQ(serverPointerWhenAt(CascadePoint(528, 384)), CascadePoint(528, 384));
+
+    hold(KEY_OK);
+    EXPECT_TRUE(buttons->waitForOutput("ButtonRelease", 10s)) << buttons->output();
+    EXPECT_NE(buttons->output().find("button 1,"), std::string::npos);
+    EXPECT_NE(stderrText().find("remote: remote (" + remote->path() + ")\n"), std::string::npos);
+}
+
+// KEY_MENU brings up the on-screen keyboard; KEY_EXIT ends the program with status 0.
+TEST_F(TrevaloRemoteTest, MenuShowsTheKeyboardAndExitEndsWithStatusZero)
+{
+    startServer();
+    startTrevalo({ server->target() });
+    EXPECT_TRUE(trevalo->waitForOutput("Setup video scaler OK", 10s));
+    hold(KEY_MENU);
+    // A corner of the keyboard's panel, clear of its keys.
+    const CascadePoint panel(1020, 185);
+    const CascadeBitmap shown = screenWhen([&](const CascadeBitmap& s) {
+        return apptest::colorNear(s.GetPixel(panel.x, panel.y), 50, 50, 100);
+    });
+    EXPECT_TRUE(apptest::colorNear(shown.GetPixel(panel.x, panel.y), 50, 50, 100)) << "no keyboard";
+    hold(KEY_EXIT);
+    EXPECT_EQ(trevalo->waitForExit(10s), 0);
+}
 
 // The picture is the server's desktop scaled by 0.9375 = 15 / 16 to 960 x 720 and centred,
 // with black bars left and right. The window's scaler filters, so each 15 x 15 block of the
@@ -267,24 +343,76 @@ TEST_F(TrevaloProgramTest, OnScreenKeyboardTypesIntoATerminal)
     EXPECT_EQ(exitWithEscape(), 0);
 }
 
+// Enter on the on-screen keyboard ends a line in a terminal on the server: the shell reads the
+// line only once Return has come.
+TEST_F(TrevaloProgramTest, OnScreenEnterEndsALineInATerminal)
+{
+    startServer();
+    const std::string line = scratch.file("line.txt");
+    auto terminal = runOnDisplay(server->displayName(),
+        { "xterm", "-geometry", "80x24+200+200", "-e", "sh", "-c",
+            "echo ready > " + line + ".ready; read typed; echo \"got:$typed\" > " + line });
+    for (int i = 0; i < 200 && !std::filesystem::exists(line + ".ready"); ++i)
+        std::this_thread::sleep_for(50ms);
+    startTrevalo({ server->target() });
+
+    // "h" and "i" as above; then down from "i" through "s", "/", Shift and Done to Esc, and
+    // left past Tab to Enter.
+    press({ "F1", "Down", "Right", "Right", "Right", "Right", "Right", "Right", "Right", "Return",
+        "Right", "Return", "Down", "Down", "Down", "Down", "Down", "Left", "Left", "Return" });
+    std::string text;
+    for (int i = 0; i < 200 && text.empty(); ++i) {
+        std::this_thread::sleep_for(50ms);
+        std::ifstream in(line);
+        std::getline(in, text);
+    }
+    EXPECT_EQ(text, "got:hi");
+    EXPECT_EQ(exitWithEscape(), 0);
+}
+
+// The keyboard's labels against what borders them, read from the real window's pixels over an
+// all-white and an all-black desktop.
+TEST_F(TrevaloProgramTest, KeyboardLabelsReachTheContrastOverWhiteAndBlack)
+{
+    startServer();
+    startTrevalo({ server->target() });
+    press({ "F1" });
+    // The keys where the main window places them, from the keyboard's own layout.
+    KeyboardWindow keys(126 | kKbdControlRow);
+    const CascadeDims dims = keys.GetDims();
+    keys.SetRectAbsolute(CascadeRect(750, 24, dims.w, dims.h));
+    keys.Create();
+
+    for (const char* desktop : { "white", "black" }) {
+        runToEndOnDisplay(server->displayName(), { "xsetroot", "-solid", desktop });
+        const int level = std::string(desktop) == "white" ? 255 : 0;
+        const CascadeBitmap shown = screenWhen([&](const CascadeBitmap& s) {
+            return apptest::colorNear(s.GetPixel(300, 600), level, level, level);
+        });
+        keepPicture(shown, std::string("keyboard-over-") + desktop);
+        // The first key has the highlight.
+        const apptest::LowestContrast lowest
+            = apptest::lowestLabelContrast(shown, keys, keys.GetChildren().front());
+        std::printf("lowest label contrast over %s: %.2f : 1 (%s)\n", desktop, lowest.ratio,
+            lowest.label.c_str());
+        EXPECT_GE(lowest.ratio, 4.5) << "over " << desktop << ", key " << lowest.label;
+    }
+    EXPECT_EQ(exitWithEscape(), 0);
+}
+
 // Arrow keys move the server's pointer, faster while they come quickly; Select clicks.
 TEST_F(TrevaloProgramTest, ArrowsMoveTheServerPointerWithAccelerationAndSelectClicks)
 {
     startServer();
     auto buttons = runOnDisplay(server->displayName(), { "xev", "-root", "-event", "button" });
     startTrevalo({ server->target() });
-    for (int i = 0; i < 200 && serverPointer() != CascadePoint(512, 384); ++i)
-        std::this_thread::sleep_for(50ms);
-    ASSERT_EQ(serverPointer(), CascadePoint(512, 384));
+    ASSERT_EQ(serverPointerWhenAt(CascadePoint(512, 384)), CascadePoint(512, 384));
 
     // A pause resets the speed: this sleep is part of the behaviour, not a measurement.
     std::this_thread::sleep_for(600ms);
     press({ "Right", "Right", "Right", "Right", "Down" });
     // Steps 1, 3, 5 and 7 to the right, then 9 down.
-    CascadePoint moved;
-    for (int i = 0; i < 100 && (moved = serverPointer()) != CascadePoint(528, 393); ++i)
-        std::this_thread::sleep_for(50ms);
-    EXPECT_EQ(moved, CascadePoint(528, 393));
+    EXPECT_EQ(serverPointerWhenAt(CascadePoint(528, 393)), CascadePoint(528, 393));
 
     press({ "Return" });
     EXPECT_TRUE(buttons->waitForOutput("ButtonRelease", 10s)) << buttons->output();

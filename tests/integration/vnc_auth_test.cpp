@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <memory>
 #include <ostream>
@@ -88,6 +89,25 @@ TEST_P(VncAuthWithFileTest, AWrongPasswordFails)
     EXPECT_EQ(run.status, 1) << run.output;
     EXPECT_NE(run.output.find(": VNC authentication failed\n"), std::string::npos) << run.output;
     EXPECT_FALSE(std::filesystem::exists(png));
+}
+
+// The same exchange in RFB 3.8, chosen in the settings: the server's own reason comes with a
+// failure.
+TEST_P(VncAuthWithFileTest, Protocol38ConnectsAndNamesTheServersReasonOnFailure)
+{
+    std::filesystem::create_directories(scratch.file("config/cascade"));
+    std::ofstream(scratch.file("config/cascade/settings.ini"))
+        << "[" TREVALO_APP_ID "]\nprotocol=3.8\n";
+    std::unique_ptr<VncServer> server = start(GetParam());
+
+    SnapshotRun run = runSnapshot(snapshotArgs({ "-passwd", rightFile, server->target() }));
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("using protocol version 3.8\n"), std::string::npos) << run.output;
+
+    run = runSnapshot(snapshotArgs({ "-passwd", wrongFile, server->target() }));
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find(": VNC authentication failed\n"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find(": The server says: "), std::string::npos) << run.output;
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, VncAuthWithFileTest,

@@ -1,6 +1,8 @@
 // A private settings store for one test: a fresh temporary XDG_CONFIG_HOME, removed afterwards.
 #pragma once
 
+#include "scratch_dir.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -11,21 +13,12 @@
 
 class ConfigHomeTest : public testing::Test {
 protected:
-    std::filesystem::path configHome = std::filesystem::temp_directory_path()
-        / (testing::UnitTest::GetInstance()->current_test_info()->test_suite_name()
-            + ("." + std::to_string(getpid())));
+    ScratchDir scratch;
+    std::filesystem::path configHome = scratch.path();
     std::filesystem::path storeFile = configHome / "cascade" / "settings.ini";
 
-    void SetUp() override
-    {
-        std::filesystem::create_directories(configHome);
-        setenv("XDG_CONFIG_HOME", configHome.c_str(), 1);
-    }
-    void TearDown() override
-    {
-        unsetenv("XDG_CONFIG_HOME");
-        std::filesystem::remove_all(configHome);
-    }
+    void SetUp() override { setenv("XDG_CONFIG_HOME", configHome.c_str(), 1); }
+    void TearDown() override { unsetenv("XDG_CONFIG_HOME"); }
 
     void writeStore(const std::string& text)
     {

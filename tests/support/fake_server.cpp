@@ -93,6 +93,11 @@ FakeServer& FakeServer::reset()
     return add({ Kind::Reset, {}, {} });
 }
 
+FakeServer& FakeServer::acceptNext()
+{
+    return add({ Kind::AcceptNext, {}, {} });
+}
+
 FakeServer& FakeServer::serveSetup(uint16_t width, uint16_t height, std::string_view name)
 {
     send("RFB 003.003\n").expect(rfbProtocolVersionLength);
@@ -219,6 +224,13 @@ bool FakeServer::runStep(const Step& step)
     case Kind::Close:
         closeFd(&m_connFd);
         return false;
+    case Kind::AcceptNext:
+        closeFd(&m_connFd);
+        {
+            std::lock_guard lock(m_mutex);
+            m_clientClosed = false;
+        }
+        return acceptClient();
     }
     return false;
 }

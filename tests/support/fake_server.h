@@ -44,6 +44,8 @@ public:
     FakeServer& close();
     // Closes the connection with a reset (RST) instead of an orderly close.
     FakeServer& reset();
+    // Closes the connection and accepts the next client: the steps after it serve that one.
+    FakeServer& acceptNext();
     // The server side of an RFB 3.3 set-up without authentication: version, security type 1,
     // then (after the ClientInit byte) a ServerInit of the given size and name, 32-bit pixels.
     FakeServer& serveSetup(uint16_t width, uint16_t height, std::string_view name = "fake");
@@ -56,7 +58,7 @@ public:
     bool waitForClientClose(std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
 private:
-    enum class Kind { Send, Expect, Close, Reset };
+    enum class Kind { Send, Expect, Close, Reset, AcceptNext };
     struct Step {
         Kind kind;
         std::string bytes;

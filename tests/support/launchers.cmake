@@ -7,15 +7,19 @@ target_link_libraries(trevalo-test-desktop PRIVATE X11::X11)
 
 add_library(trevalo_launchers STATIC
     child_process.cpp
-    scratch_dir.cpp
     listen_wait.cpp
     x_display.cpp
     vnc_servers.cpp
     xwd_capture.cpp
     rgb565_image.cpp
+    process_cpu.cpp
 )
 target_include_directories(trevalo_launchers PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_compile_definitions(trevalo_launchers PRIVATE
     TREVALO_TEST_DESKTOP="$<TARGET_FILE:trevalo-test-desktop>")
-target_link_libraries(trevalo_launchers PUBLIC PNG::PNG Threads::Threads)
+target_link_libraries(trevalo_launchers PUBLIC trevalo_scratch PNG::PNG Threads::Threads)
 add_dependencies(trevalo_launchers trevalo-test-desktop)
+
+# wayvnc on a headless sway; its background is written with the snapshot tool's PNG writer.
+add_library(trevalo_wayland STATIC wayland_vnc.cpp desktop_pattern.cpp)
+target_link_libraries(trevalo_wayland PUBLIC trevalo_launchers PRIVATE trevalo_snapshot_parts)

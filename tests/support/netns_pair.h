@@ -38,8 +38,12 @@ private:
     void inside(const std::string& ns, F& f)
     {
         enter(ns);
+        // Back home even when f throws: the thread goes on to make sockets and processes.
+        struct Return {
+            NetnsPair* pair;
+            ~Return() noexcept(false) { pair->leave(); }
+        } home { this };
         f();
-        leave();
     }
     void enter(const std::string& ns);
     void leave();

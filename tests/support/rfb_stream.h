@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <ostream>
@@ -146,10 +147,23 @@ inline std::vector<Subrect> findSubrects(const Picture& pic, Box box, Pixel bg)
     return subrects;
 }
 
+// How pixels go on the wire: the viewer's RGB565 by default; a benchmark server that serves
+// other clients puts them in the format each client asked for.
+struct WirePixels {
+    int bytesPerPixel = 2;
+    std::function<void(RfbStream&, Pixel)> put = [](RfbStream& s, Pixel p) { s.pixel(p); };
+};
+
 // A FramebufferUpdate message under construction: rectangles are added one by one and
 // message() puts the header with their count in front.
 class UpdateBuilder {
 public:
+    UpdateBuilder() = default;
+    explicit UpdateBuilder(WirePixels wire)
+        : m_wire(std::move(wire))
+    {
+    }
+
     // The rectangle header of a hand-built rectangle; its payload follows through body().
     UpdateBuilder& header(int x, int y, int w, int h, uint32_t encoding)
     {
@@ -215,9 +229,10 @@ private:
         const Pixel bg = dominantColour(pic, b);
         const auto subrects = findSubrects(pic, b, bg);
         header(b.x, b.y, b.w, b.h, encoding);
-        m_body.u32(subrects.size()).pixel(bg);
+        m_body.u32(subrects.size());
+        m_wire.put(m_body, bg);
         for (const Subrect& s : subrects) {
-            m_body.pixel(s.pixel);
+            m_wire.put(m_body, s.pixel);
             for (const int field : { s.x, s.y, s.w, s.h })
                 encoding == rfbEncodingRRE ? m_body.u16(field) : m_body.u8(field);
         }
@@ -227,7 +242,7 @@ private:
     {
         for (int y = b.y; y < b.y + b.h; ++y)
             for (int x = b.x; x < b.x + b.w; ++x)
-                m_body.pixel(pic.at(x, y));
+                m_wire.put(m_body, pic.at(x, y));
     }
 
     void pushHextileTile(
@@ -237,8 +252,10 @@ private:
         const auto subrects = findSubrects(pic, t, tileBg);
         const bool mono = std::all_of(subrects.begin(), subrects.end(),
             [&](const Subrect& s) { return s.pixel == subrects[0].pixel; });
-        const size_t recordSize = mono ? 2 : 4;
-        if (subrects.size() > 255 || subrects.size() * recordSize + 6 > size_t(t.w * t.h * 2)) {
+        const size_t recordSize = mono ? 2 : 2 + m_wire.bytesPerPixel;
+        const size_t rawSize = size_t(t.w * t.h * m_wire.bytesPerPixel);
+        if (subrects.size() > 255
+            || subrects.size() * recordSize + 3 * m_wire.bytesPerPixel > rawSize) {
             m_body.u8(rfbHextileRaw);
             pushPixels(pic, t);
             bg.reset();
@@ -249,21 +266,21 @@ private:
         RfbStream fields;
         if (bg != tileBg) {
             subencoding |= rfbHextileBackgroundSpecified;
-            fields.pixel(tileBg);
+            m_wire.put(fields, tileBg);
             bg = tileBg;
         }
         if (!subrects.empty()) {
             subencoding |= rfbHextileAnySubrects;
             if (mono && fg != subrects[0].pixel) {
                 subencoding |= rfbHextileForegroundSpecified;
-                fields.pixel(subrects[0].pixel);
+                m_wire.put(fields, subrects[0].pixel);
             }
             if (!mono)
                 subencoding |= rfbHextileSubrectsColoured;
             fields.u8(subrects.size());
             for (const Subrect& s : subrects) {
                 if (!mono)
-                    fields.pixel(s.pixel);
+                    m_wire.put(fields, s.pixel);
                 fields.u8(s.x << 4 | s.y).u8((s.w - 1) << 4 | (s.h - 1));
             }
             fg = subrects.back().pixel;
@@ -271,6 +288,7 @@ private:
         m_body.u8(subencoding).append(fields);
     }
 
+    WirePixels m_wire;
     RfbStream m_body;
     int m_nRects = 0;
 };

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "CascadeSettings.h"
+#include "CommandLine.h"
 #include "HeadlessBackend.h"
 #include "TrevaloApp.h"
 #include "deskfeed.h"
@@ -15,6 +16,7 @@
 #include "viewer_settings.h"
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <memory>
@@ -101,6 +103,7 @@ public:
         m_argv.push_back(nullptr);
         g_ciArgs = int(m_args.size());
         g_ppszArgs = m_argv.data();
+        checkCommandLine(g_ciArgs, g_ppszArgs); // as main does
         m_pApp = std::make_unique<TrevaloApp>();
         // The pointer's clock stands still unless a test moves it; the first move comes
         // long after the window was built.
@@ -162,9 +165,9 @@ public:
     }
 
     // Moves the pointer's clock on.
-    void advanceClock(int milliseconds)
+    void advanceClock(int64_t milliseconds)
     {
-        const long usec = m_now.tv_usec + long(milliseconds) * 1000;
+        const int64_t usec = m_now.tv_usec + milliseconds * 1000;
         m_now.tv_sec += usec / 1000000;
         m_now.tv_usec = usec % 1000000;
     }

@@ -29,6 +29,7 @@ public:
     XvfbDisplay(const ScreenGeometry& screen, const std::string& logDir);
 
     int number() const { return m_number; }
+    pid_t pid() const { return m_server->pid(); }
     std::string name() const { return ":" + std::to_string(m_number); }
 
 private:

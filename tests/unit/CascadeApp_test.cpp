@@ -164,6 +164,18 @@ TEST(CascadeApp, KeyFedFromAnotherThreadWakesTheLoop)
     EXPECT_EQ(app.background.lastKey, kRemoteExit);
 }
 
+// As the evdev source hands over a remote's key: from its own thread, onto the loop.
+TEST(CascadeApp, RemoteKeyPostedFromAnotherThreadReachesTheFocusedWindowOnTheLoop)
+{
+    TestApp app;
+    app.background.exitCodeOnKey = 4;
+    HeadlessBackend backend;
+    std::thread source([&] { app.PostRemoteKey(kRemoteSelect, true); });
+    EXPECT_EQ(app.RunOn(backend), 4);
+    source.join();
+    EXPECT_EQ(app.background.lastKey, kRemoteSelect);
+}
+
 TEST(CascadeApp, QuitFlagEndsTheLoopWithZero)
 {
     TestApp app;

@@ -1,5 +1,6 @@
 #include "CascadeBitmap.h"
 #include "CascadeFile.h"
+#include "scratch_dir.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -128,6 +129,31 @@ TEST(CascadeBitmap, TextIsCutToItsRectangleAndTheClip)
     EXPECT_LE(inkBox(clipped, kClear).Bottom(), 20);
 }
 
+// The outline is the text's shape grown by its width each way, under the text, and cut to the
+// rectangle grown as much.
+TEST(CascadeBitmap, OutlinedTextGrowsByTheOutlineAndStaysNearItsRectangle)
+{
+    const CascadeFont font(CascadeFont::Attributes("univercb", kNormal, 22));
+    constexpr CascadeColor kBlack(0, 0, 0, 255);
+    CascadeBitmap plain({ 220, 80 });
+    plain.DrawTextInRect(font, { 10, 10, 200, 60 }, "Shift", kRed, 3);
+    CascadeBitmap outlined({ 220, 80 });
+    outlined.DrawOutlinedTextInRect(font, { 10, 10, 200, 60 }, "Shift", kRed, kBlack, 2, 3);
+    CascadeRect grown = inkBox(plain, kClear);
+    grown.InsetRect(-2, -2);
+    EXPECT_EQ(inkBox(outlined, kClear), grown);
+    // Where the text covers fully, the text is on top.
+    for (uint32_t y = 0; y < 80; ++y)
+        for (uint32_t x = 0; x < 220; ++x)
+            if (plain.GetPixel(x, y) == kRed) {
+                ASSERT_EQ(outlined.GetPixel(x, y), kRed) << x << ", " << y;
+            }
+
+    CascadeBitmap cut({ 200, 100 });
+    cut.DrawOutlinedTextInRect(font, { 10, 10, 30, 60 }, "Wide text", kRed, kBlack, 2, 1);
+    EXPECT_LE(inkBox(cut, kClear).Right(), 42);
+}
+
 TEST(CascadeBitmap, LoadsTheSpinnerImagesAndRoundTripsAPng)
 {
     CascadeFile file;
@@ -139,9 +165,8 @@ TEST(CascadeBitmap, LoadsTheSpinnerImagesAndRoundTripsAPng)
     EXPECT_EQ(spinner.GetPixel(0, 0).Alpha(), 0); // rounded corner
     EXPECT_EQ(spinner.GetPixel(214, 31).Alpha(), 230);
 
-    char folder[] = "/tmp/cascade-bitmap-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    const std::string path = std::string(folder) + "/copy.png";
+    ScratchDir folder;
+    const std::string path = folder.file("copy.png");
     ASSERT_TRUE(spinner.SavePng(path));
     CascadeFile copyFile;
     copyFile.SetName(path.c_str());
@@ -152,8 +177,6 @@ TEST(CascadeBitmap, LoadsTheSpinnerImagesAndRoundTripsAPng)
     for (uint32_t y = 0; y < 63; ++y)
         for (uint32_t x = 0; x < 429; ++x)
             ASSERT_EQ(copy.GetPixel(x, y), spinner.GetPixel(x, y)) << x << "," << y;
-    std::remove(path.c_str());
-    rmdir(folder);
 }
 
 TEST(CascadeBitmap, RefusesFilesThatAreNotPictures)

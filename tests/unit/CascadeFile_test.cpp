@@ -1,5 +1,7 @@
 #include "CascadeFile.h"
+#include "scratch_dir.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 
 namespace {
@@ -18,6 +20,19 @@ TEST(CascadeFile, ResourceRootIsServedFromTheAssets)
     std::string contents;
     ASSERT_TRUE(file.ReadAll(contents));
     EXPECT_EQ(contents.substr(1, 3), "PNG");
+}
+
+// An installed copy beside the program wins over the source tree, which is still there.
+TEST(CascadeFile, AnInstalledCopyBesideTheProgramWinsOverTheSourceAssets)
+{
+    const ScratchDir prefix;
+    std::filesystem::create_directories(prefix.path() / "bin");
+    const std::string program = (prefix.path() / "bin" / "trevalo").string();
+    EXPECT_TRUE(CascadeFile::ResourceFolderFor(program).ends_with("/assets"));
+
+    std::filesystem::create_directories(prefix.path() / "share" / "trevalo");
+    EXPECT_EQ(
+        CascadeFile::ResourceFolderFor(program), (prefix.path() / "share" / "trevalo").string());
 }
 
 TEST(CascadeFile, MissingOrUnnamedFilesDoNotOpen)

@@ -1,5 +1,6 @@
 #include "CascadePlatformSettings.h"
 #include "CascadeScreen.h"
+#include "scratch_dir.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -13,20 +14,26 @@ namespace {
 // The settings are read once per process, so one test writes a store and checks it all.
 TEST(CascadePlatformSettings, ReadsTheCascadeSectionAndKeepsDefaultsForBadValues)
 {
-    char home[] = "/tmp/cascade-settings-XXXXXX";
-    ASSERT_NE(mkdtemp(home), nullptr);
-    std::filesystem::create_directories(std::string(home) + "/cascade");
-    std::ofstream(std::string(home) + "/cascade/settings.ini") << "[cascade]\n"
-                                                                  "fullscreen=maybe\n"
-                                                                  "output=720x480\n"
-                                                                  "overscan=10\n"
-                                                                  "key.Space=kRemoteSelect\n"
-                                                                  "key.F5=kRemoteNothing\n"
-                                                                  "[tv.other.app]\n"
-                                                                  "output=1920x1080\n";
-    setenv("XDG_CONFIG_HOME", home, 1);
+    ScratchDir home;
+    std::filesystem::create_directories(home.path() / "cascade");
+    std::ofstream(home.path() / "cascade" / "settings.ini") << "[cascade]\n"
+                                                               "fullscreen=true   # x\n"
+                                                               "output=720x480\n"
+                                                               "overscan=10\n"
+                                                               "key.Space=kRemoteSelect\n"
+                                                               "key.F5=kRemoteNothing\n"
+                                                               "input=/dev/input/ir,,/tmp/fifo\n"
+                                                               "evdev.KEY_PLAY=kRemoteSelect\n"
+                                                               "[tv.other.app]\n"
+                                                               "output=1920x1080\n";
+    setenv("XDG_CONFIG_HOME", home.path().c_str(), 1);
 
+    testing::internal::CaptureStderr();
     const CascadePlatformSettings& settings = CascadePlatformSettings::Get();
+    // A comment after a value is part of it, and the warning says so.
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+        "cascade: setting fullscreen = \"true   # x\" is not usable (comments go on their own "
+        "line), using false\n");
     EXPECT_FALSE(settings.bFullscreen);
     EXPECT_EQ(settings.outputIndex, 0u);
     EXPECT_EQ(settings.overscanPercent, 10u);
@@ -35,6 +42,13 @@ TEST(CascadePlatformSettings, ReadsTheCascadeSectionAndKeepsDefaultsForBadValues
         { "F5", "kRemoteNothing" },
     };
     EXPECT_EQ(settings.keyOverrides, keys);
+    EXPECT_FALSE(settings.remoteInput.bAuto);
+    EXPECT_EQ(
+        settings.remoteInput.paths, (std::vector<std::string> { "/dev/input/ir", "/tmp/fifo" }));
+    const std::vector<std::pair<std::string, std::string>> evdevKeys = {
+        { "KEY_PLAY", "kRemoteSelect" },
+    };
+    EXPECT_EQ(settings.evdevOverrides, evdevKeys);
 
     // Overscan trims 10 % of each side's length, half at each end.
     const CascadeScreen screen;
@@ -44,8 +58,6 @@ TEST(CascadePlatformSettings, ReadsTheCascadeSectionAndKeepsDefaultsForBadValues
     EXPECT_EQ(rect, CascadeRect(36, 24, 648, 432));
     ASSERT_TRUE(screen.GetOutputResolutionScaleRect(1, rect));
     EXPECT_EQ(rect, CascadeRect(64, 36, 1152, 648));
-
-    std::filesystem::remove_all(home);
 }
 
 } // namespace

@@ -103,6 +103,52 @@ TEST_F(CascadeSettingsTest, AnUnparsableFileIsReportedReadAsEmptyAndNeverWritten
     EXPECT_EQ(readStore(), broken);
 }
 
+TEST_F(CascadeSettingsTest, AReadOnceHandleAnswersFromItsReadingUntilItChangesTheStore)
+{
+    writeStore("[tv.example.app]\nfirst=1\n");
+    CascadeSettings once = CascadeSettings::ReadOnce("tv.example.app");
+    writeStore("[tv.example.app]\nsecond=2\n");
+    CascadeString value;
+    EXPECT_TRUE(once.ReadStringValue("first", value));
+    EXPECT_FALSE(once.ReadStringValue("second", value));
+    EXPECT_TRUE(CascadeSettings("tv.example.app").ReadStringValue("second", value));
+
+    ASSERT_TRUE(once.WriteStringValue("third", "3"));
+    const std::vector<CascadeString> keys = { "second", "third" };
+    EXPECT_EQ(once.GetKeys(), keys);
+}
+
+// The file is searched piece by piece, each parsed with the group headers before it; the line
+// must come out the same wherever it falls.
+TEST_F(CascadeSettingsTest, TheLineAtFaultIsNamedWhereverItStands)
+{
+    std::string longGroup = "[cascade]\n";
+    for (int i = 0; i < 3000; ++i)
+        longGroup += "key" + std::to_string(i) + "=" + std::string(40, 'v') + "\n";
+    struct Case {
+        const char* what;
+        std::string text;
+        size_t line;
+    };
+    const Case cases[] = {
+        { "a key before any group", "stray=1\n[tv.example.app]\n", 1 },
+        { "a bad line at the end, without a line end", "[a]\nk=1\n\nbroken", 4 },
+        { "a bad line far into the first group", longGroup + "broken\n", 3002 },
+        { "a bad line in a later group", longGroup + "[tv.example.app]\n# note\nk=1\nbroken\n",
+            3005 },
+        { "an unclosed group header", longGroup + longGroup + "[unclosed\nk=1\n", 6003 },
+        { "a bad line after a group named again", longGroup + "[other]\n" + longGroup + "x\n",
+            6004 },
+    };
+    for (const Case& c : cases) {
+        writeStore(c.text);
+        const std::string problem = CascadeSettings("tv.example.app").Read().Problem();
+        EXPECT_NE(problem.find(" cannot be read at line " + std::to_string(c.line) + ": "),
+            std::string::npos)
+            << c.what << ": " << problem;
+    }
+}
+
 TEST_F(CascadeSettingsTest, OnlyKeysThatSurviveTheFileFormatAreStored)
 {
     for (const char* key : { "host;1", "a:b", "key.F5", "tab\tinside", "ünïcode" })

@@ -4,6 +4,7 @@
 #include "CascadeRemoteKeys.h"
 #include "CascadeWindow.h"
 #include "HeadlessBackend.h"
+#include "scratch_dir.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -71,7 +72,8 @@ TEST(HeadlessBackend, SavesTheComposedFrameAsAPng)
     app.RunUntilIdle();
     app.Finish();
 
-    const std::string path = std::filesystem::temp_directory_path() / "cascade-headless-frame.png";
+    ScratchDir folder;
+    const std::string path = folder.file("frame.png");
     ASSERT_TRUE(backend.SaveFramePng(path));
     CascadeFile file;
     file.SetName(path.c_str());
@@ -81,7 +83,6 @@ TEST(HeadlessBackend, SavesTheComposedFrameAsAPng)
     EXPECT_EQ(saved.GetDims(), CascadeDims(1280, 720));
     EXPECT_EQ(saved.GetPixel(5, 5), CascadeColor(10, 20, 30, 255));
     EXPECT_EQ(saved.GetPixel(50, 5), CascadeColor(0, 0, 0, 255));
-    std::filesystem::remove(path);
     EXPECT_FALSE(backend.SaveFramePng("/nonexistent/folder/frame.png"));
 }
 

@@ -48,4 +48,19 @@ INSTANTIATE_TEST_SUITE_P(Flags, KeyboardLayoutTest,
         LayoutCase { 0x07, "1234567890qwertyuiopasdfghjkl zxcvbnm",
             "1234567890QWERTYUIOPASDFGHJKL ZXCVBNM", { "Shift" }, 4 }));
 
+// The last row comes below everything else; Shift, starting at column 8, makes the panel 11
+// keys wide.
+TEST(KeyboardLastRowTest, ControlKeysOrRememberAddARowOfTheirOwn)
+{
+    const KeyboardLayout control = makeKeyboardLayout(0x7E | kKbdControlRow);
+    EXPECT_EQ(control.lastRow,
+        (std::vector<KeyboardRowKey> { { "Enter", 3 }, { "Tab", 3 }, { "Esc", 3 } }));
+    EXPECT_EQ(control.rows, 7u);
+    EXPECT_EQ(control.columns, 11u);
+    const KeyboardLayout remember = makeKeyboardLayout(0x7E | kKbdRememberKey);
+    EXPECT_EQ(remember.lastRow, (std::vector<KeyboardRowKey> { { "Remember", 5 } }));
+    EXPECT_EQ(remember.rows, 7u);
+    EXPECT_EQ(makeKeyboardLayout(0x07).columns, 10u);
+}
+
 } // namespace

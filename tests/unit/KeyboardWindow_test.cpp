@@ -4,6 +4,7 @@
 #include "KeyboardWindow.h"
 #include "trevalo_app_harness.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <optional>
@@ -71,14 +72,21 @@ TEST_P(KeyboardGridTest, CreateDividesTheNaturalSizeIntoKeys)
 
 INSTANTIATE_TEST_SUITE_P(Flags, KeyboardGridTest,
     testing::Values(
-        // The main window's keyboard: digits, alphabetical letters and punctuation, big keys.
-        GridCase { 126, { 280, 168 }, 51,
+        // Digits, alphabetical letters and punctuation, big keys; the panel reaches as far as
+        // Shift, one key past the ten columns.
+        GridCase { 126, { 308, 168 }, 51,
             { { "1", { 0, 0, 28, 28 } }, { "0", { 252, 0, 28, 28 } }, { "a", { 0, 28, 28, 28 } },
                 { ";", { 252, 84, 28, 28 } }, { "'", { 0, 112, 28, 28 } },
                 { "=", { 168, 112, 28, 28 } }, { "`", { 196, 112, 28, 28 } },
                 { "Shift", { 224, 112, 84, 28 } }, { "Space", { 0, 140, 84, 28 } },
                 { "Back", { 84, 140, 84, 28 } }, { "Done", { 168, 140, 84, 28 } } },
             { { 140, 112 }, { 252, 140 } } },
+        // The main window's keyboard: the same keys, and a row of Enter, Tab and Esc below.
+        GridCase { 126 | kKbdControlRow, { 308, 196 }, 54,
+            { { "1", { 0, 0, 28, 28 } }, { "Shift", { 224, 112, 84, 28 } },
+                { "Done", { 168, 140, 84, 28 } }, { "Enter", { 0, 168, 84, 28 } },
+                { "Tab", { 84, 168, 84, 28 } }, { "Esc", { 168, 168, 84, 28 } } },
+            { { 252, 140 }, { 252, 168 } } },
         // QWERTY: the blank after "l" leaves column 9 of row 2 empty; Shift ends row 3.
         GridCase { 0x7F, { 280, 140 }, 40,
             { { "q", { 0, 28, 28, 28 } }, { "l", { 224, 56, 28, 28 } }, { "z", { 0, 84, 28, 28 } },
@@ -87,11 +95,18 @@ INSTANTIATE_TEST_SUITE_P(Flags, KeyboardGridTest,
             { { 252, 56 }, { 252, 112 } } },
         // No Shift key: only the shifted labels, and the lone Done key follows the last
         // character key without a row of its own.
-        GridCase { 0x42, { 280, 140 }, 48,
+        GridCase { 0x42, { 308, 140 }, 48,
             { { "1", { 0, 0, 28, 28 } }, { "A", { 0, 28, 28, 28 } }, { "<", { 168, 84, 28, 28 } },
                 { "\"", { 0, 112, 28, 28 } }, { "~", { 196, 112, 28, 28 } },
                 { "Done", { 224, 112, 84, 28 } } },
-            { { 140, 112 } } }));
+            { { 140, 112 } } }),
+    [](const testing::TestParamInfo<GridCase>& info) {
+        return "Flags0x" + [](uint32_t flags) {
+            char hex[9];
+            std::snprintf(hex, sizeof hex, "%02X", flags);
+            return std::string(hex);
+        }(info.param.flags);
+    });
 
 // A keyboard shown on its own with the focus on its first key; typed texts are recorded.
 class KeyboardWindowTest : public testing::Test {
@@ -99,7 +114,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(app.Start(backend));
-        keyboard.SetRectAbsolute(CascadeRect(0, 0, 280, 168));
+        const CascadeDims dims = keyboard.GetDims();
+        keyboard.SetRectAbsolute(CascadeRect(0, 0, dims.w, dims.h));
         keyboard.RegisterOnEntryCallback(record, &typed);
         keyboard.Create();
         keyboard.Materialize(kAppNormal);
@@ -132,7 +148,7 @@ protected:
 
     HeadlessBackend backend;
     CascadeApp app;
-    KeyboardWindow keyboard { 126 };
+    KeyboardWindow keyboard { 126 | kKbdControlRow };
     std::vector<std::string> typed;
 };
 
@@ -143,14 +159,19 @@ TEST_F(KeyboardWindowTest, SelectTypesTheHighlightedKeyAndTheBigKeys)
     pressAll({ kRemoteDown, kRemoteDown, kRemoteDown, kRemoteDown, kRemoteSelect }); // Space
     pressAll({ kRemoteRight, kRemoteSelect }); // Back
     pressAll({ kRemoteRight, kRemoteSelect }); // Done
+    pressAll({ kRemoteDown, kRemoteSelect }); // Esc, below Done
+    pressAll({ kRemoteLeft, kRemoteSelect }); // Tab
+    pressAll({ kRemoteLeft, kRemoteSelect }); // Enter
     press(kRemoteKeyboard); // Done, whatever is highlighted
-    EXPECT_EQ(typed, (std::vector<std::string> { "1", "a", " ", "Back", "Done", "Done" }));
+    EXPECT_EQ(typed,
+        (std::vector<std::string> {
+            "1", "a", " ", "Back", "Done", "Esc", "Tab", "Enter", "Done" }));
 }
 
 TEST_F(KeyboardWindowTest, ShiftRelabelsTheCharacterKeysUntilSelectedAgain)
 {
-    const std::string unshifted = "1234567890abcdefghijklmnopqrstuvwxyz,./;'[]\\-=`||||";
-    const std::string shifted = "!@#$%^&*()ABCDEFGHIJKLMNOPQRSTUVWXYZ<>?:\"{}|_+~||||";
+    const std::string unshifted = "1234567890abcdefghijklmnopqrstuvwxyz,./;'[]\\-=`|||||||";
+    const std::string shifted = "!@#$%^&*()ABCDEFGHIJKLMNOPQRSTUVWXYZ<>?:\"{}|_+~|||||||";
     EXPECT_EQ(labels(), unshifted);
 
     // From "1" down to row 4 and right past the gap to Shift.
@@ -199,6 +220,26 @@ TEST_F(KeyboardWindowTest, OnlyTheFocusedKeyHasABevel)
     const CascadeBitmap moved = backend.ComposeFrame();
     EXPECT_TRUE(apptest::colorNear(moved.GetPixel(0, 0), 50, 50, 100));
     EXPECT_TRUE(apptest::colorNear(moved.GetPixel(28, 0), 82, 82, 82));
+}
+
+// Shift reaches one key past the ten columns: the panel holds it and its highlight, and
+// nothing is drawn beyond the panel.
+TEST_F(KeyboardWindowTest, ThePanelHoldsShiftAndItsHighlight)
+{
+    const CascadeRect panel = keyboard.GetRectAbsolute();
+    for (const LilTextWindow* key : keysOf(keyboard))
+        EXPECT_EQ(key->GetRectAbsolute().Intersect(panel), key->GetRectAbsolute())
+            << key->GetText().str();
+
+    pressAll({ kRemoteDown, kRemoteDown, kRemoteDown, kRemoteDown });
+    for (int i = 0; i < 7; ++i)
+        press(kRemoteRight);
+    ASSERT_EQ(static_cast<LilTextWindow*>(CascadeWindow::GetFocus())->GetText().str(), "Shift");
+    const CascadeBitmap frame = backend.ComposeFrame();
+    EXPECT_TRUE(apptest::colorNear(frame.GetPixel(panel.w - 1, 139), 26, 26, 26))
+        << "the highlight's dark corner, inside the panel";
+    for (uint32_t y = 0; y < panel.h + 2; ++y)
+        EXPECT_TRUE(apptest::colorNear(frame.GetPixel(panel.w, y), 0, 0, 0)) << "drawn at y " << y;
 }
 
 } // namespace

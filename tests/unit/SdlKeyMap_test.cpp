@@ -3,6 +3,7 @@
 
 #include <SDL_keyboard.h>
 #include <gtest/gtest.h>
+#include <string>
 
 namespace {
 
@@ -34,12 +35,23 @@ TEST(SdlKeyMap, DefaultMapFollowsTheRemoteTable)
 
 TEST(SdlKeyMap, OverridesReplaceOrAddAndUnusableOnesAreSkipped)
 {
+    testing::internal::CaptureStderr();
     const SdlKeyMap keys({
         { "Space", "kRemoteSelect" },
         { "Escape", "kRemoteBack" },
         { "NoSuchKey", "kRemoteExit" },
         { "F5", "kRemoteNothing" },
+        { "F6", "kRemoteSelect  # \x1b]0;title\x07" },
     });
+    // Each unusable one is named; a comment after the value gets the hint, and nothing from
+    // the file steers the terminal.
+    const std::string warnings = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(warnings,
+        "cascade: setting key.NoSuchKey = \"kRemoteExit\" is not usable, ignored\n"
+        "cascade: setting key.F5 = \"kRemoteNothing\" is not usable, ignored\n"
+        "cascade: setting key.F6 = \"kRemoteSelect  # \\x1b]0;title\\x07\" is not usable "
+        "(comments go on their own line), ignored\n");
+    EXPECT_EQ(keys.Lookup(SDLK_F6), 0u);
     EXPECT_EQ(keys.Lookup(SDLK_SPACE), kRemoteSelect);
     EXPECT_EQ(keys.Lookup(SDLK_ESCAPE), kRemoteBack);
     EXPECT_EQ(keys.Lookup(SDLK_F5), 0u);

@@ -1,5 +1,6 @@
 // The server picker: the stored names it turns into a connection target, its keys in the
 // running application, and where it paints.
+#include "CascadePrintable.h"
 #include "CascadeVideoPlane.h"
 #include "ServerSelection.h"
 #include "args.h"
@@ -52,19 +53,25 @@ TEST_P(SelectTargetTest, SetsHostPortAndServerText)
 INSTANTIATE_TEST_SUITE_P(Names, SelectTargetTest,
     testing::Values(TargetCase { "pc:1", "pc", 5901 }, TargetCase { "pc:5905", "pc", 5905 },
         TargetCase { "pc:99", "pc", 5999 }, TargetCase { "pc:100", "pc", 100 },
-        // Without a display the port stays as it was.
-        TargetCase { "pc", "pc", 5901 },
-        // The host ends at the first colon.
-        TargetCase { "fe80::1:2", "fe80", 5901 },
-        // Without a host part nothing is taken.
-        TargetCase { ":7", "before", 5901 },
         // A name of 255 characters still fits.
         TargetCase { std::string(251, 'h') + ":12", std::string(251, 'h'), 5912 }));
 
-TEST(SelectTargetLimitTest, RefusesANameTooLongToKeepAndChangesNothing)
+struct RefusedCase {
+    std::string stored;
+    std::string message;
+};
+
+void PrintTo(const RefusedCase& c, std::ostream* os)
 {
-    const std::string longName = std::string(253, 'h') + ":12";
-    AppHarness harness({ longName });
+    *os << CascadePrintable(c.stored.substr(0, 16));
+}
+
+class SelectRefusedTest : public testing::TestWithParam<RefusedCase> { };
+
+// A name the option parser would refuse is refused here too, and changes nothing.
+TEST_P(SelectRefusedTest, SaysWhyAndChangesNothing)
+{
+    AppHarness harness({ GetParam().stored });
     std::strcpy(hostname, "before");
     port = 5901;
     ServerSelection picker(nullptr, nullptr);
@@ -72,11 +79,20 @@ TEST(SelectTargetLimitTest, RefusesANameTooLongToKeepAndChangesNothing)
 
     testing::internal::CaptureStderr();
     EXPECT_FALSE(picker.HandleSelectEvent());
-    EXPECT_THAT(testing::internal::GetCapturedStderr(), HasSubstr("Server name too long"));
+    EXPECT_THAT(testing::internal::GetCapturedStderr(), HasSubstr(GetParam().message));
     EXPECT_STREQ(hostname, "before");
     EXPECT_EQ(port, 5901);
     EXPECT_EQ(pszServer, nullptr);
 }
+
+INSTANTIATE_TEST_SUITE_P(Names, SelectRefusedTest,
+    testing::Values(RefusedCase { std::string(253, 'h') + ":12", "Server name too long" },
+        RefusedCase { "pc", "Stored server pc: no display number" },
+        RefusedCase { "pc\x1b[2J", "Stored server pc\\x1b[2J: no display number" },
+        RefusedCase { ":7", "Stored server :7: empty host name" },
+        RefusedCase { "fe80::1:2", "IPv6 addresses are not supported" },
+        RefusedCase { "pc:99999999999", "display or port '99999999999' is not a number" },
+        RefusedCase { "pc:84x", "display or port '84x' is not a number" }));
 
 // The application started against a server that does not answer shows the picker.
 class PickerTest : public testing::Test {
@@ -148,27 +164,24 @@ TEST_F(PickerTest, ExitEndsTheApplication)
     EXPECT_EQ(pHarness->finish(), 0);
 }
 
-TEST(EmptyPickerTest, SaysSoAndSelectClosesWithoutConnecting)
+// With nothing stored the title says so, and the only choice adds a server; Back on the add
+// dialog comes back to the picker.
+TEST(EmptyPickerTest, SaysSoAndOffersToAddAServer)
 {
     AppHarness harness;
     harness.start({ "127.0.0.1:" + std::to_string(apptest::closedPort()) });
     ServerSelection& picker = *harness.app().pServerSelection;
     ASSERT_TRUE(picker.IsShown());
-    EXPECT_EQ(picker.GetChoiceCount(), 0u);
-    // The spinner shows no text of its own for an empty list: white there is the notice.
-    const CascadeBitmap frame = harness.backend().ComposeFrame();
-    const CascadeRect spinner = picker.GetRectAbsolute();
-    int white = 0;
-    for (int32_t y = spinner.y; y < spinner.Bottom(); ++y)
-        for (int32_t x = spinner.x + 60; x < spinner.Right() - 60; ++x)
-            white += apptest::colorNear(frame.GetPixel(x, y), 255, 255, 255);
-    EXPECT_GT(white, 50) << "no \"No stored servers\" notice";
+    EXPECT_EQ(picker.Title(), "No stored servers");
+    EXPECT_EQ(picker.GetChoiceCount(), 1u);
 
     testing::internal::CaptureStdout();
     harness.press(kRemoteSelect);
     EXPECT_THAT(testing::internal::GetCapturedStdout(), Not(HasSubstr("Connecting")));
-    EXPECT_FALSE(picker.IsShown());
-    EXPECT_TRUE(harness.window().IsActiveFocus());
+    EXPECT_TRUE(picker.AddDialog().IsShown());
+    harness.press(kRemoteBack);
+    EXPECT_FALSE(picker.AddDialog().IsShown());
+    EXPECT_TRUE(picker.IsActiveFocus());
 }
 
 struct PlacementCase {
@@ -205,6 +218,11 @@ TEST_P(PickerPlacementTest, PanelTitleAndSpinnerSitLowOnTheScreen)
     EXPECT_TRUE(apptest::colorNear(frame.GetPixel(p.x + p.w - 1, bottom), 0, 0, 80));
     EXPECT_TRUE(apptest::colorNear(frame.GetPixel(p.x - 1, p.y), 0, 0, 0));
     EXPECT_TRUE(apptest::colorNear(frame.GetPixel(p.x, p.y - 1), 0, 0, 0));
+    if (p.Bottom() < int32_t(frame.GetDims().h)) {
+        EXPECT_TRUE(apptest::colorNear(frame.GetPixel(p.x, p.Bottom()), 0, 0, 0));
+    }
+    // The choice box lies inside the panel.
+    EXPECT_EQ(c.spinner.Intersect(p), c.spinner);
 
     // The yellow title starts at its line and is centred on the screen.
     int first = INT32_MAX, last = -1, top = INT32_MAX;
@@ -222,7 +240,9 @@ TEST_P(PickerPlacementTest, PanelTitleAndSpinnerSitLowOnTheScreen)
 }
 
 INSTANTIATE_TEST_SUITE_P(Outputs, PickerPlacementTest,
-    testing::Values(PlacementCase { 1, { 426, 612, 429, 63 }, { 290, 530, 700, 135 }, 540 },
-        PlacementCase { 0, { 146, 408, 429, 63 }, { 10, 350, 700, 135 }, 360 }));
+    // On 1280 x 720 the panel reaches 10 pixels below the choice box, past its usual 135.
+    testing::Values(PlacementCase { 1, { 426, 612, 429, 63 }, { 290, 530, 700, 155 }, 540 },
+        PlacementCase { 0, { 146, 408, 429, 63 }, { 10, 350, 700, 135 }, 360 },
+        PlacementCase { 2, { 746, 918, 429, 63 }, { 610, 800, 700, 191 }, 810 }));
 
 } // namespace

@@ -1,8 +1,13 @@
 // Remote input on the main window: pointer acceleration and edges, the on-screen keyboard's
 // show, hide and typed text, and the focus kept inside the keyboard.
+#include "CascadeVideoPlane.h"
 #include "KeyboardWindow.h"
+#include "fbgl.h"
+#include "label_contrast.h"
 #include "trevalo_app_harness.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <ostream>
 
@@ -19,10 +24,10 @@ std::vector<InputEvent> keyPress(uint32_t keysym)
 }
 
 // The pointer's x after presses of Right, each after its pause, on a desktop 600 high.
-std::vector<int> rightPresses(AppHarness& harness, const std::vector<int>& pausesMs)
+std::vector<int> rightPresses(AppHarness& harness, const std::vector<int64_t>& pausesMs)
 {
     std::vector<int> xs;
-    for (int pause : pausesMs) {
+    for (int64_t pause : pausesMs) {
         harness.advanceClock(pause);
         harness.press(kRemoteRight);
         const auto events = harness.takeInputEvents();
@@ -53,10 +58,22 @@ TEST(PointerAccelerationTest, QuickRepeatsSpeedUpToTheLimitAndAPauseStartsAgain)
         expected.push_back(x += step);
     expected.push_back(x += 48);
     expected.push_back(x += 48);
-    EXPECT_EQ(rightPresses(harness, std::vector<int>(16, 499)), expected);
+    EXPECT_EQ(rightPresses(harness, std::vector<int64_t>(16, 499)), expected);
 
     // A pause of 500 ms starts at 1 again.
     EXPECT_EQ(rightPresses(harness, { 500, 10 }), (std::vector { x + 1, x + 4 }));
+}
+
+// However long the pause, it starts again at 1: 25 days passes what 32-bit milliseconds hold,
+// and 2^32 ms + 100 ms wrapped round to a quick repeat of 100 ms.
+TEST(PointerAccelerationTest, APauseOfWeeksStartsAgainAtOne)
+{
+    AppHarness harness;
+    harness.startConnected(4000, 600);
+    harness.takeInputEvents();
+    constexpr int64_t day = 24 * 3600 * 1000LL;
+    EXPECT_EQ(rightPresses(harness, { 2000, 100, 25 * day, 100, (int64_t(1) << 32) + 100 }),
+        (std::vector { 2001, 2004, 2005, 2008, 2009 }));
 }
 
 TEST(PointerAccelerationTest, TurningKeepsTheSpeedAndVerticalMovesKeepX)
@@ -132,12 +149,12 @@ protected:
 TEST_F(KeyboardInputTest, ShowsAtItsPlaceAndHidesOffScreen)
 {
     harness.press(kRemoteKeyboard);
-    EXPECT_EQ(keyboard().GetRectRelative(), CascadeRect(750, 24, 280, 168));
+    EXPECT_EQ(keyboard().GetRectRelative(), CascadeRect(750, 24, 308, 196));
     EXPECT_EQ(focusedLabel(), "1");
 
     // The keyboard key on the keyboard itself means Done.
     harness.press(kRemoteKeyboard);
-    EXPECT_EQ(keyboard().GetRectRelative(), CascadeRect(2000, 1000, 280, 168));
+    EXPECT_EQ(keyboard().GetRectRelative(), CascadeRect(2000, 1000, 308, 196));
     EXPECT_TRUE(harness.window().IsActiveFocus());
     EXPECT_EQ(harness.takeInputEvents(), std::vector<InputEvent> {});
 }
@@ -177,8 +194,35 @@ INSTANTIATE_TEST_SUITE_P(Texts, KeyboardTextTest,
     testing::Values(TextCase { "a", keyPress(0x61) }, TextCase { "A", keyPress(0x41) },
         TextCase { " ", keyPress(0x20) },
         // Back means BackSpace to the user, not its first letter.
-        TextCase { "Back", keyPress(0xFF08) }, TextCase { "Done", {} },
-        TextCase { "", keyPress(0) }));
+        TextCase { "Back", keyPress(0xFF08) }, TextCase { "Enter", keyPress(0xFF0D) },
+        TextCase { "Tab", keyPress(0xFF09) }, TextCase { "Esc", keyPress(0xFF1B) },
+        TextCase { "Done", {} }, TextCase { "", keyPress(0) }),
+    [](const testing::TestParamInfo<TextCase>& info) {
+        const std::string text = info.param.text;
+        if (text.empty())
+            return std::string("Empty");
+        if (text == " ")
+            return std::string("Space");
+        return text.size() == 1 ? "Letter" + text : text;
+    });
+
+// While the keyboard is shown Back types BackSpace and Close hides it: neither goes through
+// the keymap ("Web" has Alt+Left and Alt+F4 for them).
+TEST_F(KeyboardInputTest, BackAndCloseBelongToTheShownKeyboard)
+{
+    harness.press(kRemoteKeyboard);
+    harness.press(kRemoteBack);
+    EXPECT_EQ(harness.takeInputEvents(), keyPress(0xFF08));
+    harness.press(kRemoteClose);
+    EXPECT_EQ(keyboard().GetRectRelative().x, 2000);
+    EXPECT_TRUE(harness.window().IsActiveFocus());
+    EXPECT_EQ(harness.takeInputEvents(), std::vector<InputEvent> {});
+    // Hidden again, Close is the keymap's.
+    harness.press(kRemoteClose);
+    EXPECT_EQ(harness.takeInputEvents(),
+        (std::vector { keyEvent(0xFFE9, true), keyEvent(0xFFC1, true), keyEvent(0xFFC1, false),
+            keyEvent(0xFFE9, false) }));
+}
 
 TEST_F(KeyboardInputTest, DirectionKeysStayInsideTheShownKeyboard)
 {
@@ -208,6 +252,26 @@ TEST_F(KeyboardInputTest, HighlightSurvivesHideAndShow)
         (std::vector { pointerEvent(33, 24, 0), keyEvent('k', true), keyEvent('k', false) }));
 }
 
+// Over a white and over a black desktop every label stands out from what borders it by at least
+// 4.5 : 1.
+TEST_F(KeyboardInputTest, LabelsAreReadableOverWhiteAndBlack)
+{
+    harness.press(kRemoteKeyboard);
+    ASSERT_NE(CascadeShownVideoPlane(), nullptr);
+    for (const int desktop : { 0xFFFF, 0x0000 }) {
+        // The whole desktop in one colour, drawn as the decoders draw.
+        gl_fillbox(0, 0, 64, 48, desktop);
+        harness.app().RunUntilIdle();
+        const CascadeBitmap frame = harness.backend().ComposeFrame();
+        const apptest::LowestContrast lowest
+            = apptest::lowestLabelContrast(frame, keyboard(), CascadeWindow::GetFocus());
+        std::printf("lowest label contrast over %s: %.2f : 1 (%s)\n", desktop ? "white" : "black",
+            lowest.ratio, lowest.label.c_str());
+        EXPECT_GE(lowest.ratio, 4.5)
+            << "over " << (desktop ? "white" : "black") << ", key " << lowest.label;
+    }
+}
+
 TEST_F(KeyboardInputTest, ExitWhileTheKeyboardIsShownEndsTheApplication)
 {
     harness.press(kRemoteKeyboard);
@@ -215,5 +279,37 @@ TEST_F(KeyboardInputTest, ExitWhileTheKeyboardIsShownEndsTheApplication)
     EXPECT_TRUE(harness.app().IsTerminating());
     EXPECT_EQ(harness.finish(), 0);
 }
+
+struct PlacementCase {
+    const char* name;
+    unsigned long outputIndex; // CascadeScreen resolution
+    CascadePoint at;
+};
+
+class KeyboardPlacementTest : public testing::TestWithParam<PlacementCase> {
+protected:
+    void TearDown() override { CascadeScreen::SelectOutputResolution(1); }
+};
+
+// At (750, 24) where the keyboard fits; on the narrow output the nearest place inside, so that
+// the keyboard that takes the focus can be seen.
+TEST_P(KeyboardPlacementTest, ShowsTheKeyboardInsideTheScreen)
+{
+    ASSERT_TRUE(CascadeScreen::SelectOutputResolution(GetParam().outputIndex));
+    AppHarness harness;
+    harness.startConnected(64, 48);
+    harness.press(kRemoteKeyboard);
+    auto& keyboard = *static_cast<KeyboardWindow*>(harness.window().GetChildren().at(0));
+    const CascadeRect rect = keyboard.GetRectAbsolute();
+    EXPECT_EQ(CascadePoint(rect.x, rect.y), GetParam().at);
+    const CascadeDims screen = CascadeScreen().GetScreenDims();
+    EXPECT_EQ(rect.Intersect(CascadeRect(0, 0, screen.w, screen.h)), rect);
+}
+
+INSTANTIATE_TEST_SUITE_P(Outputs, KeyboardPlacementTest,
+    testing::Values(PlacementCase { "Output720x480", 0, { 412, 24 } },
+        PlacementCase { "Output1280x720", 1, { 750, 24 } },
+        PlacementCase { "Output1920x1080", 2, { 750, 24 } }),
+    [](const testing::TestParamInfo<PlacementCase>& info) { return info.param.name; });
 
 } // namespace

@@ -69,20 +69,29 @@ INSTANTIATE_TEST_SUITE_P(Cases, VideoSurfaceTest,
 
 TEST(VideoSurfaceFailureTest, FailedSetupEndsWithItsMessageAndStatusOne)
 {
-    AppHarness harness;
-    testing::internal::CaptureStderr();
-    // Wider than any scaler source: the set-up fails after the pointer has been placed.
-    harness.startConnected(VideoScaler::kMaxSourceSide + 1, 48);
-    EXPECT_THAT(
-        testing::internal::GetCapturedStderr(), HasSubstr("Could not set up the video scaler\n"));
+    constexpr uint16_t kOver = VideoScaler::kMaxSourceSide + 1;
+    struct Case {
+        uint16_t width, height;
+        std::string sizes;
+    };
+    for (const Case& c : std::vector<Case> {
+             { kOver, 48, "4097 x 48" }, { 48, kOver, "48 x 4097" }, { 0, 48, "0 x 48" } }) {
+        AppHarness harness;
+        testing::internal::CaptureStderr();
+        // No scaler source has this size: the set-up fails after the pointer has been placed.
+        harness.startConnected(c.width, c.height);
+        EXPECT_THAT(testing::internal::GetCapturedStderr(),
+            HasSubstr("Could not set up the video scaler: the server's framebuffer is " + c.sizes
+                + " pixels; the scaler shows 1 x 1 up to 4096 x 4096\n"));
 
-    EXPECT_TRUE(harness.app().IsTerminating());
-    EXPECT_EQ(CascadeShownVideoPlane(), nullptr);
-    EXPECT_EQ(harness.takeInputEvents(),
-        std::vector { pointerEvent((VideoScaler::kMaxSourceSide + 1) / 2, 24, 0) });
-    // No thread ran: nothing but that pointer event and the marker came after the set-up.
-    EXPECT_EQ(harness.server().received().size(), 13u + 6 + 8);
-    EXPECT_EQ(harness.finish(), 1);
+        EXPECT_TRUE(harness.app().IsTerminating());
+        EXPECT_EQ(CascadeShownVideoPlane(), nullptr);
+        EXPECT_EQ(
+            harness.takeInputEvents(), std::vector { pointerEvent(c.width / 2, c.height / 2, 0) });
+        // No thread ran: nothing but that pointer event and the marker came after the set-up.
+        EXPECT_EQ(harness.server().received().size(), 13u + 6 + 8);
+        EXPECT_EQ(harness.finish(), 1);
+    }
 }
 
 } // namespace

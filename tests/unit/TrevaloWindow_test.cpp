@@ -63,8 +63,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, ArgumentScanTest,
     testing::Values(ScanCase { {}, false, nullptr },
         ScanCase { { "-m", "MythTV" }, true, " -m found \nSetting keymap to MythTV\n" },
         ScanCase { { "-shared", "-m", "MythTV" }, true, "Setting keymap to MythTV\n" },
-        // A name that no keymap has, letter case included, changes nothing.
-        ScanCase { { "-m", "mythtv" }, false, nullptr },
         // Only the first "-m" counts.
         ScanCase { { "-m", "MythTV", "-m", "Web" }, true, "Setting keymap to MythTV\n" },
         ScanCase { { "-m", "Web", "-m", "MythTV" }, false, "Setting keymap to Web\n" }));

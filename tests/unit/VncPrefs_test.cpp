@@ -29,20 +29,6 @@ protected:
     }
 };
 
-TEST(ReplaceChar, ReplacesOnlyTheLastOccurrence)
-{
-    struct Case {
-        const char* before;
-        const char* after;
-    };
-    for (const Case& c : std::initializer_list<Case> { { "host:1", "host;1" },
-             { "fe80::1:2", "fe80::1;2" }, { "plain", "plain" }, { "", "" } }) {
-        CascadeString text(c.before);
-        replaceChar(text, ':', ';');
-        EXPECT_EQ(text.str(), c.after);
-    }
-}
-
 TEST(SplitServerList, OnlySpacesSeparate)
 {
     const std::vector<CascadeString> expected = { "a;1", "b\tc;2", "d\n" };
@@ -147,8 +133,10 @@ TEST_F(VncPrefsTest, ThePlainLookupFillsTheBufferOrPrintsTheNotFoundLine)
     testing::internal::CaptureStdout();
     EXPECT_EQ(getPassword("host:6", buffer), 0);
     EXPECT_EQ(getPassword(nullptr, buffer), 0);
+    EXPECT_EQ(getPassword("\x1b]0;title\x07:6", buffer), 0);
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
-        "Unable to find password for server=host:6\nUnable to find password for server=(none)\n");
+        "Unable to find password for server=host:6\nUnable to find password for server=(none)\n"
+        "Unable to find password for server=\\x1b]0;title\\x07:6\n");
 }
 
 } // namespace

@@ -3,8 +3,14 @@ foreach(name KeyboardLayout_test ScalerGeometry_test)
     trevalo_unit_test(${name} trevalo_shell)
 endforeach()
 foreach(name Keymaps_test TrevaloWindow_test TrevaloWindowVideo_test TrevaloWindowKeymaps_test
-        TrevaloWindowInput_test KeyboardWindow_test ServerSelection_test)
-    trevalo_unit_test(${name} trevalo_shell cascade_headless trevalo_fakeserver trevalo_launchers
+        TrevaloWindowInput_test KeyboardWindow_test ServerSelection_test
+        ServerSelectionEdits_test PasswordDialog_test)
+    trevalo_unit_test(${name} THREADS trevalo_shell cascade_headless trevalo_fakeserver
+        trevalo_launchers
         GTest::gmock)
     target_compile_definitions(${name} PRIVATE TREVALO_APP_ID="${TREVALO_APP_ID}")
 endforeach()
+# The command-line check, and the trevalo program run without a display.
+trevalo_unit_test(CommandLine_test trevalo_shell trevalo_fakeserver trevalo_launchers)
+target_compile_definitions(CommandLine_test PRIVATE TREVALO_PATH="$<TARGET_FILE:trevalo>")
+add_dependencies(CommandLine_test trevalo)

@@ -50,11 +50,6 @@ TEST_F(ArgsTest, HostArgumentGivesTheTarget)
              { { "server:100" }, "server", 100 },
              { { "server:0" }, "server", 5900 },
              { { "-m", "MythTV", "server:0" }, "server", 5900 },
-             { { "server" }, "invalidservername", 5901 },
-             { { "server:" }, "invalidservername", 5901 },
-             { { ":1" }, "invalidservername", 5901 },
-             { { "a:b:1" }, "invalidservername", 5901 },
-             { { "one:1", "two:2" }, "invalidservername", 5901 },
              { { std::string(255, 'h') + ":2" }, std::string(255, 'h'), 5902 },
          }) {
         resetViewerSettings();
@@ -67,12 +62,41 @@ TEST_F(ArgsTest, HostArgumentGivesTheTarget)
     }
 }
 
-TEST_F(ArgsTest, NoHostArgumentLeavesNoServerText)
+struct UnusableCase {
+    std::vector<std::string> entries;
+    std::string message;
+};
+
+// Nothing to connect to: the problem is named and the target stays empty, so that the viewer
+// offers the stored servers instead.
+TEST_F(ArgsTest, AnUnusableServerIsNamedAndLeavesNoTarget)
 {
-    parse({ "-shared" });
-    EXPECT_EQ(pszServer, nullptr);
-    EXPECT_STREQ(hostname, "invalidservername");
-    EXPECT_EQ(port, 5901);
+    for (const UnusableCase& c : std::vector<UnusableCase> {
+             { {}, "no server given" },
+             { { "-shared" }, "no server given" },
+             { { ":84" }, "empty host name" },
+             { { "localhost:" }, "no display number (give host:display)" },
+             { { "server" }, "no display number (give host:display)" },
+             { { "::1:0" }, "IPv6 addresses are not supported" },
+             { { "one:1", "two:2" }, "more than one server given" },
+         }) {
+        resetViewerSettings();
+        testing::internal::CaptureStderr();
+        parse(c.entries);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "trevalo: " + c.message + "\n");
+        EXPECT_STREQ(hostname, "") << c.message;
+        EXPECT_EQ(port, 0) << c.message;
+        const bool bNamed = !c.entries.empty() && c.entries[0] != "-shared";
+        EXPECT_STREQ(pszServer, bNamed ? c.entries[0].c_str() : nullptr) << c.message;
+    }
+}
+
+TEST_F(ArgsTest, ADisplayThatIsNoPortNumberEndsTheProcess)
+{
+    for (const std::string display : { "-1", "70000", "84x", "84:1" }) {
+        EXPECT_EXIT(parse({ "localhost:" + display }), ExitedWithCode(1),
+            "^trevalo: display or port '" + display + "' is not a number from 0 to 65535\n$");
+    }
 }
 
 TEST_F(ArgsTest, HostTooLongForTheSettingEndsTheProcess)

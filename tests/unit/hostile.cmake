@@ -1,3 +1,3 @@
 # Hostile-server cases: whatever a server sends, no crash and a clean end.
-trevalo_unit_test(hostile_server_test trevalo_fakeserver trevalo_launchers trevalo_viewer
+trevalo_unit_test(hostile_server_test THREADS trevalo_fakeserver trevalo_launchers trevalo_viewer
     trevalo_prefs)

@@ -6,11 +6,11 @@
 #include "args.h"
 #include "deskfeed.h"
 #include "fake_server.h"
+#include "passwd_file.h"
 #include "rfb_stream.h"
 #include "rfbproto.h"
 #include "scratch_dir.h"
 #include "viewer_settings.h"
-#include "vncauth.h"
 
 #include <array>
 #include <cstring>
@@ -364,8 +364,10 @@ size_t totalSent(const std::vector<SetupStep>& steps)
 TEST_F(HostileSetupTest, ASetUpCutAtAnyByteFailsWithTheReadDiagnostic)
 {
     const std::string init = serverInit(W, H, 4) + "desk";
+    // A newer server may close after our 3.3 to refuse it; the cuts of that exchange are the
+    // 3.8 table's.
     const std::vector<SetupStep> noAuth {
-        { "RFB 003.008\n", rfbProtocolVersionLength },
+        { "RFB 003.003\n", rfbProtocolVersionLength },
         { be32(rfbNoAuth), sizeof(rfbClientInitMsg) },
         { init, 0 },
     };
@@ -377,9 +379,7 @@ TEST_F(HostileSetupTest, ASetUpCutAtAnyByteFailsWithTheReadDiagnostic)
     };
     ScratchDir dir;
     const std::string passwd = dir.file("passwd");
-    unsigned char stored[vncPasswdLength];
-    vncEncryptPasswd("secret", stored);
-    std::ofstream(passwd, std::ios::binary).write(reinterpret_cast<char*>(stored), sizeof stored);
+    writePasswdFile(passwd, "secret");
     passwdFile = passwd.c_str();
 
     for (const auto* steps : { &noAuth, &vncAuth }) {
@@ -391,6 +391,70 @@ TEST_F(HostileSetupTest, ASetUpCutAtAnyByteFailsWithTheReadDiagnostic)
             EXPECT_TRUE(err.ends_with("trevalo: read failed\n")) << err;
             EXPECT_TRUE(out.ends_with("Couldn't initialize\n")) << out;
         }
+    }
+}
+
+TEST_F(HostileSetupTest, A38SetUpCutAtAnyByteFailsWithTheReadDiagnostic)
+{
+    const std::string init = serverInit(W, H, 4) + "desk";
+    const std::vector<SetupStep> vncAuth {
+        { "RFB 003.008\n", rfbProtocolVersionLength },
+        { std::string("\x03\x10\x02\x01", 4), 1 },
+        { std::string(rfbChallengeLength, '\x5a'), rfbChallengeLength },
+        { be32(rfbVncAuthOK), sizeof(rfbClientInitMsg) },
+        { init, 0 },
+    };
+    ScratchDir dir;
+    const std::string passwd = dir.file("passwd");
+    writePasswdFile(passwd, "secret");
+    passwdFile = passwd.c_str();
+    protocolChoice = ProtocolChoice::Rfb38;
+
+    EXPECT_EQ(runSetup(vncAuth, totalSent(vncAuth)), 0) << err;
+    closeConnection();
+    for (size_t n = 0; n < totalSent(vncAuth); ++n) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(runSetup(vncAuth, n), 2);
+        EXPECT_TRUE(err.ends_with("trevalo: read failed\n")) << err;
+    }
+}
+
+// The 3.8 list and its reasons: a count of 0 with a huge reason, a list of the largest count,
+// and a failure reason after the result, none allocating what the server names.
+TEST_F(HostileSetupTest, The38SecurityListAndReasonsAreBounded)
+{
+    struct Case {
+        const char* name;
+        std::vector<SetupStep> steps;
+        const char* err;
+    };
+    const std::string allTypes = [] {
+        std::string list(1, '\xff');
+        for (int type = 0; type < 255; ++type)
+            list += static_cast<char>(type == 1 || type == 2 ? 3 : type);
+        return list;
+    }();
+    const Case cases[] = {
+        { "no types, huge reason",
+            { { "RFB 003.008\n", rfbProtocolVersionLength },
+                { std::string(1, '\0') + be32(0xFFFFFFFF), 0 } },
+            "trevalo: failure reason from VNC server is too long (4294967295 bytes, at most "
+            "1048576)\n" },
+        { "255 types, none ours",
+            { { "RFB 003.008\n", rfbProtocolVersionLength }, { allTypes, 0 } }, "type 254\n" },
+        { "huge reason after None",
+            { { "RFB 003.008\n", rfbProtocolVersionLength }, { std::string("\x01\x01", 2), 1 },
+                { be32(1) + be32(0xFFFFFFFF), 0 } },
+            "trevalo: failure reason from VNC server is too long (4294967295 bytes, at most "
+            "1048576)\n" },
+    };
+    protocolChoice = ProtocolChoice::Rfb38;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const MemoryMark memory;
+        EXPECT_EQ(runSetup(c.steps, totalSent(c.steps), std::string(100000, 'n')), 2);
+        EXPECT_TRUE(err.ends_with(c.err)) << err;
+        EXPECT_LT(memory.grownKb(), memoryBoundKb);
     }
 }
 

@@ -96,7 +96,21 @@ TEST_F(AuthenticateVNCTest, AnUnreadablePasswordFileFailsWithoutTryingTheOthers)
     serveChallenge(rfbVncAuthOK);
     testing::internal::CaptureStderr();
     EXPECT_FALSE(authenticate("host:1"));
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "trevalo: Reading password failed\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+        "trevalo: Reading password failed: /nonexistent/passwd: No such file or directory\n");
+    expectNothingSent();
+}
+
+TEST_F(AuthenticateVNCTest, APasswordFileTooShortIsNamed)
+{
+    const std::string file = (configHome / "passwd").string();
+    std::ofstream(file, std::ios::binary) << "short";
+    passwdFile = file.c_str();
+    serveChallenge(rfbVncAuthOK);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(authenticate("host:1"));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+        "trevalo: Reading password failed: " + file + " holds fewer than 8 bytes\n");
     expectNothingSent();
 }
 

@@ -1,6 +1,8 @@
 #include "args.h"
 #include "fake_server.h"
+#include "passwd_file.h"
 #include "rfbproto.h"
+#include "scratch_dir.h"
 #include "sockets.h"
 #include "viewer_settings.h"
 
@@ -211,6 +213,197 @@ TEST_F(SetupTest, ConnectFailuresNameTheCause)
     EXPECT_THAT(testing::internal::GetCapturedStderr(),
         HasSubstr("trevalo: unable to connect to VNC server\n"));
     EXPECT_EQ(rfbsock, -1);
+}
+
+// A newer server that turns a 3.3 client away in each way seen in the field gets a second
+// connection that speaks its own version; the refusal is never taken for a fault of its own.
+TEST_F(SetupTest, ANewerServerThatRefuses33GetsOneRetryIn38)
+{
+    struct Case {
+        const char* name;
+        const char* announced;
+        std::string refusal; // what follows our 3.3, before the server closes
+        const char* retryReply;
+        const char* message;
+    };
+    const Case cases[] = {
+        { "a 3.3 failure", "RFB 003.008\n", be32(rfbConnFailed) + be32(15) + "Use 3.8, please",
+            "RFB 003.008\n", "trevalo: VNC server refused an RFB 3.3 client: Use 3.8, please\n" },
+        { "a 3.7-style failure", "RFB 003.008\n",
+            std::string(1, '\0') + be32(19) + "Unsupported version", "RFB 003.008\n",
+            "trevalo: VNC server refused an RFB 3.3 client\n" },
+        { "an unknown type", "RFB 003.007\n", be32(0x01020000), "RFB 003.007\n",
+            "trevalo: VNC server refused an RFB 3.3 client\n" },
+        { "a close", "RFB 003.889\n", "", "RFB 003.008\n",
+            "trevalo: VNC server closed the connection after our RFB 3.3\n" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool is38 = std::string(c.retryReply) == "RFB 003.008\n";
+        FakeServer peer;
+        peer.send(c.announced).expect(12).send(c.refusal).acceptNext();
+        peer.send(c.announced).expect(12).send("\x01\x01").expect(1);
+        if (is38)
+            peer.send(be32(rfbVncAuthOK));
+        peer.expect(1).send(serverInit(8, 8, 4) + "desk");
+
+        testing::internal::CaptureStderr();
+        const bool ok = ConnectToRFBServer(peer.host().c_str(), peer.port())
+            && InitialiseRFBConnection(nullptr, rfbsock);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(ok) << err;
+        EXPECT_THAT(err, HasSubstr(c.message));
+        EXPECT_THAT(err, HasSubstr("trevalo: connecting again with RFB 3.8\n"));
+        EXPECT_THAT(
+            err, HasSubstr(std::string("using protocol version 3.") + (is38 ? "8" : "7") + "\n"));
+        EXPECT_EQ(rfbMinorVersion, is38 ? 8 : 7);
+        close(rfbsock);
+        rfbsock = -1;
+        ASSERT_TRUE(peer.waitForClientClose());
+        EXPECT_EQ(peer.received(), reply33 + c.retryReply + "\x01\x01");
+    }
+}
+
+TEST_F(SetupTest, TheRetryIsOnlyForNewerServersAndOnlyInAuto)
+{
+    struct Case {
+        ProtocolChoice choice;
+        const char* announced;
+    };
+    for (const Case& c : { Case { ProtocolChoice::Rfb33, "RFB 003.008\n" },
+             Case { ProtocolChoice::Auto, "RFB 003.003\n" } }) {
+        resetViewerSettings();
+        protocolChoice = c.choice;
+        FakeServer peer;
+        peer.send(c.announced).expect(12).send(be32(rfbConnFailed) + be32(4) + "nope");
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(ConnectToRFBServer(peer.host().c_str(), peer.port())
+            && InitialiseRFBConnection(nullptr, rfbsock));
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_THAT(err, HasSubstr("trevalo: VNC connection failed: nope\n"));
+        EXPECT_THAT(err, testing::Not(HasSubstr("connecting again")));
+        close(rfbsock);
+        rfbsock = -1;
+        ASSERT_TRUE(peer.waitForClientClose());
+        EXPECT_EQ(peer.received(), reply33);
+    }
+}
+
+// A password file for the VNC Authentication cases.
+class SecuritySetupTest : public SetupTest {
+protected:
+    void SetUp() override
+    {
+        SetupTest::SetUp();
+        writePasswdFile(passwd, "secret");
+        passwdFile = passwd.c_str();
+    }
+
+    ScratchDir dir;
+    std::string passwd = dir.file("passwd");
+};
+
+TEST_F(SecuritySetupTest, AWrongPasswordIsNotARefusal)
+{
+    server.send("RFB 003.008\n").expect(12).send(be32(rfbVncAuth));
+    server.send(std::string(rfbChallengeLength, '\x11')).expect(rfbChallengeLength);
+    server.send(be32(rfbVncAuthFailed));
+    EXPECT_FALSE(initialise());
+    EXPECT_THAT(errors, HasSubstr("trevalo: VNC authentication failed\n"));
+    EXPECT_THAT(errors, testing::Not(HasSubstr("connecting again")));
+}
+
+// With protocol=3.8 the list of types is read, the strongest we speak is chosen, and the result
+// (with its reason in 3.8) decides.
+TEST_F(SecuritySetupTest, Protocol38ChoosesTheStrongestTypeAndReadsTheResult)
+{
+    struct Case {
+        const char* name;
+        std::string types; // the count and the list
+        std::string chosen; // what we answer
+        std::string afterChoice; // sent once our answer (and a response) has come
+        bool ok;
+        const char* message;
+    };
+    const std::string challenge(rfbChallengeLength, '\x22');
+    const Case cases[] = {
+        { "None, then the 3.8 result", std::string("\x02\x1e\x01", 3), "\x01", be32(rfbVncAuthOK),
+            true, "trevalo: No authentication needed\n" },
+        { "VNC Authentication before None", std::string("\x02\x01\x02", 3), "\x02", challenge,
+            false, "" },
+        { "None refused with a reason", std::string("\x01\x01", 2), "\x01",
+            be32(1) + be32(6) + "closed", false,
+            "trevalo: VNC server refused the session\ntrevalo: The server says: closed\n" },
+        { "only types we do not speak", std::string("\x02\x1e\x81", 3), "", "", false,
+            "trevalo: host:1 offers only security types Trevalo does not speak: Apple Remote "
+            "Desktop (30), RSA-AES (129)\n" },
+        { "no types, with a reason", std::string(1, '\0') + be32(4) + "busy", "", "", false,
+            "trevalo: VNC connection failed: busy\n" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        protocolChoice = ProtocolChoice::Rfb38;
+        FakeServer peer;
+        peer.send("RFB 003.008\n").expect(12).send(c.types);
+        if (!c.chosen.empty())
+            peer.expect(1).send(c.afterChoice);
+        if (c.afterChoice == challenge) // the response, then a failure with its reason
+            peer.expect(rfbChallengeLength).send(be32(rfbVncAuthFailed) + be32(3) + "bad");
+        if (c.ok)
+            peer.expect(1).send(serverInit(8, 8, 0));
+        testing::internal::CaptureStderr();
+        const bool ok = ConnectToRFBServer(peer.host().c_str(), peer.port())
+            && InitialiseRFBConnection("host:1", rfbsock);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(ok, c.ok) << err;
+        EXPECT_THAT(err,
+            HasSubstr(c.afterChoice == challenge
+                    ? "trevalo: VNC authentication failed\ntrevalo: The server says: bad\n"
+                    : c.message));
+        close(rfbsock);
+        rfbsock = -1;
+        ASSERT_TRUE(peer.waitForClientClose());
+        EXPECT_EQ(peer.received().substr(0, 12 + c.chosen.size()), "RFB 003.008\n" + c.chosen);
+    }
+}
+
+TEST_F(SetupTest, Protocol38AnswersAServerInItsOwnVersion)
+{
+    struct Case {
+        const char* announced;
+        const char* reply;
+    };
+    for (const Case& c : { Case { "RFB 003.003\n", "RFB 003.003\n" },
+             Case { "RFB 003.007\n", "RFB 003.007\n" }, Case { "RFB 003.889\n", "RFB 003.008\n" },
+             Case { "RFB 004.001\n", "RFB 003.008\n" } }) {
+        SCOPED_TRACE(c.announced);
+        protocolChoice = ProtocolChoice::Rfb38;
+        setupTimeoutMs = 100; // the server says no more than its version
+        FakeServer peer;
+        peer.send(c.announced).expect(12);
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(ConnectToRFBServer(peer.host().c_str(), peer.port()));
+        InitialiseRFBConnection(nullptr, rfbsock);
+        testing::internal::GetCapturedStderr();
+        close(rfbsock);
+        rfbsock = -1;
+        ASSERT_TRUE(peer.waitForClientClose());
+        EXPECT_EQ(peer.received(), c.reply);
+    }
+}
+
+TEST(ProtocolChoice, ParsesTheThreeSettings)
+{
+    ProtocolChoice choice = ProtocolChoice::Rfb33;
+    EXPECT_TRUE(parseProtocolChoice("auto", &choice));
+    EXPECT_EQ(choice, ProtocolChoice::Auto);
+    EXPECT_TRUE(parseProtocolChoice("3.8", &choice));
+    EXPECT_EQ(choice, ProtocolChoice::Rfb38);
+    EXPECT_TRUE(parseProtocolChoice("3.3", &choice));
+    EXPECT_EQ(choice, ProtocolChoice::Rfb33);
+    for (const char* bad : { "", "3.7", "AUTO", "3.8 " })
+        EXPECT_FALSE(parseProtocolChoice(bad, &choice)) << bad;
+    EXPECT_EQ(choice, ProtocolChoice::Rfb33);
 }
 
 TEST(PrintPixelFormat, DescribesEachKindOfFormat)

@@ -1,10 +1,14 @@
 #include "VncPrefs.h"
 #include "config_home.h"
+#include "passwd_file.h"
 #include "pty_session.h"
 #include "vncauth.h"
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -49,6 +53,14 @@ protected:
         return true;
     }
 
+    // A password file as vncpasswd writes it; its path.
+    std::string writePasswordFile(const char* clear)
+    {
+        const std::string file = (configHome / "passwd").string();
+        writePasswdFile(file, clear);
+        return file;
+    }
+
     static std::string clearPasswordOf(const std::string& text)
     {
         unsigned char clear[vncPasswdLength + 1] = {};
@@ -90,11 +102,7 @@ TEST_F(TrevaloServersTest, DifferingAnswersStoreNothing)
 
 TEST_F(TrevaloServersTest, APasswordFileIsStoredInTheTextForm)
 {
-    const std::string file = (configHome / "passwd").string();
-    unsigned char obfuscated[vncPasswdLength];
-    vncEncryptPasswd("fromfile", obfuscated);
-    std::ofstream(file, std::ios::binary)
-        .write(reinterpret_cast<char*>(obfuscated), sizeof obfuscated);
+    const std::string file = writePasswordFile("fromfile");
     std::string output;
     ASSERT_EQ(run({ "add", "host:2", "--password-file", file }, &output), 0) << output;
     EXPECT_EQ(clearPasswordOf(storedValue("host;2")), "fromfile");
@@ -165,14 +173,91 @@ TEST_F(TrevaloServersTest, SetsThePasswordOfAStoredServerOnly)
     EXPECT_EQ(clearPasswordOf(storedValue("a;1")), "longerth");
 }
 
-TEST_F(TrevaloServersTest, LeavesAnUnreadableStoreAlone)
+TEST_F(TrevaloServersTest, EveryCommandRefusesAnUnreadableStoreAndLeavesItAlone)
 {
-    writeStore("[" TREVALO_APP_ID "]\nnot a setting\n");
+    writeStore(
+        "[" TREVALO_APP_ID "]\nServerList=a;1\na;1=01 02 03 04 05 06 07 08\nnot a setting\n");
     const std::string before = readStore();
+    const std::string file = writePasswordFile("secret");
+    for (const std::vector<std::string>& args :
+        std::initializer_list<std::vector<std::string>> { { "list" }, { "add", "b:1" },
+            { "remove", "a:1" }, { "passwd", "a:1", "--password-file", file } }) {
+        std::string output;
+        EXPECT_EQ(run(args, &output), 1) << args[0];
+        EXPECT_EQ(output,
+            "trevalo-servers: the settings file " + storeFile.string()
+                + " cannot be read at line 4: Key file contains line “not a setting” which is "
+                  "not a key-value pair, group, or comment\r\n")
+            << args[0];
+        EXPECT_EQ(readStore(), before) << args[0];
+    }
+}
+
+TEST_F(TrevaloServersTest, ParallelChangesAreAllKept)
+{
+    std::string list;
+    for (int i = 0; i < 6; ++i)
+        list += "old" + std::to_string(i) + ";1 ";
+    writeStore("[" TREVALO_APP_ID "]\nServerList=" + list + "\n");
+    const std::string file = writePasswordFile("parallel");
+    std::vector<std::unique_ptr<PtySession>> tools;
+    for (int i = 0; i < 16; ++i)
+        tools.emplace_back(new PtySession(start({ "add", "new" + std::to_string(i) + ":1" })));
+    for (int i = 0; i < 6; ++i) {
+        tools.emplace_back(new PtySession(
+            start({ "passwd", "old" + std::to_string(i) + ":1", "--password-file", file })));
+    }
+    for (const std::unique_ptr<PtySession>& tool : tools)
+        EXPECT_EQ(tool->finish(), 0) << tool->output();
+
+    const std::vector<CascadeString> names = splitServerList(storedValue("ServerList"));
+    EXPECT_EQ(names.size(), 22u);
+    for (int i = 0; i < 16; ++i) {
+        const CascadeString name("new" + std::to_string(i) + ";1");
+        EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name.str();
+    }
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(
+            clearPasswordOf(storedValue(("old" + std::to_string(i) + ";1").c_str())), "parallel");
+}
+
+TEST_F(TrevaloServersTest, ControlCharactersFromTheStoreReachTheTerminalEscaped)
+{
+    writeStore("[" TREVALO_APP_ID "]\nServerList=\x1b]0;owned\x07;1 plain;2\n");
+    std::string output;
+    ASSERT_EQ(run({ "list" }, &output), 0);
+    EXPECT_EQ(output, "\\x1b]0;owned\\x07:1\r\nplain:2\r\n");
+
+    EXPECT_EQ(run({ "remove", "\x1b[2Jgone:1" }, &output), 1);
+    EXPECT_EQ(output, "trevalo-servers: \\x1b[2Jgone:1 is not stored\r\n");
+}
+
+TEST_F(TrevaloServersTest, AReadOnlyStoreIsRefusedAndKept)
+{
+    writeStore("[" TREVALO_APP_ID "]\nServerList=a;1\n");
+    std::filesystem::permissions(storeFile, std::filesystem::perms::owner_read);
+    const std::string before = readStore();
+    for (const std::vector<std::string>& args :
+        std::initializer_list<std::vector<std::string>> { { "add", "b:1" }, { "remove", "a:1" } }) {
+        std::string output;
+        EXPECT_EQ(run(args, &output), 1) << args[0];
+        EXPECT_EQ(output,
+            "trevalo-servers: the settings file " + storeFile.string() + " is read-only\r\n");
+        EXPECT_EQ(readStore(), before);
+        EXPECT_EQ(std::filesystem::status(storeFile).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read);
+    }
+}
+
+TEST_F(TrevaloServersTest, AStoreThatCannotBeSavedIsReportedOnce)
+{
+    // Nothing can be made below /proc, not even by root.
+    setenv("XDG_CONFIG_HOME", "/proc/self", 1);
     std::string output;
     EXPECT_EQ(run({ "add", "a:1" }, &output), 1);
-    EXPECT_NE(output.find("cannot be read at line 2"), std::string::npos) << output;
-    EXPECT_EQ(readStore(), before);
+    EXPECT_EQ(output,
+        "trevalo-servers: cannot save the settings file /proc/self/cascade/settings.ini: No such "
+        "file or directory\r\n");
 }
 
 TEST_F(TrevaloServersTest, WrongUsageShowsTheUsage)
@@ -181,6 +266,15 @@ TEST_F(TrevaloServersTest, WrongUsageShowsTheUsage)
              {}, { "list", "extra" }, { "add" }, { "add", "a:1", "--bogus" }, { "frobnicate" } }) {
         std::string output;
         EXPECT_EQ(run(args, &output), 1);
+        EXPECT_EQ(output.rfind("usage: trevalo-servers list", 0), 0u) << output;
+    }
+}
+
+TEST_F(TrevaloServersTest, HelpShowsTheUsageAndSucceeds)
+{
+    for (const char* option : { "--help", "-h" }) {
+        std::string output;
+        EXPECT_EQ(run({ option }, &output), 0) << option;
         EXPECT_EQ(output.rfind("usage: trevalo-servers list", 0), 0u) << output;
     }
 }

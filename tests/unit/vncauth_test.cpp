@@ -1,6 +1,8 @@
+#include "scratch_dir.h"
 #include "vncauth.h"
 
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -104,12 +106,8 @@ TEST(VncPasswdTextForm, FewerThanEightNumbersAreNoPassword)
 
 class PasswdFile : public testing::Test {
 protected:
-    std::filesystem::path dir
-        = std::filesystem::temp_directory_path() / ("vncauth_test." + std::to_string(getpid()));
-    std::filesystem::path path = dir / "passwd";
-
-    void SetUp() override { std::filesystem::create_directories(dir); }
-    void TearDown() override { std::filesystem::remove_all(dir); }
+    ScratchDir dir;
+    std::filesystem::path path = dir.path() / "passwd";
 
     void write(const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
@@ -156,9 +154,20 @@ TEST_F(PasswdFile, FullControlOnlyIsAllocatedOrNull)
     ASSERT_NE(passwd, nullptr);
     EXPECT_STREQ(passwd, "abcdefgh");
     free(passwd);
-    EXPECT_EQ(vncDecryptPasswdFromFile((dir / "missing").c_str()), nullptr);
+    EXPECT_EQ(vncDecryptPasswdFromFile(dir.file("missing").c_str()), nullptr);
     write("short");
     EXPECT_EQ(vncDecryptPasswdFromFile(path.c_str()), nullptr);
+}
+
+TEST_F(PasswdFile, NoPasswordLeavesTheReasonInErrno)
+{
+    write("short");
+    for (const auto& [file, error] : std::initializer_list<std::pair<std::filesystem::path, int>> {
+             { dir.path() / "missing", ENOENT }, { dir.path(), EISDIR }, { path, 0 } }) {
+        errno = EINVAL;
+        EXPECT_EQ(vncDecryptPasswdFromFile(file.c_str()), nullptr) << file;
+        EXPECT_EQ(errno, error) << file;
+    }
 }
 
 TEST_F(PasswdFile, DashReadsStandardInputAndLeavesItOpen)

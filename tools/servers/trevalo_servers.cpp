@@ -1,8 +1,11 @@
-// trevalo-servers: lists, adds and removes the viewer's stored servers and sets their passwords,
-// since the viewer itself only reads the store. Names are stored with their last colon as a
-// semicolon; passwords in the obfuscated text form. A password is never printed.
-#include "VncPrefs.h"
+// trevalo-servers: lists, adds and removes the viewer's stored servers and sets their passwords
+// from a shell, by the same rules (ServerStore) as the TV's picker. Names are stored with their
+// last colon as a semicolon; passwords in the obfuscated text form. A password is never printed.
+#include "CascadePrintable.h"
+#include "ServerStore.h"
+#include "passwordlookup.h"
 #include "passwordprompt.h"
+#include "servername.h"
 #include "vncauth.h"
 
 #include <cstdio>
@@ -13,64 +16,32 @@
 
 namespace {
 
-constexpr size_t passwordBufferSize = 128;
-
 int fail(const std::string& message)
 {
-    fprintf(stderr, "trevalo-servers: %s\n", message.c_str());
+    // Names and store messages come from outside: a control character in one must not reach
+    // the terminal as such.
+    fprintf(stderr, "trevalo-servers: %s\n", CascadePrintable(message).c_str());
     return 1;
 }
 
-int usage()
+void printUsage(FILE* stream)
 {
-    fprintf(stderr,
+    fprintf(stream,
         "usage: trevalo-servers list\n"
         "       trevalo-servers add HOST:DISPLAY [--password | --password-file FILE]\n"
         "       trevalo-servers passwd HOST:DISPLAY [--password-file FILE]\n"
         "       trevalo-servers remove HOST:DISPLAY\n");
+}
+
+int usage()
+{
+    printUsage(stderr);
     return 1;
-}
-
-CascadeString storedForm(const char* shown)
-{
-    CascadeString name(shown);
-    replaceChar(name, ':', ';');
-    return name;
-}
-
-CascadeString shownForm(CascadeString stored)
-{
-    replaceChar(stored, ';', ':');
-    return stored;
-}
-
-// Why the name cannot be stored, or empty when it can.
-std::string nameProblem(const CascadeString& shown)
-{
-    if (shown.IsEmpty())
-        return "a server name cannot be empty";
-    if (shown.str().find(' ') != std::string::npos)
-        return "a server name cannot contain a space: spaces separate the stored list";
-    if (shown.GetLength() > VncPrefs::ciServerNameMaxChars)
-        return "a server name is at most " + std::to_string(VncPrefs::ciServerNameMaxChars)
-            + " characters long";
-    if (!CascadeSettings::IsStorableKey(storedForm(shown.GetCString())))
-        return "the store cannot hold this server name (a line end, '=', a blank at either end, "
-               "or a leading '#' or '[')";
-    return {};
-}
-
-std::string joinServerList(const std::vector<CascadeString>& names)
-{
-    std::string list;
-    for (const CascadeString& name : names)
-        list += (list.empty() ? "" : " ") + name.str();
-    return list;
 }
 
 // A clear password in a buffer that is wiped when it goes.
 struct ClearPassword {
-    char text[passwordBufferSize] = {};
+    char text[passwordLookupBufferSize] = {};
     ~ClearPassword() { explicit_bzero(text, sizeof text); }
 };
 
@@ -105,56 +76,6 @@ bool readPasswordFile(const char* file, ClearPassword& password, std::string& pr
     return true;
 }
 
-// The viewer's section as this tool edits it: every name of the list, beyond the viewer's
-// limits too, so that rewriting the list loses nothing.
-class ServerStore {
-public:
-    ServerStore()
-    {
-        CascadeString list;
-        m_prefs.ReadStringValue(VncPrefs::pszServerListKey, list);
-        m_names = splitServerList(list);
-    }
-
-    const std::vector<CascadeString>& names() const { return m_names; }
-
-    bool contains(const CascadeString& stored) const
-    {
-        for (const CascadeString& name : m_names) {
-            if (name == stored)
-                return true;
-        }
-        return false;
-    }
-
-    bool hasPassword(const CascadeString& stored) const
-    {
-        CascadeString value;
-        return m_prefs.ReadStringValue(stored, value);
-    }
-
-    bool saveNames(std::vector<CascadeString> names)
-    {
-        m_names = std::move(names);
-        return m_prefs.WriteStringValue(VncPrefs::pszServerListKey, joinServerList(m_names));
-    }
-
-    bool savePassword(const CascadeString& stored, const char* clear)
-    {
-        char text[vncPasswdTextSize];
-        vncEncryptPasswdToString(clear, text);
-        const bool saved = m_prefs.WriteStringValue(stored, text);
-        explicit_bzero(text, sizeof text);
-        return saved;
-    }
-
-    bool removePassword(const CascadeString& stored) { return m_prefs.RemoveValue(stored); }
-
-private:
-    VncPrefs m_prefs;
-    std::vector<CascadeString> m_names;
-};
-
 // The password of an add or passwd command, from the file or the terminal.
 bool obtainPassword(const char* file, ClearPassword& password, std::string& problem)
 {
@@ -172,67 +93,49 @@ bool obtainPassword(const char* file, ClearPassword& password, std::string& prob
 
 int listServers()
 {
-    ServerStore store;
+    const ServerStore store;
+    if (!store.problem().empty())
+        return fail(store.problem());
     for (const CascadeString& name : store.names())
-        printf("%s%s\n", shownForm(name).GetCString(),
+        printf("%s%s\n", CascadePrintable(shownServerName(name.str())).c_str(),
             store.hasPassword(name) ? "  (password stored)" : "");
     return 0;
 }
 
 int addServer(const char* shown, bool withPassword, const char* passwordFile)
 {
-    if (const std::string problem = nameProblem(shown); !problem.empty())
-        return fail(problem);
+    // Checked before the password is asked for, and again as the change is made.
     ServerStore store;
-    const CascadeString stored = storedForm(shown);
-    if (store.contains(stored))
-        return fail(std::string(shown) + " is already stored");
-    std::vector<CascadeString> names = store.names();
-    names.push_back(stored);
-    if (names.size() > VncPrefs::ciServersMax)
-        return fail("the store already holds " + std::to_string(VncPrefs::ciServersMax)
-            + " servers, as many as the viewer shows");
-    if (joinServerList(names).size() > VncPrefs::ciServerListMaxChars)
-        return fail("the server list would be longer than "
-            + std::to_string(VncPrefs::ciServerListMaxChars) + " characters");
+    if (const std::string problem = store.addProblem(shown); !problem.empty())
+        return fail(problem);
+    ClearPassword password;
     if (withPassword) {
-        ClearPassword password;
         std::string problem;
         if (!obtainPassword(passwordFile, password, problem))
             return fail(problem);
-        if (!store.savePassword(stored, password.text))
-            return fail("the password was not saved");
     }
-    return store.saveNames(std::move(names)) ? 0 : fail("the server list was not saved");
+    return store.add(shown, withPassword ? password.text : nullptr) ? 0 : fail(store.problem());
 }
 
 int setPassword(const char* shown, const char* passwordFile)
 {
     ServerStore store;
-    const CascadeString stored = storedForm(shown);
+    if (!store.problem().empty())
+        return fail(store.problem());
+    const CascadeString stored = storedServerName(shown);
     if (!store.contains(stored))
         return fail(std::string(shown) + " is not stored (add it first)");
     ClearPassword password;
     std::string problem;
     if (!obtainPassword(passwordFile, password, problem))
         return fail(problem);
-    return store.savePassword(stored, password.text) ? 0 : fail("the password was not saved");
+    return store.savePassword(stored, password.text) ? 0 : fail(store.problem());
 }
 
 int removeServer(const char* shown)
 {
     ServerStore store;
-    const CascadeString stored = storedForm(shown);
-    if (!store.contains(stored) && !store.hasPassword(stored))
-        return fail(std::string(shown) + " is not stored");
-    std::vector<CascadeString> names;
-    for (const CascadeString& name : store.names()) {
-        if (name != stored)
-            names.push_back(name);
-    }
-    if (!store.saveNames(std::move(names)))
-        return fail("the server list was not saved");
-    return store.removePassword(stored) ? 0 : fail("the password was not removed");
+    return store.remove(storedServerName(shown)) ? 0 : fail(store.problem());
 }
 
 } // namespace
@@ -240,6 +143,10 @@ int removeServer(const char* shown)
 int main(int argc, char** argv)
 {
     const std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+        printUsage(stdout);
+        return 0;
+    }
     if (args.size() == 1 && args[0] == "list")
         return listServers();
     if (args.size() == 2 && args[0] == "passwd")

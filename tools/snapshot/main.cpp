@@ -1,5 +1,7 @@
 // trevalo-snapshot: the headless viewer. Connects with the engine, lets it decode updates into a
 // scaler-like buffer on a second thread, and writes the settled picture as a PNG file.
+#include "VncPrefs.h"
+#include "args.h"
 #include "connect_guard.h"
 #include "deskfeed.h"
 #include "fbgl.h"
@@ -87,6 +89,7 @@ int main(int argc, char** argv)
         return fail(error + "\n" + snapshotUsage());
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.timeoutSeconds);
 
+    applyProtocolSetting(VncPrefs().getViewerSetting("protocol").GetCString());
     armConnectGuard(options.timeoutSeconds);
     int connected = connectToVncServer(argc, argv);
     releaseConnectGuard();

@@ -2,6 +2,7 @@
 // VNC Authentication exchange calls. Implemented by app/VncPrefs over the settings store.
 #pragma once
 
+// The size of every buffer that holds a clear password as typed or stored, terminator included.
 constexpr int passwordLookupBufferSize = 128;
 
 // Copies the clear password stored for pszServer (host:display) into pszPassword, a buffer of

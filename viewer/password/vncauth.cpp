@@ -3,6 +3,7 @@
 #include "d3des.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -96,10 +97,12 @@ int vncDecryptPasswdFromFile2(const char* fname, char* passwdFullControl, char* 
     int count = 0;
     for (int c; count < passwdFileMaxBytes && (c = getc(file)) != EOF;)
         bytes[count++] = static_cast<unsigned char>(c);
+    const int readError = ferror(file) ? errno : 0;
     if (!fromStdin)
         fclose(file);
     if (count < vncPasswdLength) {
         explicit_bzero(bytes, sizeof bytes);
+        errno = readError;
         return 0;
     }
     deskey(s_fixedkey, DE1);
@@ -123,7 +126,9 @@ char* vncDecryptPasswdFromFile(const char* fname)
     if (!passwd)
         return nullptr;
     if (vncDecryptPasswdFromFile2(fname, passwd, nullptr) == 0) {
+        const int reason = errno; // the caller reports it
         free(passwd);
+        errno = reason;
         return nullptr;
     }
     return passwd;

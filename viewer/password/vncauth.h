@@ -20,12 +20,12 @@ bool vncDecryptPasswdFromString(const char* encrypted, unsigned char* passwd);
 
 // Reads a password file ("-" is standard input, left open): 8 obfuscated full-control bytes,
 // then optionally 8 view-only ones. Each output, when given, is 9 bytes and receives the clear
-// password zero-terminated. Returns 0 (no password: unreadable or under 8 bytes), 1 (full-control
-// only) or 2 (both).
+// password zero-terminated. Returns 0 (no password: unreadable or under 8 bytes, errno saying
+// which: the system's error, or 0 for too few bytes), 1 (full-control only) or 2 (both).
 int vncDecryptPasswdFromFile2(const char* fname, char* passwdFullControl, char* passwdViewOnly);
 
-// The file's full-control password as a malloc'ed 9-byte zero-terminated text, or null. The
-// caller wipes and frees it.
+// The file's full-control password as a malloc'ed 9-byte zero-terminated text, or null with
+// errno as vncDecryptPasswdFromFile2 leaves it. The caller wipes and frees it.
 char* vncDecryptPasswdFromFile(const char* fname);
 
 // The stored form of a password: its first 8 characters, zero-padded, obfuscated into 8 bytes.

@@ -1,0 +1,43 @@
+#include "CommandLine.h"
+
+#include "Keymaps.h"
+#include "args.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+// The name after the first "-m" anywhere on the line, as the main window takes it; null for none.
+const char* keymapOption(int argc, char** argv)
+{
+    for (int i = 0; i + 1 < argc; ++i) {
+        if (std::strcmp(argv[i], "-m") == 0)
+            return argv[i + 1];
+    }
+    return nullptr;
+}
+
+void checkKeymapName(const char* name)
+{
+    const KeymapDirectory keymaps = makeKeymaps();
+    if (keymaps.contains(name))
+        return;
+    std::string accepted;
+    for (const auto& [known, keymap] : keymaps)
+        accepted += (accepted.empty() ? "" : ", ") + known;
+    std::fprintf(
+        stderr, "%s: unknown keymap '%s' (accepted: %s)\n", programName, name, accepted.c_str());
+    std::exit(1);
+}
+
+} // namespace
+
+void checkCommandLine(int argc, char** argv)
+{
+    processArgs(argc, argv);
+    if (const char* keymap = keymapOption(argc, argv))
+        checkKeymapName(keymap);
+}

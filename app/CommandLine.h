@@ -1,0 +1,8 @@
+// The trevalo program's command line, checked before any display is opened, so that a usage
+// error never needs one: the viewer options and the server (processArgs), and the keymap that
+// "-m" names. Runs once, from main, on the thread that then runs the framework.
+#pragma once
+
+// Parses the command line into the viewer's settings. A usage error, or a keymap name that no
+// keymap has, ends the process with status 1 after saying what is wrong.
+void checkCommandLine(int argc, char** argv);

@@ -1,0 +1,64 @@
+#include "desktop_frames.h"
+
+using rfbtest::Box;
+using rfbtest::Picture;
+using rfbtest::UpdateBuilder;
+
+const char* encodingName(Encoding encoding)
+{
+    switch (encoding) {
+    case Encoding::Raw:
+        return "Raw";
+    case Encoding::CopyRect:
+        return "CopyRect";
+    case Encoding::RRE:
+        return "RRE";
+    case Encoding::CoRRE:
+        return "CoRRE";
+    case Encoding::Hextile:
+        return "Hextile";
+    }
+    return "?";
+}
+
+uint32_t encodingNumber(Encoding encoding)
+{
+    switch (encoding) {
+    case Encoding::Raw:
+        return rfbEncodingRaw;
+    case Encoding::CopyRect:
+        return rfbEncodingCopyRect;
+    case Encoding::RRE:
+        return rfbEncodingRRE;
+    case Encoding::CoRRE:
+        return rfbEncodingCoRRE;
+    case Encoding::Hextile:
+        return rfbEncodingHextile;
+    }
+    return rfbEncodingRaw;
+}
+
+rfbtest::RfbStream desktopUpdate(
+    const Picture& desktop, Encoding encoding, rfbtest::WirePixels wire)
+{
+    UpdateBuilder update(std::move(wire));
+    const Box screen { 0, 0, desktop.w, desktop.h };
+    switch (encoding) {
+    case Encoding::Raw:
+        update.raw(desktop, screen);
+        break;
+    case Encoding::CopyRect:
+        update.copyRect({ 0, 0, desktop.w, desktop.h - 16 }, 0, 16);
+        break;
+    case Encoding::RRE:
+        update.rre(desktop, screen);
+        break;
+    case Encoding::CoRRE:
+        update.corre(desktop, screen, 48);
+        break;
+    case Encoding::Hextile:
+        update.hextile(desktop, screen);
+        break;
+    }
+    return update.message();
+}

@@ -1,0 +1,15 @@
+// Full-screen FramebufferUpdate messages of the synthetic desktop in each encoding the viewer
+// decodes, as the benchmarks send them.
+#pragma once
+
+#include "rfb_stream.h"
+
+enum class Encoding { Raw, CopyRect, RRE, CoRRE, Hextile };
+
+const char* encodingName(Encoding encoding);
+uint32_t encodingNumber(Encoding encoding);
+
+// One update covering all of desktop, with its pixels put on the wire by wire: CopyRect is a
+// scroll of the whole screen by one text line, CoRRE comes in the 48 x 48 pieces servers use.
+rfbtest::RfbStream desktopUpdate(
+    const rfbtest::Picture& desktop, Encoding encoding, rfbtest::WirePixels wire = {});

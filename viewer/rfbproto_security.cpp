@@ -1,0 +1,85 @@
+// The security handshake of RFB 3.7 and 3.8: the server lists the types it offers, we pick the
+// strongest we speak, and (3.8 always, 3.7 after authentication) it answers with a result.
+#include "args.h"
+#include "rfbproto.h"
+#include "security_types.h"
+#include "sockets.h"
+
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+// The types we speak, strongest first.
+constexpr uint8_t spokenTypes[] = { rfbVncAuth, rfbNoAuth };
+
+uint8_t strongestSpoken(const std::vector<uint8_t>& offered)
+{
+    for (uint8_t type : spokenTypes) {
+        for (uint8_t candidate : offered) {
+            if (candidate == type)
+                return type;
+        }
+    }
+    return 0;
+}
+
+const char* nameForMessages(const char* pszServer)
+{
+    return pszServer && *pszServer ? pszServer : "The VNC server";
+}
+
+// After None: 3.8 still sends a result, 3.7 goes on to ServerInit.
+bool readResultAfterNone(int sock)
+{
+    if (rfbMinorVersion < 8)
+        return true;
+    uint32_t result = 0;
+    if (!ReadExact(sock, reinterpret_cast<char*>(&result), sizeof result))
+        return false;
+    if (Swap32IfLE(result) == rfbVncAuthOK)
+        return true;
+    fprintf(stderr, "%s: VNC server refused the session\n", programName);
+    ReportSecurityFailureReason(sock);
+    return false;
+}
+
+} // namespace
+
+bool NegotiateSecurityTypes(int sock, const char* pszServer)
+{
+    uint8_t count = 0;
+    if (!ReadExact(sock, reinterpret_cast<char*>(&count), 1))
+        return false;
+    if (count == 0) {
+        auto reason = ReadServerString(sock, "failure reason");
+        if (reason)
+            fprintf(stderr, "%s: VNC connection failed: %s\n", programName, reason.get());
+        return false;
+    }
+    std::vector<uint8_t> offered(count);
+    if (!ReadExact(sock, reinterpret_cast<char*>(offered.data()), count))
+        return false;
+    const uint8_t chosen = strongestSpoken(offered);
+    if (chosen == 0) {
+        fprintf(stderr, "%s: %s offers only security types Trevalo does not speak: %s\n",
+            programName, nameForMessages(pszServer), describeSecurityTypes(offered).c_str());
+        return false;
+    }
+    if (!WriteExact(sock, reinterpret_cast<const char*>(&chosen), 1))
+        return false;
+    if (chosen == rfbNoAuth) {
+        fprintf(stderr, "%s: No authentication needed\n", programName);
+        return readResultAfterNone(sock);
+    }
+    return AuthenticateVNC(sock, pszServer, false);
+}
+
+void ReportSecurityFailureReason(int sock)
+{
+    if (rfbMinorVersion < 8)
+        return;
+    auto reason = ReadServerString(sock, "failure reason");
+    if (reason)
+        fprintf(stderr, "%s: The server says: %s\n", programName, reason.get());
+}
