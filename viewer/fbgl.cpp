@@ -13,7 +13,7 @@ struct Box {
 };
 
 // Shrinks b to its part inside a width x height buffer; false when nothing is left.
-bool clipToBuffer(Box& b, int width, int height)
+inline bool clipToBuffer(Box& b, int width, int height)
 {
     const int64_t left = std::max<int64_t>(b.x, 0);
     const int64_t top = std::max<int64_t>(b.y, 0);
@@ -31,13 +31,20 @@ int clipWidth(const deskfeed_framebuffer_t& fb)
     return std::min(fb.v_width, fb.v_xsize);
 }
 
+// Out of line, so that the drawing paths stay short: RRE and Hextile draw tens of thousands of
+// tiny boxes per update.
+[[gnu::cold, gnu::noinline]] void reportMissingBuffer(const char* error)
+{
+    fputs(error, stdout);
+}
+
 // Reads the descriptor once into fb and clips box to it. False when there is nothing to draw,
 // after reporting a missing video buffer with error.
-bool prepare(const char* error, deskfeed_framebuffer_t& fb, Box& box)
+inline bool prepare(const char* error, deskfeed_framebuffer_t& fb, Box& box)
 {
     fb = global_framebuffer;
-    if (!fb.v_buf) {
-        fputs(error, stdout);
+    if (!fb.v_buf) [[unlikely]] {
+        reportMissingBuffer(error);
         return false;
     }
     return clipToBuffer(box, clipWidth(fb), fb.v_height);
@@ -95,6 +102,12 @@ void gl_fillbox(int x, int y, int w, int h, int col)
         return;
     const auto pixel = static_cast<Pixel>(col);
     Pixel* dst = pixelAt(fb, box.x, box.y);
+    // Most boxes of RRE and Hextile are parts of glyphs: columns one pixel wide.
+    if (box.w == 1) {
+        for (int64_t row = 0; row < box.h; ++row, dst += fb.v_xsize)
+            *dst = pixel;
+        return;
+    }
     for (int64_t row = 0; row < box.h; ++row) {
         fillRow(dst, box.w, pixel);
         dst += fb.v_xsize;
