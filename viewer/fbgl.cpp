@@ -50,17 +50,28 @@ inline bool prepare(const char* error, deskfeed_framebuffer_t& fb, Box& box)
     return clipToBuffer(box, clipWidth(fb), fb.v_height);
 }
 
-// Wide stores: 16 pixels at a time, then 4, then single ones. A plain loop of 16-bit stores
-// runs at a fraction of memset's speed.
+// Eight pixels in one register, so that a row takes one 16-byte store per eight pixels.
+using EightPixels = Pixel __attribute__((vector_size(16)));
+
+// Wide stores: 16 pixels at a time, then 8, then 4, then single ones. A plain loop of 16-bit
+// stores runs at a fraction of memset's speed.
 void fillRow(Pixel* dst, int64_t n, Pixel pixel)
 {
     const uint64_t four = pixel * uint64_t { 0x0001000100010001 };
-    const uint64_t sixteen[4] = { four, four, four, four };
+    const EightPixels eight = EightPixels {} + pixel; // pixel in every lane
     int64_t i = 0;
-    for (; i + 16 <= n; i += 16)
-        memcpy(dst + i, sixteen, sizeof sixteen);
-    for (; i + 4 <= n; i += 4)
+    for (; i + 16 <= n; i += 16) {
+        memcpy(dst + i, &eight, sizeof eight);
+        memcpy(dst + i + 8, &eight, sizeof eight);
+    }
+    if (i + 8 <= n) {
+        memcpy(dst + i, &eight, sizeof eight);
+        i += 8;
+    }
+    if (i + 4 <= n) {
         memcpy(dst + i, &four, sizeof four);
+        i += 4;
+    }
     for (; i < n; ++i)
         dst[i] = pixel;
 }
