@@ -10,6 +10,7 @@
 #include "fbgl.h"
 #include "fuzz_support.h"
 #include "rfbproto.h"
+#include "socket_feed.h"
 
 #include <algorithm>
 #include <cstdint>
