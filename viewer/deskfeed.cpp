@@ -3,6 +3,7 @@
 #include "args.h"
 #include "connect_outcome.h"
 #include "fbgl.h"
+#include "progress_lines.h"
 #include "rfbproto.h"
 #include "sockets.h"
 #include "zrle.h"
@@ -27,7 +28,8 @@ std::atomic<deskfeed_update_hook_t> updateHook { nullptr };
 // How long each pass waits for the server before handling its next message.
 constexpr timespec readinessWait { 0, 50 * 1000 };
 
-// Progress lines without a line end must show before anything the next step prints.
+// The set-up's progress lines show at once, so that they keep their order with the diagnostics
+// on standard error, also those without a line end.
 void progress(const char* text)
 {
     fputs(text, stdout);
@@ -45,10 +47,34 @@ bool stopRequested(const std::atomic<bool>* pbStop)
     return pbStop->load() || quit_requested.load();
 }
 
+// Bytes already read ahead need no wait.
 void waitUntilReadable(int sock)
 {
+    if (BufferedBytes(sock) > 0) {
+        return;
+    }
     pollfd readable { sock, POLLIN, 0 };
     ppoll(&readable, 1, &readinessWait, nullptr);
+}
+
+// True while the request for the next update has gone out already, during the update before it,
+// so that the server prepares it while that one is decoded. At most one request is ahead.
+// Communication thread only.
+bool requestedAhead = false;
+
+void requestNextUpdateAhead()
+{
+    SendIncrementalFramebufferUpdateRequest();
+    requestedAhead = true;
+}
+
+// The request each pass makes, unless it went out ahead.
+void requestNextUpdate()
+{
+    if (!requestedAhead) {
+        SendIncrementalFramebufferUpdateRequest();
+    }
+    requestedAhead = false;
 }
 
 // Handles one server message; the hook hears of every FramebufferUpdate that was drawn.
@@ -62,6 +88,31 @@ bool handleServerMessage()
         hook();
     }
     return true;
+}
+
+// One incremental request and one server message per pass, until a stop or a failure.
+int updateLoop(std::atomic<bool>* pbStop)
+{
+    requestedAhead = false;
+    for (;;) {
+        putProgressLine("In VNC handler loop\n");
+        requestNextUpdate();
+        waitUntilReadable(rfbsock);
+        putProgressLine("Calling HandleRFBServerMessage...  ");
+        if (!handleServerMessage()) {
+            // A message cut short by a requested stop is the stop itself, not a failure.
+            if (stopRequested(pbStop)) {
+                return kCommStopped;
+            }
+            // The connection is gone or the stream is out of step with message boundaries.
+            cleanup_and_exit("rfb msg", 1);
+            return kCommLost;
+        }
+        putProgressLine("HandleRFBServerMessage returned.\n");
+        if (stopRequested(pbStop)) {
+            return kCommStopped;
+        }
+    }
 }
 
 } // namespace
@@ -142,25 +193,15 @@ int handleVncComm(void* pVideoRam, std::atomic<bool>* pbStop)
         && !stopRequested(pbStop)) {
         cleanup_and_exit("update request", 1);
     }
-    for (;;) {
-        progress("In VNC handler loop\n");
-        SendIncrementalFramebufferUpdateRequest();
-        waitUntilReadable(rfbsock);
-        progress("Calling HandleRFBServerMessage...  ");
-        if (!handleServerMessage()) {
-            // A message cut short by a requested stop is the stop itself, not a failure.
-            if (stopRequested(pbStop)) {
-                return kCommStopped;
-            }
-            // The connection is gone or the stream is out of step with message boundaries.
-            cleanup_and_exit("rfb msg", 1);
-            return kCommLost;
-        }
-        progress("HandleRFBServerMessage returned.\n");
-        if (stopRequested(pbStop)) {
-            return kCommStopped;
-        }
-    }
+    // The request for the next update goes out as soon as an update's header has been read, and
+    // what the loop said so far shows whenever it waits for the server.
+    updateHeaderHook.store(requestNextUpdateAhead);
+    readWaitHook.store(showProgressLines);
+    const int result = updateLoop(pbStop);
+    readWaitHook.store(nullptr);
+    updateHeaderHook.store(nullptr);
+    endProgressLines();
+    return result;
 }
 
 void deskfeed_stop(std::atomic<bool>* pbStop)

@@ -3,6 +3,7 @@
 // there and converted with Swap16IfLE / Swap32IfLE on the way in and out.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -262,3 +263,8 @@ bool HandleRFBServerMessage();
 // The type byte of the message HandleRFBServerMessage read last, so that the update loop can
 // tell a drawn update from other messages without reading the stream twice.
 extern uint8_t lastServerMessageType;
+// Called by HandleRFBServerMessage as soon as a FramebufferUpdate's header has been read, before
+// its rectangles are decoded, so that the update loop can ask for the next update while this one
+// is decoded. Null for none; the update loop sets it on the communication thread while it runs.
+using rfbUpdateHeaderHook = void (*)();
+extern std::atomic<rfbUpdateHeaderHook> updateHeaderHook;

@@ -3,6 +3,7 @@
 #include "args.h"
 #include "connect_outcome.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
 #include <cerrno>
@@ -18,6 +19,7 @@
 
 bool errorMessageFromReadExact;
 int setupTimeoutMs;
+std::atomic<ReadWaitHook> readWaitHook { nullptr };
 
 void resetTransportSettings()
 {
@@ -84,31 +86,101 @@ bool publishConnection(int sock)
     return true;
 }
 
-// Repeats transfer(bytes done so far) until n bytes have moved. A failure is reported, unless
-// the connection was shut down on purpose: a system error always, the peer's close as
-// "<closedVerb> failed" when closedVerb is given.
-template<class Transfer>
-bool transferExact(
-    int sock, int n, Transfer transfer, const char* errorText, const char* closedVerb)
+// Reports a transfer that moved nothing (moved <= 0), unless the connection was shut down on
+// purpose: a system error always, the peer's close as "<closedVerb> failed" when closedVerb is
+// given. Gives false, the transfer's result.
+bool transferFailed(int sock, ssize_t moved, const char* errorText, const char* closedVerb)
 {
-    int total = 0;
-    while (total < n) {
-        ssize_t moved = transfer(total);
-        if (moved > 0) {
-            total += static_cast<int>(moved);
-            continue;
-        }
-        if (isShutDown(sock)) {
-            return false;
-        }
-        if (moved < 0) {
-            reportSystemError(errorText);
-        } else if (closedVerb) {
-            fprintf(stderr, "%s: %s failed\n", programName, closedVerb);
-        }
+    if (isShutDown(sock)) {
         return false;
     }
+    if (moved < 0) {
+        reportSystemError(errorText);
+    } else if (closedVerb) {
+        fprintf(stderr, "%s: %s failed\n", programName, closedVerb);
+    }
+    return false;
+}
+
+// Repeats transfer(bytes done so far), starting with done bytes, until n bytes have moved; a
+// failure is reported as transferFailed says.
+template<class Transfer>
+bool transferExact(
+    int sock, int n, Transfer transfer, const char* errorText, const char* closedVerb, int done = 0)
+{
+    int total = done;
+    while (total < n) {
+        ssize_t moved = transfer(total);
+        if (moved <= 0) {
+            return transferFailed(sock, moved, errorText, closedVerb);
+        }
+        total += static_cast<int>(moved);
+    }
     return true;
+}
+
+// One recv into buf. With a hook set, a socket that holds nothing yet runs it before the wait.
+ssize_t receive(int sock, char* buf, int n)
+{
+    if (const ReadWaitHook hook = readWaitHook.load()) {
+        const ssize_t received = recv(sock, buf, n, MSG_DONTWAIT);
+        if (received >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) {
+            return received;
+        }
+        hook();
+    }
+    return recv(sock, buf, n, 0);
+}
+
+const char* readClosedVerb()
+{
+    return errorMessageFromReadExact ? "read" : nullptr;
+}
+
+// The bytes received from the connection ahead of ReadExact, so that the many small fields of
+// RRE and Hextile cost no system call each. Filled during the set-up by the thread that
+// connects, then used only by the communication thread, which starts after that one has been
+// joined.
+struct ReadAhead {
+    int sock = -1;
+    int start = 0; // first byte not yet handed out
+    int end = 0; // one past the last byte received
+    char bytes[readAheadBytes];
+
+    int buffered() const { return end - start; }
+
+    // Hands out up to n buffered bytes; gives how many.
+    int take(char* out, int n)
+    {
+        const int count = std::min(n, buffered());
+        memcpy(out, bytes + start, count);
+        start += count;
+        return count;
+    }
+
+    // One recv of as much as the socket holds, into the empty buffer.
+    bool refill()
+    {
+        start = end = 0;
+        const ssize_t received = receive(sock, bytes, readAheadBytes);
+        if (received <= 0) {
+            return transferFailed(sock, received, ": read", readClosedVerb());
+        }
+        end = static_cast<int>(received);
+        return true;
+    }
+};
+
+ReadAhead readAhead;
+
+// The read-ahead of sock. A socket other than the last one read is another connection, whose
+// buffer starts empty.
+ReadAhead& readAheadOf(int sock)
+{
+    if (readAhead.sock != sock) {
+        AttachConnection(sock);
+    }
+    return readAhead;
 }
 
 } // namespace
@@ -150,6 +222,7 @@ int ConnectToTcpAddr(unsigned int addr, int port)
         close(sock);
         return -1;
     }
+    AttachConnection(sock);
 
     if (!setTransferTimeout(sock, setupTimeoutMs)) {
         return abandonSocket(sock, ": ConnectToTcpAddr: setsockopt");
@@ -178,10 +251,39 @@ bool ClearTransferTimeout(int sock)
     return true;
 }
 
+void AttachConnection(int sock)
+{
+    readAhead.sock = sock;
+    readAhead.start = readAhead.end = 0;
+}
+
+int BufferedBytes(int sock)
+{
+    return readAhead.sock == sock ? readAhead.buffered() : 0;
+}
+
 bool ReadExact(int sock, char* buf, int n)
 {
-    auto receive = [&](int done) { return recv(sock, buf + done, n - done, 0); };
-    return transferExact(sock, n, receive, ": read", errorMessageFromReadExact ? "read" : nullptr);
+    if (n <= 0) {
+        return true;
+    }
+    // A stop ends the reading at once, even in the middle of bytes already here.
+    if (isShutDown(sock)) {
+        return false;
+    }
+    ReadAhead& ahead = readAheadOf(sock);
+    const int done = ahead.take(buf, n);
+    // Bulk data (Raw pixels) goes straight into the caller's memory, with no copy between.
+    if (n >= readAheadBytes) {
+        auto receiveMore = [&](int more) { return receive(sock, buf + more, n - more); };
+        return transferExact(sock, n, receiveMore, ": read", readClosedVerb(), done);
+    }
+    for (int total = done; total < n; total += ahead.take(buf + total, n - total)) {
+        if (!ahead.refill()) {
+            return false;
+        }
+    }
+    return true;
 }
 
 bool WriteExact(int sock, const char* buf, int n)

@@ -2,6 +2,8 @@
 // Diagnostics go to standard error, prefixed with programName.
 #pragma once
 
+#include <atomic>
+
 // When false, ReadExact stays silent when the peer closes the connection. Set only during
 // connection set-up.
 extern bool errorMessageFromReadExact;
@@ -20,10 +22,28 @@ bool StringToIPAddr(const char* str, unsigned int* addr);
 int ConnectToTcpAddr(unsigned int addr, int port);
 // Ends the set-up time-out: after set-up a quiet desktop may keep the socket silent for ever.
 bool ClearTransferTimeout(int sock);
-// Blocking exact transfers. Safe to call from both threads: each WriteExact call goes out whole,
-// never interleaved with another thread's WriteExact. A closed peer never raises SIGPIPE.
+// Size of the read-ahead buffer of the connection.
+constexpr int readAheadBytes = 64 * 1024;
+
+// Blocking exact transfers. A closed peer never raises SIGPIPE.
+// ReadExact serves small reads from the read-ahead buffer, which belongs to the connection and is
+// refilled with one recv of as much as the socket holds; a read of readAheadBytes or more takes
+// what is buffered, then lands straight in buf. Reads come from one thread at a time: the
+// framework's during set-up, the communication thread's afterwards.
+// WriteExact is safe to call from both threads: each call goes out whole, never interleaved with
+// another thread's WriteExact.
 bool ReadExact(int sock, char* buf, int n);
 bool WriteExact(int sock, const char* buf, int n);
+// Called on the reading thread when ReadExact finds nothing yet on the socket and is about to
+// wait for the server: the update loop shows its progress lines there. Null for none.
+using ReadWaitHook = void (*)();
+extern std::atomic<ReadWaitHook> readWaitHook;
+// Makes sock the connection that ReadExact reads ahead on, with an empty buffer. ConnectToTcpAddr
+// does it for its sockets; a socket made another way (a socket pair) gets it before its first
+// read, since its descriptor number may be that of a connection closed before.
+void AttachConnection(int sock);
+// Bytes of sock received ahead and not yet handed out by ReadExact. Reading thread only.
+int BufferedBytes(int sock);
 // True when the peer's IPv4 address equals the local address of the connection.
 bool SameMachine(int sock);
 

@@ -2,7 +2,9 @@
 #include "deskfeed.h"
 #include "fake_server.h"
 #include "fbgl.h"
+#include "pty_session.h"
 #include "rfbproto.h"
+#include "sockets.h"
 #include "viewer_settings.h"
 #include "vncauth.h"
 
@@ -15,6 +17,7 @@
 #include <netinet/in.h>
 #include <optional>
 #include <ostream>
+#include <stdio_ext.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <vector>
@@ -34,6 +37,63 @@ const std::string bell(1, '\x02');
 const std::string emptyUpdate("\x00\x00\x00\x00", 4);
 
 std::atomic<int> updatesSeen { 0 };
+
+// Standard output turned into a pipe that nobody reads until drain() is called.
+class StalledStdout {
+public:
+    StalledStdout()
+    {
+        fflush(stdout);
+        m_saved = dup(STDOUT_FILENO);
+        EXPECT_EQ(pipe(m_pipe), 0);
+        dup2(m_pipe[1], STDOUT_FILENO);
+    }
+    ~StalledStdout() { restore(); }
+
+    void drain()
+    {
+        if (!m_reader.joinable()) {
+            m_reader = std::thread([this] {
+                char bytes[4096];
+                for (ssize_t n; (n = read(m_pipe[0], bytes, sizeof bytes)) > 0;) {
+                    m_output.append(bytes, n);
+                }
+            });
+        }
+    }
+
+    // Puts standard output back and gives all that was written to the pipe.
+    std::string restore()
+    {
+        if (m_saved >= 0) {
+            drain();
+            fflush(stdout);
+            dup2(m_saved, STDOUT_FILENO);
+            close(m_saved);
+            close(m_pipe[1]);
+            m_reader.join();
+            close(m_pipe[0]);
+            m_saved = -1;
+        }
+        return m_output;
+    }
+
+private:
+    int m_saved = -1;
+    int m_pipe[2] = { -1, -1 };
+    std::thread m_reader;
+    std::string m_output;
+};
+
+// How often text occurs in output.
+int occurrences(const std::string& output, const std::string& text)
+{
+    int count = 0;
+    for (size_t at = output.find(text); at != std::string::npos; at = output.find(text, at + 1)) {
+        ++count;
+    }
+    return count;
+}
 
 void countUpdate()
 {
@@ -138,6 +198,116 @@ TEST_F(UpdateLoopTest, EachHandledMessageBringsOneMoreRequestAndUpdatesReachTheH
     EXPECT_EQ(updatesSeen, 2);
     EXPECT_EQ(vram[0], 0x1234);
     EXPECT_EQ(vram[1], 0x5678);
+}
+
+TEST_F(UpdateLoopTest, AnUpdateThatCameWithTheServerInitIsReadAheadByTheSetUpAndDrawnFirst)
+{
+    close(rfbsock);
+    const std::string update = std::string("\x00\x00\x00\x01", 4) + be16(0) + be16(0) + be16(1)
+        + be16(1) + be32(rfbEncodingRaw) + "\x34\x12";
+    server = std::make_unique<FakeServer>();
+    server->send("RFB 003.003\n").expect(rfbProtocolVersionLength);
+    server->send(be32(rfbNoAuth)).expect(sizeof(rfbClientInitMsg));
+    server->send(serverInit(width, height, 4) + "fake" + update); // in one segment
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(connectEngine(*server));
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(BufferedBytes(rfbsock), static_cast<int>(update.size()));
+
+    startAndWaitForRequests();
+    for (int i = 0; i < 1000 && updatesSeen == 0; ++i) {
+        std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_EQ(updatesSeen, 1);
+    EXPECT_EQ(vram[0], 0x1234);
+}
+
+TEST_F(UpdateLoopTest, TheNextRequestGoesOutOnceAnUpdatesHeaderIsReadAndNoSecondOneAfterIt)
+{
+    startAndWaitForRequests();
+    // The header of an update with one 1 x 1 Raw rectangle, its pixel held back.
+    server->send(std::string("\x00\x00\x00\x01", 4) + be16(0) + be16(0) + be16(1) + be16(1)
+        + be32(rfbEncodingRaw));
+    ASSERT_TRUE(server->waitForReceived(clientSetupBytes + startBytes + requestBytes));
+    EXPECT_EQ(updatesSeen, 0);
+
+    server->send("\x34\x12").send(bell);
+    ASSERT_TRUE(server->waitForReceived(clientSetupBytes + startBytes + 2 * requestBytes));
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(server->received().size(), clientSetupBytes + startBytes + 2 * requestBytes);
+    EXPECT_EQ(updatesSeen, 1);
+    EXPECT_EQ(vram[0], 0x1234);
+}
+
+TEST_F(UpdateLoopTest, AStalledStandardOutputDropsProgressLinesAndNeverStopsTheLoop)
+{
+    StalledStdout stdoutPipe;
+    startAndWaitForRequests();
+    // Far more progress output than the pipe holds (about 90 bytes a message).
+    constexpr int stalledBells = 3000;
+    server->send(std::string(stalledBells, bell[0]));
+    ASSERT_TRUE(
+        server->waitForReceived(clientSetupBytes + startBytes + stalledBells * requestBytes));
+
+    stdoutPipe.drain();
+    std::this_thread::sleep_for(100ms);
+    server->send(bell);
+    ASSERT_TRUE(
+        server->waitForReceived(clientSetupBytes + startBytes + (stalledBells + 1) * requestBytes));
+    deskfeed_stop(&stop);
+    EXPECT_EQ(result(), kCommStopped);
+    const std::string output = stdoutPipe.restore();
+
+    // Each handled message makes three lines, the pass left waiting two; every line either went
+    // out or was counted in a note that came out after it.
+    const int lines = 3 * (stalledBells + 1) + 2;
+    int dropped = 0;
+    for (size_t at = output.find('('); at != std::string::npos; at = output.find('(', at + 1)) {
+        dropped += atoi(output.c_str() + at + 1);
+    }
+    EXPECT_GT(dropped, 0);
+    EXPECT_THAT(output, HasSubstr(" progress lines dropped)\n"));
+    EXPECT_EQ(occurrences(output, "In VNC handler loop\n")
+            + occurrences(output, "Calling HandleRFBServerMessage...  ")
+            + occurrences(output, "HandleRFBServerMessage returned.\n") + dropped,
+        lines);
+}
+
+TEST_F(UpdateLoopTest, ProgressLinesThatAStalledStandardOutputCannotTakeAreLeftBehindAtTheEnd)
+{
+    StalledStdout stdoutPipe;
+    startAndWaitForRequests();
+    constexpr int bells = 3000;
+    server->send(std::string(bells, bell[0]));
+    ASSERT_TRUE(server->waitForReceived(clientSetupBytes + startBytes + bells * requestBytes));
+    deskfeed_stop(&stop);
+    EXPECT_EQ(result(), kCommStopped);
+    // Nothing is left for the exit to write into the stalled pipe.
+    EXPECT_EQ(__fpending(stdout), 0u);
+}
+
+TEST_F(UpdateLoopTest, ATerminalPausedWithCtrlSStopsNeitherTheLoopNorItsEnd)
+{
+    // The loop runs in a child on a terminal of its own, on the connection made here.
+    PtySession terminal([this] {
+        // Only the connection stays open, so that the server's close reaches it.
+        close_range(3, rfbsock - 1, 0);
+        close_range(rfbsock + 1, ~0U, 0);
+        setvbuf(stdout, nullptr, _IOLBF, 0); // as standard output on a terminal is
+        freopen("/dev/null", "w", stderr); // the diagnostics are not what is tested here
+        char go[2];
+        if (read(STDIN_FILENO, go, sizeof go) != sizeof go) {
+            return 100;
+        }
+        return handleVncComm(vram.data(), &stop);
+    });
+    // Ctrl-S pauses the terminal's output before the line that starts the loop arrives.
+    terminal.type("\x13g\n");
+    constexpr int bells = 3000;
+    server->send(std::string(bells, bell[0]));
+    EXPECT_TRUE(server->waitForReceived(clientSetupBytes + startBytes + bells * requestBytes));
+    server->close();
+    EXPECT_EQ(terminal.finish(5s), kCommLost);
 }
 
 TEST_F(UpdateLoopTest, StopFlagIsSeenAfterTheNextMessage)
