@@ -5,8 +5,6 @@
 #include "Cascade.h"
 
 #include <cstdint>
-#include <string>
-#include <vector>
 
 constexpr CascadeColor kDialogPanelColor(0, 0, 128, 230);
 constexpr CascadeColor kDialogTitleColor(253, 253, 0, 255);

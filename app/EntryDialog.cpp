@@ -1,6 +1,7 @@
 #include "EntryDialog.h"
 
 #include "DialogStyle.h"
+#include "TextWrap.h"
 
 #include <algorithm>
 #include <cstring>
@@ -180,7 +181,7 @@ void EntryDialog::OnPaint(CascadeBitmap& bitmap)
 
     const CascadeFont messageFont = dialogFont(18);
     const uint32_t messageWidth = rect.w - 2 * uint32_t(kTextInset);
-    const std::vector<std::string> lines = wrapToWidth(messageFont, m_message.str(), messageWidth);
+    const std::vector<std::string> lines = wrapToWidth(m_message.str(), messageFont, messageWidth);
     for (size_t i = 0; i < std::min<size_t>(lines.size(), kMessageLines); ++i) {
         bitmap.DrawTextInRect(messageFont,
             CascadeRect(rect.x + kTextInset, rect.y + kMessageTop + int32_t(i) * kMessageLineHeight,

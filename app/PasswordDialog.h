@@ -10,11 +10,14 @@
 #pragma once
 
 #include "EntryDialog.h"
-#include "FrameworkRequest.h"
 
+#include <condition_variable>
 #include <cstdint>
+#include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 
 // The user's answer; the password is wiped when the answer goes.
 struct PasswordAnswer {
@@ -34,18 +37,30 @@ public:
     ~PasswordDialog();
 
     // Blocks until the user answers for server (host:display). Nothing on Back, when the
-    // application is ending or ends while waiting, when called on the framework thread, or
-    // while another request waits.
-    std::optional<PasswordAnswer> Request(const std::string& server);
+    // application is ending or ends while waiting, when givenUp (asked every 50 ms) turns
+    // true, which closes the dialog, when called on the framework thread, or while another
+    // request waits.
+    std::optional<PasswordAnswer> Request(
+        const std::string& server, const std::function<bool()>& givenUp = {});
 
     // The dialog, for tests; framework thread only.
     EntryDialog& Dialog() { return m_dialog; }
 
 private:
     void open(uint64_t request, const std::string& server);
+    void answer(uint64_t request, const std::optional<PasswordAnswer>& given);
+    // Closes the dialog when it still asks for that request, which was given up.
+    void closeFor(uint64_t request);
 
     EntryDialog m_dialog;
-    FrameworkRequest<PasswordAnswer> m_request;
+    const std::thread::id m_frameworkThread;
+    std::mutex m_lock; // guards the fields below
+    std::condition_variable m_answered;
+    uint64_t m_request = 0; // the number of the request that waits, 0 for none
+    uint64_t m_lastRequest = 0;
+    uint64_t m_shownRequest = 0; // the request the dialog asks for; framework thread only
+    bool m_bAnswered = false;
+    std::optional<PasswordAnswer> m_answer;
 };
 
 // Stores password obfuscated as server's (host:display) password, as trevalo-servers does.

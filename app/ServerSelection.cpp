@@ -5,7 +5,6 @@
 #include "TrevaloWindow.h"
 #include "VncPrefs.h"
 #include "args.h"
-#include "deskfeed.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -83,6 +82,7 @@ void ServerSelection::loadServers()
         std::printf("server #%d=%s\n", i, CascadePrintable(astrServerNames[i].str()).c_str());
     }
     astrServerNames[ciServers] = kAddEntry;
+    m_bUnreadable = !VncPrefs::storeProblem().empty();
 }
 
 ServerSelection::~ServerSelection() = default;
@@ -98,7 +98,9 @@ void ServerSelection::Setup()
 
 CascadeString ServerSelection::listTitle() const
 {
-    return ciServers == 0 ? "No stored servers" : "Select a Server";
+    if (ciServers != 0)
+        return "Select a Server";
+    return m_bUnreadable ? "Settings cannot be read" : "No stored servers";
 }
 
 void ServerSelection::SetupCurrentOption()
@@ -136,6 +138,14 @@ bool ServerSelection::HandleSelectEvent()
     return true;
 }
 
+void ServerSelection::showServer(const CascadeString& name)
+{
+    for (int i = 0; i < ciServers; ++i) {
+        if (astrServerNames[i] == name)
+            SetCurrentChoiceIndex(uint32_t(i));
+    }
+}
+
 bool ServerSelection::OnNavKey(unsigned long nKey, CascadeWindow*& pProposedNewFocusWnd)
 {
     // The question stays with the server it names.
@@ -164,8 +174,10 @@ void ServerSelection::close()
 void ServerSelection::connectToShown()
 {
     close();
-    if (HandleSelectEvent() && connectToVncServerRaw() == 0)
-        pWindowVnc->setupVncWindow();
+    if (HandleSelectEvent())
+        pWindowVnc->connectToTarget();
+    else
+        pWindowVnc->pickerClosed();
 }
 
 void ServerSelection::openAddDialog()
@@ -252,6 +264,7 @@ bool ServerSelection::OnKeyDown(unsigned long nKey)
         return true;
     case kRemoteKeyboard:
         close();
+        pWindowVnc->pickerClosed();
         return true;
     case kRemoteExit:
         pWindowVnc->OnKeyDown(nKey);

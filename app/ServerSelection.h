@@ -1,7 +1,9 @@
 // The server picker: a spinner of the stored servers under the title "Select a Server", shown
 // when the command-line server cannot be reached. Select takes the shown server as the
-// connection target, connects and has the viewer window set up the desktop; the keyboard key
-// closes it without connecting. With no stored servers the title says so.
+// connection target and has the viewer window connect to it; the keyboard key closes it
+// without connecting. With no stored servers the title says so (or that the settings cannot be
+// read). Closed without a server, it tells the viewer window, which says that no server is
+// connected.
 //
 // The last choice, "Add a server…", opens an entry dialog for host:display: a name that the
 // store's rules accept (as trevalo-servers add checks them) is stored and connected to, and a
@@ -34,6 +36,8 @@ public:
     // the add entry is shown, there is no server, or its name is too long to keep or not a
     // usable host:display (said on stderr).
     bool HandleSelectEvent();
+    // Shows the stored server of that name, when there is one (the one that just failed).
+    void showServer(const CascadeString& name);
 
     // The title painted above the choices, and the add dialog, for tests.
     const CascadeString& Title() const { return acOptionName; }
@@ -66,6 +70,7 @@ private:
     CascadeString acOptionName;
     int iOptionsCount = 1;
     int ciServers = 0;
+    bool m_bUnreadable = false; // the store could not be read when the servers were loaded
     std::unique_ptr<CascadeString[]> astrServerNames;
     TrevaloWindow* pWindowVnc;
     EntryDialog m_addDialog;

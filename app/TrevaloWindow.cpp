@@ -30,6 +30,8 @@ timeval timeOfDay()
 
 TrevaloWindow::TrevaloWindow()
     : m_timeSource(timeOfDay)
+    , m_driver([this](const ConnectOutcome& outcome) { onConnectOutcome(outcome); },
+          [this] { onConnectionLost(); })
 {
     timeLastMouseMove = m_timeSource();
     buildKeymaps();
@@ -44,7 +46,7 @@ TrevaloWindow::TrevaloWindow()
 
 TrevaloWindow::~TrevaloWindow()
 {
-    stopCommThread();
+    m_driver.stop();
     releaseScaler();
 }
 
@@ -65,18 +67,18 @@ void TrevaloWindow::OnMaterialize()
     }
 
     // main has parsed the command line into the connection target.
-    if (connectToVncServerRaw() != 0) {
+    if (!pszServer) {
+        // Started without a server: straight to the picker, with nothing failed to tell.
         std::printf("Couldn't connect, asking for user input\n");
         promptForServer();
-    } else {
-        std::printf("Connected, showing the window\n");
-        setupVncWindow();
+        return;
     }
+    connectToTarget();
 }
 
 void TrevaloWindow::OnVanish()
 {
-    stopCommThread();
+    m_driver.stop();
     releaseScaler();
     CascadeApp::s_pTheApp->Terminate(0);
 }
@@ -85,37 +87,4 @@ void TrevaloWindow::OnPaint(CascadeBitmap& bitmap)
 {
     // A transparent hole: the desktop shows through it from the video plane below.
     bitmap.FillRect(GetRectAbsolute(), CascadeColor(0));
-}
-
-void TrevaloWindow::promptForServer()
-{
-    static_cast<TrevaloApp*>(CascadeApp::s_pTheApp)->pServerSelection->Materialize(kAppNormal);
-    CascadeWindow::RedrawScreen();
-}
-
-void TrevaloWindow::startCommThread()
-{
-    m_commArgs = { g_ciArgs, g_ppszArgs, m_pScalerVRAM, &m_bStopThread };
-    threadVncComm = std::thread(vncCommThreadWorker, &m_commArgs);
-}
-
-void TrevaloWindow::stopCommThread()
-{
-    if (!threadVncComm.joinable())
-        return;
-    deskfeed_stop(&m_bStopThread);
-    threadVncComm.join();
-}
-
-void* vncCommThreadWorker(void* pData)
-{
-    auto* args = static_cast<args_t*>(pData);
-    if (handleVncComm(args->pvram, args->pbStop) == kCommLost) {
-        // Windows belong to the framework thread: end the application from there.
-        CascadeApp::s_pTheApp->Post([] {
-            std::fputs("Connection to server lost\n", stderr);
-            CascadeApp::s_pTheApp->Terminate(1);
-        });
-    }
-    return nullptr;
 }

@@ -1,43 +1,40 @@
 // The main window: covers the screen, owns the video scaler that shows the remote desktop, the
-// keymaps, the on-screen keyboard and the communication thread, and turns remote keys into RFB
-// key and pointer events. One per process, built with the application object; every operation
-// runs on the framework thread.
+// keymaps, the on-screen keyboard, the notices and the engine's thread, and turns remote keys
+// into RFB key and pointer events. One per process, built with the application object; every
+// operation runs on the framework thread.
 //
-// Stopping: when the window vanishes (the run loop ends through Exit, a closed window, a quit
-// signal or a lost connection) it stops the engine, joins the communication thread and only
-// then releases the scaler memory, so nothing frees the memory while the thread can write it.
+// Connecting runs off the framework thread (ConnectionDriver) while a notice says so; Back
+// cancels it. A failure shows a notice, and dismissing it brings the picker back. A connection
+// lost after the desktop was shown is tried again with growing waits (1, 2, 4 ... 30 s), unless
+// the viewer's setting reconnect=false asks for the old end with status 1.
+//
+// Stopping: when the window vanishes (the run loop ends through Exit, a closed window or a quit
+// signal) it stops the engine, joins its thread and only then releases the scaler memory, so
+// nothing frees the memory while the thread can write it.
 #pragma once
 
 #include "Cascade.h"
+#include "ConnectionDriver.h"
 #include "Keymaps.h"
 #include "LocalPointer.h"
+#include "NoticeWindow.h"
+#include "PasswordDialog.h"
 #include "VncPrefs.h"
+#include "connect_outcome.h"
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <sys/time.h>
-#include <thread>
 
 class KeyboardWindow;
-
-// The start record of the communication thread.
-struct args_t {
-    int argc;
-    char** argv;
-    void* pvram; // the scaler memory the engine decodes into
-    std::atomic<bool>* pbStop; // the window's stop flag
-};
 
 // The command line, stored by main before the run loop starts.
 extern int g_ciArgs;
 extern char** g_ppszArgs;
-
-// The communication thread's body: runs the update loop over the args_t in pData. A lost
-// connection ends the application with status 1 through the run loop.
-void* vncCommThreadWorker(void* pData);
 
 // The on-screen keyboard's entry callback; pData is the TrevaloWindow.
 void keyHandler(const CascadeString& str, void* pData);
@@ -67,6 +64,25 @@ public:
 
     void setTimeSource(TimeSource timeSource) { m_timeSource = std::move(timeSource); }
 
+    // Connects to the current target (hostname, port, pszServer) off the framework thread,
+    // with the connecting notice up. The picker calls it after Select.
+    void connectToTarget();
+    // The picker went away without a server: with no desktop up, a notice says so.
+    void pickerClosed();
+
+    // The engine's password request of a run without a terminal: asks on the TV and waits.
+    // Back cancels the attempt and opens the picker; a quit signal or a cancel gives up. A
+    // password to remember is kept for the attempt and stored once the server has accepted
+    // it. The connecting thread only (TrevaloWindowPassword.cpp).
+    bool askPasswordOnTv(const char* server, char* buf, size_t size);
+
+    // True while a connection attempt runs.
+    bool IsConnecting() const { return m_driver.IsConnecting(); }
+
+    // The notices, for tests to read what the TV shows.
+    const NoticeWindow& notice() const { return m_notice; }
+    const NoticeWindow& cue() const { return m_cue; }
+
 private:
     virtual void handleRemoteButton(unsigned long button);
     virtual void sendKey(unsigned long key, unsigned long keyModifier);
@@ -84,7 +100,7 @@ private:
     // picture and shows it; false when a step fails.
     bool showSource(const CascadeDims& source);
     // The scaler cannot show source: undoes the set-up, says so (with the size when no scaler
-    // takes it), ends the application.
+    // takes it); a notice when the desktop is too large, else the application ends.
     void failVideo(const CascadeDims& source);
     // The engine's resize hook, on the communication thread: has takeNewSize run on the
     // framework thread while it waits.
@@ -98,14 +114,27 @@ private:
     bool takeNewSize(const CascadeDims& source);
     // Undoes the scaler set-up: closes the scaler and frees its memory.
     void releaseScaler();
-    void startCommThread();
-    // The orderly stop of a running thread: stop flag, connection shut down, thread joined.
-    // Does nothing once the thread is joined, or when none was started.
-    void stopCommThread();
+    // The connect flow (TrevaloWindowConnect.cpp).
+    void onConnectOutcome(const ConnectOutcome& outcome);
+    void onConnectionLost();
+    // A failure notice; dismissing it brings the picker back on the failed server.
+    void showFailure(const NoticeWindow::Content& content);
+    // The desktop is larger than the scaler takes: the connection goes, a notice says why.
+    void showTooLarge(const CascadeDims& source);
+    void cancelConnecting();
+    // Starts an attempt on the current target unless one runs.
+    void startAttempt();
+    // After a connection: stores the password the user asked to remember, if any.
+    void rememberAcceptedPassword();
+    void showReconnecting();
+    void scheduleReconnect();
+    void reconnectNow();
+    // Stops reconnecting (or a desktop that cannot be shown) and opens the picker.
+    void giveUpAndPick();
+    void showKeymapCue();
 
     ScalerColorFormat m_colorFormat = kColorFormatRGB565;
     unsigned char* m_pScalerVRAM = nullptr;
-    std::atomic<bool> m_bStopThread { false };
     bool bKeyboardVisible = false;
     bool bKeyboardInitialized = false;
     std::unique_ptr<KeyboardWindow> m_pKeyboard;
@@ -125,6 +154,19 @@ private:
     const Keymap* pmapRemoteActions = nullptr;
     KeymapDirectory mapKeymaps;
     KeymapDirectory::const_iterator iterKeymaps;
-    args_t m_commArgs {};
-    std::thread threadVncComm;
+    ConnectionDriver m_driver;
+    NoticeWindow m_notice;
+    NoticeWindow m_cue;
+    bool m_bDesktopShown = false; // the scaler shows a desktop
+    bool m_bReconnecting = false;
+    unsigned m_reconnectTries = 0;
+    // Changes whenever reconnecting is stopped or cut short, so a timed try of before does nothing.
+    uint64_t m_reconnectGeneration = 0;
+    // The password the user typed with Remember on, for the server named: written by the
+    // attempt's thread, read here only after its outcome came (the thread has been joined).
+    struct PasswordToRemember {
+        std::string server;
+        PasswordAnswer answer;
+    };
+    std::optional<PasswordToRemember> m_toRemember;
 };

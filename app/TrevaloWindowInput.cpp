@@ -85,6 +85,7 @@ bool TrevaloWindow::OnKeyDown(unsigned long u32Key)
         break;
     case kRemoteKeymap:
         nextKeymap();
+        showKeymapCue();
         break;
     case kRemoteKeyboard:
         if (bKeyboardVisible)

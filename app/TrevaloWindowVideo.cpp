@@ -96,7 +96,8 @@ void TrevaloWindow::setupVncWindow()
     deskfeed_set_resize_hook(takeNewSizeFromCommThread);
     deskfeed_set_cursor_hook(takeCursorShapeFromCommThread);
     std::printf("OnAppInit: about to start thread\n");
-    startCommThread();
+    m_bDesktopShown = true;
+    m_driver.startUpdates(m_pScalerVRAM);
     std::printf("Setting focus\n");
     SetFocus(true);
 }
@@ -125,6 +126,10 @@ void TrevaloWindow::failVideo(const CascadeDims& source)
     releaseScaler();
     std::fprintf(
         stderr, "Could not set up the video scaler%s\n", scalerSizeProblem(source).c_str());
+    if (source.w > VideoScaler::kMaxSourceSide || source.h > VideoScaler::kMaxSourceSide) {
+        showTooLarge(source);
+        return;
+    }
     CascadeApp::s_pTheApp->Terminate(1);
 }
 
@@ -133,7 +138,7 @@ bool TrevaloWindow::takeNewSizeFromCommThread(unsigned width, unsigned height)
     TrevaloWindow* window = s_pVideoWindow;
     bool taken = false;
     return runOnFrameworkThread([&] { taken = window->takeNewSize(CascadeDims(width, height)); },
-               window->m_bStopThread)
+               window->m_driver.stopFlag())
         && taken;
 }
 
@@ -144,9 +149,13 @@ bool TrevaloWindow::takeNewSize(const CascadeDims& source)
     m_scaler.FreeScalerVRAM(m_pScalerVRAM);
     m_pScalerVRAM = nullptr;
     if (!showSource(source)) {
-        // Nothing is left to draw into: the thread ends as at an orderly stop.
-        m_bStopThread = true;
-        failVideo(source);
+        // Nothing is left to draw into: the thread ends as at an orderly stop. It waits for
+        // this call, so it is joined afterwards, before the failure is shown.
+        m_driver.requestStop();
+        CascadeApp::s_pTheApp->Post([this, source] {
+            m_driver.stop();
+            failVideo(source);
+        });
         return false;
     }
     deskfeed_set_framebuffer(m_pScalerVRAM, global_framebuffer.v_xsize, source.w, source.h);
@@ -160,7 +169,11 @@ void TrevaloWindow::takeCursorShapeFromCommThread(const CursorShape& shape)
 {
     TrevaloWindow* window = s_pVideoWindow;
     auto copy = std::make_shared<CursorShape>(shape);
-    CascadeApp::s_pTheApp->Post([window, copy] { window->m_localPointer.SetShape(*copy); });
+    CascadeApp::s_pTheApp->Post([window, copy] {
+        // A shape still on its way when the desktop was given up is dropped.
+        if (window->m_bDesktopShown)
+            window->m_localPointer.SetShape(*copy);
+    });
 }
 
 void TrevaloWindow::placeLocalPointer(const CascadeDims& source)
@@ -176,4 +189,7 @@ void TrevaloWindow::releaseScaler()
     if (m_pScalerVRAM)
         m_scaler.FreeScalerVRAM(m_pScalerVRAM);
     m_pScalerVRAM = nullptr;
+    m_bDesktopShown = false;
+    // The server's pointer goes with its picture, so that none floats over the picker.
+    m_localPointer.SetShape(CursorShape {});
 }

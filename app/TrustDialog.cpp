@@ -1,6 +1,7 @@
 #include "TrustDialog.h"
 
 #include "DialogStyle.h"
+#include "TextWrap.h"
 #include "TrevaloApp.h"
 
 #include <algorithm>
@@ -68,7 +69,7 @@ void TrustDialog::open(uint64_t request, const std::vector<std::string>& lines)
     m_shownLines.clear();
     const CascadeFont textFont = dialogFont(kTextPoints);
     for (const std::string& line : m_lines) {
-        for (std::string& part : wrapToWidth(textFont, line, width - 2 * uint32_t(kTextInset)))
+        for (std::string& part : wrapToWidth(line, textFont, width - 2 * uint32_t(kTextInset)))
             m_shownLines.push_back(std::move(part));
     }
     const uint32_t height = uint32_t(kTitleTop + kTitleHeight)

@@ -55,6 +55,16 @@ CascadeString VncPrefs::getViewerSetting(const char* pszKey) const
     return value;
 }
 
+bool VncPrefs::reconnectEnabled() const
+{
+    return getViewerSetting("reconnect").str() != "false";
+}
+
+std::string VncPrefs::storeProblem()
+{
+    return CascadeSettings(sectionName()).Read().Problem();
+}
+
 CascadeString VncPrefs::getServer(int iiServer) const
 {
     if (iiServer < 0 || iiServer >= ciServers)

@@ -11,6 +11,7 @@
 #include "fingerprintlookup.h"
 #include "passwordlookup.h"
 
+#include <string>
 #include <vector>
 
 class VncPrefs : public CascadeSettings {
@@ -38,6 +39,9 @@ public:
 
     // The name of the viewer's section: the build setting TREVALO_APP_ID.
     static const char* sectionName();
+    // Why the store cannot be read now (file, line and the parser's words); empty when it can
+    // be (a missing file can). Reports nothing.
+    static std::string storeProblem();
 
     int getServerCount() const { return ciServers; }
     // The server as the user sees it (host:display); empty when iiServer is out of range.
@@ -47,6 +51,9 @@ public:
     bool getPassword(CascadeString strServer, CascadeString& strPassword) const;
     // The value of one of the viewer's own settings (e.g. "protocol"); empty when it is not set.
     CascadeString getViewerSetting(const char* pszKey) const;
+    // The setting reconnect: false keeps the old end of a lost connection (status 1), for
+    // scripts; anything else, or none, reconnects.
+    bool reconnectEnabled() const;
 
 private:
     friend int ::getPassword(const char* pszServer, char* pszPassword);

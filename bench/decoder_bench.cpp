@@ -1,7 +1,11 @@
-// Decoding throughput of each encoding at 1280 x 720, beside its bound: the same sequence of
-// socket reads, of the same sizes and on the same kind of connection, without decoding (and
-// for Raw, with the rows copied by memcpy). The read sizes are recorded from the decoder
-// itself: the benchmark is linked with ReadExact wrapped (-Wl,--wrap), see CMakeLists.txt.
+// Decoding throughput of each encoding at 1280 x 720, beside two bounds. The reading bound
+// makes the same sequence of ReadExact calls, of the same sizes and on the same kind of
+// connection, served by the transport's read-ahead as the decoder's are, without decoding (and
+// for Raw, with the rows copied by memcpy). The drawing bound makes the decoder's calls of the
+// drawing primitives, with the same boxes, and reads nothing. A decoder costs at least the sum:
+// what it adds to that is its own.
+// The calls are recorded from the decoder itself: the benchmark is linked with ReadExact and
+// the primitives wrapped (-Wl,--wrap), see CMakeLists.txt.
 #include "desktop_frames.h"
 #include "desktop_picture.h"
 #include "loopback_feed.h"
@@ -20,18 +24,50 @@ using rfbtest::TestFramebuffer;
 
 namespace {
 
+// One call of a drawing primitive, as the decoder made it.
+struct DrawCall {
+    enum class Primitive { Fill, Put, Copy } primitive;
+    int a, b, c, d, e, f; // the int arguments in order
+    const char* source; // Put's pixels
+};
+
 std::vector<int>* recordedReads = nullptr;
+std::vector<DrawCall>* recordedDraws = nullptr;
 
 } // namespace
 
 extern "C" bool __real__Z9ReadExactiPci(int sock, char* buf, int n);
+extern "C" void __real__Z10gl_fillboxiiiii(int x, int y, int w, int h, int col);
+extern "C" void __real__Z16CopyDataToScreenPKciiii(const char* buf, int x, int y, int w, int h);
+extern "C" void __real__Z10gl_copyboxiiiiii(int xsrc, int ysrc, int w, int h, int x, int y);
 
-// Every ReadExact of the program comes here first.
+// Every ReadExact and every drawing call of the program comes here first.
 extern "C" bool __wrap__Z9ReadExactiPci(int sock, char* buf, int n)
 {
     if (recordedReads)
         recordedReads->push_back(n);
     return __real__Z9ReadExactiPci(sock, buf, n);
+}
+
+extern "C" void __wrap__Z10gl_fillboxiiiii(int x, int y, int w, int h, int col)
+{
+    if (recordedDraws)
+        recordedDraws->push_back({ DrawCall::Primitive::Fill, x, y, w, h, col, 0, nullptr });
+    __real__Z10gl_fillboxiiiii(x, y, w, h, col);
+}
+
+extern "C" void __wrap__Z16CopyDataToScreenPKciiii(const char* buf, int x, int y, int w, int h)
+{
+    if (recordedDraws)
+        recordedDraws->push_back({ DrawCall::Primitive::Put, x, y, w, h, 0, 0, buf });
+    __real__Z16CopyDataToScreenPKciiii(buf, x, y, w, h);
+}
+
+extern "C" void __wrap__Z10gl_copyboxiiiiii(int xsrc, int ysrc, int w, int h, int x, int y)
+{
+    if (recordedDraws)
+        recordedDraws->push_back({ DrawCall::Primitive::Copy, xsrc, ysrc, w, h, x, y, nullptr });
+    __real__Z10gl_copyboxiiiiii(xsrc, ysrc, w, h, x, y);
 }
 
 namespace {
@@ -72,22 +108,29 @@ void BM_Decode(benchmark::State& state, Encoding encoding)
     reportThroughput(state, encoding);
 }
 
-// The reads one frame costs the decoder, in order.
-std::vector<int> readsOfOneFrame(Encoding encoding)
+// The reads and drawing calls one frame costs the decoder, in order.
+struct FrameCalls {
+    std::vector<int> reads;
+    std::vector<DrawCall> draws;
+};
+
+FrameCalls callsOfOneFrame(Encoding encoding)
 {
     TestFramebuffer fb(width, height, pitch);
     LoopbackFeed feed(frame(encoding).bytes);
-    std::vector<int> reads;
-    recordedReads = &reads;
+    FrameCalls calls;
+    recordedReads = &calls.reads;
+    recordedDraws = &calls.draws;
     ResetZRLEStream();
     HandleRFBServerMessage();
     recordedReads = nullptr;
-    return reads;
+    recordedDraws = nullptr;
+    return calls;
 }
 
 void BM_Bound(benchmark::State& state, Encoding encoding)
 {
-    const std::vector<int> reads = readsOfOneFrame(encoding);
+    const std::vector<int> reads = callsOfOneFrame(encoding).reads;
     TestFramebuffer fb(width, height, pitch);
     LoopbackFeed feed(frame(encoding).bytes);
     if (!feed.connected())
@@ -107,11 +150,37 @@ void BM_Bound(benchmark::State& state, Encoding encoding)
     reportThroughput(state, encoding);
 }
 
+void draw(const DrawCall& call)
+{
+    switch (call.primitive) {
+    case DrawCall::Primitive::Fill:
+        return gl_fillbox(call.a, call.b, call.c, call.d, call.e);
+    case DrawCall::Primitive::Put:
+        return CopyDataToScreen(call.source, call.a, call.b, call.c, call.d);
+    case DrawCall::Primitive::Copy:
+        return gl_copybox(call.a, call.b, call.c, call.d, call.e, call.f);
+    }
+}
+
+void BM_Draw(benchmark::State& state, Encoding encoding)
+{
+    const std::vector<DrawCall> draws = callsOfOneFrame(encoding).draws;
+    TestFramebuffer fb(width, height, pitch);
+    fb.load(desktopPicture(width, height));
+    for (auto _ : state) {
+        for (const DrawCall& call : draws)
+            draw(call);
+        benchmark::ClobberMemory();
+    }
+    reportThroughput(state, encoding);
+}
+
 } // namespace
 
 #define DECODER_BENCHMARKS(encoding)                                                               \
     BENCHMARK_CAPTURE(BM_Decode, encoding, Encoding::encoding)->UseRealTime();                     \
-    BENCHMARK_CAPTURE(BM_Bound, encoding, Encoding::encoding)->UseRealTime()
+    BENCHMARK_CAPTURE(BM_Bound, encoding, Encoding::encoding)->UseRealTime();                      \
+    BENCHMARK_CAPTURE(BM_Draw, encoding, Encoding::encoding)->UseRealTime()
 
 DECODER_BENCHMARKS(Raw);
 DECODER_BENCHMARKS(CopyRect);

@@ -1,6 +1,7 @@
 #include "certificate_trust.h"
 
 #include "args.h"
+#include "connect_outcome.h"
 #include "passwordprompt.h"
 
 #include <atomic>
@@ -43,6 +44,9 @@ bool trustUncheckedCertificate(
             "connection (trevalo-servers forget-certificate %s, once the change is known to be "
             "right)\n",
             programName, server, stored, fingerprint.c_str(), server);
+        noteConnectFailure(ConnectFailure::Untrusted,
+            std::string("Its certificate has changed: trusted ") + stored + ", now " + fingerprint
+                + ".");
         return false;
     }
     switch (question.load()(server, fingerprint.c_str(), problem.c_str())) {
@@ -58,5 +62,7 @@ bool trustUncheckedCertificate(
     }
     fprintf(stderr, "%s: %s's certificate is not trusted (%s), fingerprint %s\n", programName,
         server, problem.c_str(), fingerprint.c_str());
+    noteConnectFailure(ConnectFailure::Untrusted,
+        "Its certificate is not trusted: " + problem + " Fingerprint " + fingerprint + ".");
     return false;
 }

@@ -1,7 +1,9 @@
 #include "deskfeed.h"
 
 #include "args.h"
+#include "connect_outcome.h"
 #include "fbgl.h"
+#include "progress_lines.h"
 #include "rfbproto.h"
 #include "sockets.h"
 #include "zrle.h"
@@ -26,11 +28,18 @@ std::atomic<deskfeed_update_hook_t> updateHook { nullptr };
 // How long each pass waits for the server before handling its next message.
 constexpr timespec readinessWait { 0, 50 * 1000 };
 
-// Progress lines without a line end must show before anything the next step prints.
+// The set-up's progress lines show at once, so that they keep their order with the diagnostics
+// on standard error, also those without a line end.
 void progress(const char* text)
 {
     fputs(text, stdout);
     fflush(stdout);
+}
+
+// An attempt given up on purpose (cancelled, or a quit signal) ends quietly.
+bool attemptGivenUp()
+{
+    return quit_requested.load() || ConnectionAborted();
 }
 
 bool stopRequested(const std::atomic<bool>* pbStop)
@@ -38,10 +47,34 @@ bool stopRequested(const std::atomic<bool>* pbStop)
     return pbStop->load() || quit_requested.load();
 }
 
+// Bytes already read ahead need no wait.
 void waitUntilReadable(int sock)
 {
+    if (BufferedBytes(sock) > 0) {
+        return;
+    }
     pollfd readable { sock, POLLIN, 0 };
     ppoll(&readable, 1, &readinessWait, nullptr);
+}
+
+// True while the request for the next update has gone out already, during the update before it,
+// so that the server prepares it while that one is decoded. At most one request is ahead.
+// Communication thread only.
+bool requestedAhead = false;
+
+void requestNextUpdateAhead()
+{
+    SendIncrementalFramebufferUpdateRequest();
+    requestedAhead = true;
+}
+
+// The request each pass makes, unless it went out ahead.
+void requestNextUpdate()
+{
+    if (!requestedAhead) {
+        SendIncrementalFramebufferUpdateRequest();
+    }
+    requestedAhead = false;
 }
 
 // Handles one server message; the hook hears of every FramebufferUpdate that was drawn.
@@ -55,6 +88,31 @@ bool handleServerMessage()
         hook();
     }
     return true;
+}
+
+// One incremental request and one server message per pass, until a stop or a failure.
+int updateLoop(std::atomic<bool>* pbStop)
+{
+    requestedAhead = false;
+    for (;;) {
+        putProgressLine("In VNC handler loop\n");
+        requestNextUpdate();
+        waitUntilReadable(rfbsock);
+        putProgressLine("Calling HandleRFBServerMessage...  ");
+        if (!handleServerMessage()) {
+            // A message cut short by a requested stop is the stop itself, not a failure.
+            if (stopRequested(pbStop)) {
+                return kCommStopped;
+            }
+            // The connection is gone or the stream is out of step with message boundaries.
+            cleanup_and_exit("rfb msg", 1);
+            return kCommLost;
+        }
+        putProgressLine("HandleRFBServerMessage returned.\n");
+        if (stopRequested(pbStop)) {
+            return kCommStopped;
+        }
+    }
 }
 
 } // namespace
@@ -74,20 +132,50 @@ int connectToVncServerRaw()
     printf("Connecting to server %s...  ", hostname);
     fflush(stdout);
     if (!ConnectToRFBServer(hostname, port)) {
-        progress("Couldn't connect\n");
+        progress(attemptGivenUp() ? "\n" : "Couldn't connect\n");
         return 1;
     }
     printf("Connected to server %s.\n", hostname);
     progress("Initializing connection...  ");
     if (!InitialiseRFBConnection(pszServer, rfbsock)) {
-        progress("Couldn't initialize\n");
+        progress(attemptGivenUp() ? "\n" : "Couldn't initialize\n");
         // Nothing uses the socket of a failed attempt again.
-        close(rfbsock);
-        rfbsock = -1;
+        deskfeed_close();
         return 2;
     }
     progress("Initialized connection.\n");
     return 0;
+}
+
+void deskfeed_arm()
+{
+    AllowConnection();
+}
+
+ConnectOutcome deskfeed_connect()
+{
+    beginConnectOutcome();
+    const int result = connectToVncServerRaw();
+    if (attemptGivenUp()) {
+        deskfeed_close();
+        return { ConnectFailure::Cancelled, {} };
+    }
+    ConnectOutcome outcome = currentConnectOutcome();
+    if (result != 0 && outcome.failure == ConnectFailure::None)
+        outcome = { ConnectFailure::NotVnc, "The set-up failed." };
+    return outcome;
+}
+
+void deskfeed_cancel(std::atomic<bool>* pbStop)
+{
+    pbStop->store(true);
+    AbortConnection();
+}
+
+void deskfeed_close()
+{
+    CloseConnection(rfbsock);
+    rfbsock = -1;
 }
 
 int handleVncComm(void* pVideoRam, std::atomic<bool>* pbStop)
@@ -105,25 +193,15 @@ int handleVncComm(void* pVideoRam, std::atomic<bool>* pbStop)
         && !stopRequested(pbStop)) {
         cleanup_and_exit("update request", 1);
     }
-    for (;;) {
-        progress("In VNC handler loop\n");
-        SendIncrementalFramebufferUpdateRequest();
-        waitUntilReadable(rfbsock);
-        progress("Calling HandleRFBServerMessage...  ");
-        if (!handleServerMessage()) {
-            // A message cut short by a requested stop is the stop itself, not a failure.
-            if (stopRequested(pbStop)) {
-                return kCommStopped;
-            }
-            // The connection is gone or the stream is out of step with message boundaries.
-            cleanup_and_exit("rfb msg", 1);
-            return kCommLost;
-        }
-        progress("HandleRFBServerMessage returned.\n");
-        if (stopRequested(pbStop)) {
-            return kCommStopped;
-        }
-    }
+    // The request for the next update goes out as soon as an update's header has been read, and
+    // what the loop said so far shows whenever it waits for the server.
+    updateHeaderHook.store(requestNextUpdateAhead);
+    readWaitHook.store(showProgressLines);
+    const int result = updateLoop(pbStop);
+    readWaitHook.store(nullptr);
+    updateHeaderHook.store(nullptr);
+    endProgressLines();
+    return result;
 }
 
 void deskfeed_stop(std::atomic<bool>* pbStop)
@@ -196,5 +274,5 @@ void signal_quit(int sig)
 {
     quit_signal.store(sig);
     quit_requested.store(true);
-    ShutdownConnection(rfbsock);
+    ShutdownCurrentConnection();
 }

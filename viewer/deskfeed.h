@@ -2,6 +2,8 @@
 // and the remote framebuffer's size.
 #pragma once
 
+#include "connect_outcome.h"
+
 #include <atomic>
 
 // Set by the quit-signal handler (SIGINT, SIGTERM, SIGQUIT), with the signal's number.
@@ -19,6 +21,17 @@ int connectToVncServer(int argc, char** argv);
 // Connects to hostname:port and runs the RFB set-up. 0 ready, 1 connecting failed (at once,
 // saying nothing, when hostname is empty), 2 initialisation failed.
 int connectToVncServerRaw();
+
+// Connecting off the framework thread. The owner arms each attempt on its own thread, then
+// runs deskfeed_connect on the connecting thread, which writes the connection state (rfbsock,
+// si, desktopName) and gives back how it ended. deskfeed_cancel, from any thread, stops the
+// attempt (even inside connect or the password prompt) or the update loop after it: no failure
+// diagnostics, and the attempt ends as Cancelled. deskfeed_close lets the socket go once the
+// thread that used it has ended.
+void deskfeed_arm();
+ConnectOutcome deskfeed_connect();
+void deskfeed_cancel(std::atomic<bool>* pbStop);
+void deskfeed_close();
 
 // The communication thread's body: decodes server updates into pVideoRam until *pbStop is set
 // (checked after every message), a quit is requested, or the connection is lost.

@@ -13,7 +13,7 @@ struct Box {
 };
 
 // Shrinks b to its part inside a width x height buffer; false when nothing is left.
-bool clipToBuffer(Box& b, int width, int height)
+inline bool clipToBuffer(Box& b, int width, int height)
 {
     const int64_t left = std::max<int64_t>(b.x, 0);
     const int64_t top = std::max<int64_t>(b.y, 0);
@@ -31,29 +31,47 @@ int clipWidth(const deskfeed_framebuffer_t& fb)
     return std::min(fb.v_width, fb.v_xsize);
 }
 
+// Out of line, so that the drawing paths stay short: RRE and Hextile draw tens of thousands of
+// tiny boxes per update.
+[[gnu::cold, gnu::noinline]] void reportMissingBuffer(const char* error)
+{
+    fputs(error, stdout);
+}
+
 // Reads the descriptor once into fb and clips box to it. False when there is nothing to draw,
 // after reporting a missing video buffer with error.
-bool prepare(const char* error, deskfeed_framebuffer_t& fb, Box& box)
+inline bool prepare(const char* error, deskfeed_framebuffer_t& fb, Box& box)
 {
     fb = global_framebuffer;
-    if (!fb.v_buf) {
-        fputs(error, stdout);
+    if (!fb.v_buf) [[unlikely]] {
+        reportMissingBuffer(error);
         return false;
     }
     return clipToBuffer(box, clipWidth(fb), fb.v_height);
 }
 
-// Wide stores: 16 pixels at a time, then 4, then single ones. A plain loop of 16-bit stores
-// runs at a fraction of memset's speed.
+// Eight pixels in one register, so that a row takes one 16-byte store per eight pixels.
+using EightPixels = Pixel __attribute__((vector_size(16)));
+
+// Wide stores: 16 pixels at a time, then 8, then 4, then single ones. A plain loop of 16-bit
+// stores runs at a fraction of memset's speed.
 void fillRow(Pixel* dst, int64_t n, Pixel pixel)
 {
     const uint64_t four = pixel * uint64_t { 0x0001000100010001 };
-    const uint64_t sixteen[4] = { four, four, four, four };
+    const EightPixels eight = EightPixels {} + pixel; // pixel in every lane
     int64_t i = 0;
-    for (; i + 16 <= n; i += 16)
-        memcpy(dst + i, sixteen, sizeof sixteen);
-    for (; i + 4 <= n; i += 4)
+    for (; i + 16 <= n; i += 16) {
+        memcpy(dst + i, &eight, sizeof eight);
+        memcpy(dst + i + 8, &eight, sizeof eight);
+    }
+    if (i + 8 <= n) {
+        memcpy(dst + i, &eight, sizeof eight);
+        i += 8;
+    }
+    if (i + 4 <= n) {
         memcpy(dst + i, &four, sizeof four);
+        i += 4;
+    }
     for (; i < n; ++i)
         dst[i] = pixel;
 }
@@ -95,6 +113,12 @@ void gl_fillbox(int x, int y, int w, int h, int col)
         return;
     const auto pixel = static_cast<Pixel>(col);
     Pixel* dst = pixelAt(fb, box.x, box.y);
+    // Most boxes of RRE and Hextile are parts of glyphs: columns one pixel wide.
+    if (box.w == 1) {
+        for (int64_t row = 0; row < box.h; ++row, dst += fb.v_xsize)
+            *dst = pixel;
+        return;
+    }
     for (int64_t row = 0; row < box.h; ++row) {
         fillRow(dst, box.w, pixel);
         dst += fb.v_xsize;

@@ -1,11 +1,13 @@
 #include "plain_login.h"
 
 #include "args.h"
+#include "connect_outcome.h"
 #include "passwordprompt.h"
 
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -41,5 +43,8 @@ bool obtainPlainLogin(const char* pszServer, PlainLogin& login)
     if (question.load()(server, login) && login.user[0])
         return true;
     fprintf(stderr, "%s: Reading the user name and password failed\n", programName);
+    noteConnectFailure(ConnectFailure::NoPassword,
+        "It asks for a user name and password inside TLS. Store them with: trevalo-servers add "
+            + std::string(server) + " --user NAME");
     return false;
 }

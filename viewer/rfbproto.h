@@ -3,8 +3,10 @@
 // there and converted with Swap16IfLE / Swap32IfLE on the way in and out.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 // ---- Wire records ---------------------------------------------------------------------------
 
@@ -243,8 +245,12 @@ bool NegotiateSecurityTypes(int sock, const char* pszServer);
 bool AuthenticateVeNCrypt(int sock, const char* pszServer);
 // Drops the TLS layer of the previous connection, if any: transfers go to the socket again.
 void EndSecuredSession();
-// After a failed SecurityResult: in 3.8 the server's reason follows, and is reported.
-void ReportSecurityFailureReason(int sock);
+// After a failed SecurityResult: in 3.8 the server's reason follows, and is reported; it is
+// returned too (empty when none came).
+std::string ReportSecurityFailureReason(int sock);
+// The server's reason after a failure in place of the security types: reported, and noted as
+// the attempt's refusal.
+void ReportConnectionFailed(int sock);
 // Reads a u32 length and that many bytes of text (at most 1 MiB, else reported as too long,
 // naming what) into a new zero-terminated buffer; null when that failed.
 std::unique_ptr<char[]> ReadServerString(int sock, const char* what);
@@ -266,3 +272,8 @@ bool HandleRFBServerMessage();
 // The type byte of the message HandleRFBServerMessage read last, so that the update loop can
 // tell a drawn update from other messages without reading the stream twice.
 extern uint8_t lastServerMessageType;
+// Called by HandleRFBServerMessage as soon as a FramebufferUpdate's header has been read, before
+// its rectangles are decoded, so that the update loop can ask for the next update while this one
+// is decoded. Null for none; the update loop sets it on the communication thread while it runs.
+using rfbUpdateHeaderHook = void (*)();
+extern std::atomic<rfbUpdateHeaderHook> updateHeaderHook;

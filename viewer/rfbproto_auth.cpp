@@ -1,4 +1,6 @@
 #include "args.h"
+#include "connect_outcome.h"
+#include "password_request.h"
 #include "passwordlookup.h"
 #include "passwordprompt.h"
 #include "rfbproto.h"
@@ -9,6 +11,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <utility>
 
 namespace {
 
@@ -29,25 +33,43 @@ struct Password {
     }
 };
 
-bool reportReadingFailed()
+// reason: what the notice says, empty when simply none was had.
+bool reportReadingFailed(std::string reason = {})
 {
+    // Given up on purpose: no failure to tell.
+    if (PasswordRequestGivenUp())
+        return false;
     fprintf(stderr, "%s: Reading password failed\n", programName);
+    noteConnectFailure(ConnectFailure::NoPassword, std::move(reason));
     return false;
 }
 
 // Names the file and why it gave no password: the system's reason, or too few bytes.
 bool reportFileUnreadable(const char* file, int error)
 {
+    const std::string why = error != 0
+        ? std::string(strerror(error))
+        : "it holds fewer than " + std::to_string(vncPasswdLength) + " bytes";
     if (error != 0)
         fprintf(
             stderr, "%s: Reading password failed: %s: %s\n", programName, file, strerror(error));
     else
         fprintf(stderr, "%s: Reading password failed: %s holds fewer than %d bytes\n", programName,
             file, vncPasswdLength);
+    noteConnectFailure(ConnectFailure::NoPassword,
+        std::string("The password file ") + file + " cannot be read: " + why + ".");
     return false;
 }
 
-// The password from the file named by -passwd, else the store, else the terminal prompt.
+// Asks on the terminal, else through the request of a run without one.
+bool askPassword(const char* pszServer, char* buf, size_t size)
+{
+    if (HaveTerminal())
+        return readPasswordFromTerminal("Password: ", buf, size, PasswordRequestGivenUp);
+    return RequestPassword(pszServer ? pszServer : hostname, buf, size);
+}
+
+// The password from the file named by -passwd, else the store, else asked for.
 bool obtainPassword(const char* pszServer, Password& password)
 {
     if (passwdFile) {
@@ -59,13 +81,14 @@ bool obtainPassword(const char* pszServer, Password& password)
         return true;
     fflush(stdout); // the lookup's not-found line comes before the prompt
     char* typed = password.typedOrStored;
-    if (!readPasswordFromTerminal("Password: ", typed, sizeof password.typedOrStored) || !*typed)
+    if (!askPassword(pszServer, typed, sizeof password.typedOrStored) || !*typed)
         return reportReadingFailed();
     if (strlen(typed) > vncPasswdLength)
         explicit_bzero(typed + vncPasswdLength, strlen(typed + vncPasswdLength));
     return true;
 }
 
+// Says on standard error what the server answered to the password; true when it took it.
 bool reportResult(uint32_t result)
 {
     switch (result) {
@@ -85,6 +108,29 @@ bool reportResult(uint32_t result)
     }
 }
 
+// The refused password's outcome; the server's own words (3.8), when it gave them, stand as
+// the reason.
+void noteRefusedPassword(uint32_t result, const std::string& serverWords)
+{
+    const auto note = [&serverWords](ConnectFailure failure, std::string ownWords) {
+        noteConnectFailure(
+            failure, serverWords.empty() ? std::move(ownWords) : "The server says: " + serverWords);
+    };
+    switch (result) {
+    case rfbVncAuthFailed:
+        note(ConnectFailure::WrongPassword, "The server did not accept it.");
+        break;
+    case rfbVncAuthTooMany:
+        note(ConnectFailure::WrongPassword,
+            "Too many tries: the server refuses logins for a while.");
+        break;
+    default:
+        note(ConnectFailure::Refused,
+            "It gave an unknown answer to the password (" + std::to_string(result) + ").");
+        break;
+    }
+}
+
 } // namespace
 
 bool AuthenticateVNC(int sock, const char* pszServer, bool oldScheme)
@@ -95,6 +141,8 @@ bool AuthenticateVNC(int sock, const char* pszServer, bool oldScheme)
             "You should kill your old desktop(s) and restart.\n"
             "If you really need to connect to this desktop use quenby3.2\n\n",
             programName);
+        noteConnectFailure(
+            ConnectFailure::UnsupportedSecurity, "It wants the old VNC Authentication of RFB 3.2.");
         return false;
     }
     unsigned char challenge[rfbChallengeLength];
@@ -111,8 +159,9 @@ bool AuthenticateVNC(int sock, const char* pszServer, bool oldScheme)
     uint32_t result;
     if (!ReadExact(sock, reinterpret_cast<char*>(&result), sizeof result))
         return false;
-    if (reportResult(Swap32IfLE(result)))
+    result = Swap32IfLE(result);
+    if (reportResult(result))
         return true;
-    ReportSecurityFailureReason(sock);
+    noteRefusedPassword(result, ReportSecurityFailureReason(sock));
     return false;
 }

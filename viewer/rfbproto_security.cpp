@@ -1,12 +1,14 @@
 // The security handshake of RFB 3.7 and 3.8: the server lists the types it offers, we pick the
 // strongest we speak, and (3.8 always, 3.7 after authentication) it answers with a result.
 #include "args.h"
+#include "connect_outcome.h"
 #include "rfbproto.h"
 #include "security_types.h"
 #include "sockets.h"
 
 #include <cstdio>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace {
@@ -45,7 +47,9 @@ bool readResultAfterNone(int sock)
     if (Swap32IfLE(result) == rfbVncAuthOK)
         return true;
     fprintf(stderr, "%s: VNC server refused the session\n", programName);
-    ReportSecurityFailureReason(sock);
+    const std::string said = ReportSecurityFailureReason(sock);
+    noteConnectFailure(ConnectFailure::Refused,
+        said.empty() ? "It refused the session." : "The server says: " + said);
     return false;
 }
 
@@ -57,9 +61,7 @@ bool NegotiateSecurityTypes(int sock, const char* pszServer)
     if (!ReadExact(sock, reinterpret_cast<char*>(&count), 1))
         return false;
     if (count == 0) {
-        auto reason = ReadServerString(sock, "failure reason");
-        if (reason)
-            fprintf(stderr, "%s: VNC connection failed: %s\n", programName, reason.get());
+        ReportConnectionFailed(sock);
         return false;
     }
     std::vector<uint8_t> offered(count);
@@ -69,11 +71,16 @@ bool NegotiateSecurityTypes(int sock, const char* pszServer)
     if (chosen == 0 && securityChoice == SecurityChoice::Tls) {
         fprintf(stderr, "%s: %s offers no encrypted session (security=tls): %s\n", programName,
             nameForMessages(pszServer), describeSecurityTypes(offered).c_str());
+        noteConnectFailure(ConnectFailure::UnsupportedSecurity,
+            "It offers no encrypted session (security=tls): " + describeSecurityTypes(offered)
+                + ".");
         return false;
     }
     if (chosen == 0) {
-        fprintf(stderr, "%s: %s offers only security types Trevalo does not speak: %s\n",
-            programName, nameForMessages(pszServer), describeSecurityTypes(offered).c_str());
+        const std::string offers = "offers only security types Trevalo does not speak: "
+            + describeSecurityTypes(offered);
+        fprintf(stderr, "%s: %s %s\n", programName, nameForMessages(pszServer), offers.c_str());
+        noteConnectFailure(ConnectFailure::UnsupportedSecurity, "It " + offers + ".");
         return false;
     }
     if (!WriteExact(sock, reinterpret_cast<const char*>(&chosen), 1))
@@ -87,11 +94,13 @@ bool NegotiateSecurityTypes(int sock, const char* pszServer)
     return AuthenticateVNC(sock, pszServer, false);
 }
 
-void ReportSecurityFailureReason(int sock)
+std::string ReportSecurityFailureReason(int sock)
 {
     if (rfbMinorVersion < 8)
-        return;
+        return {};
     auto reason = ReadServerString(sock, "failure reason");
-    if (reason)
-        fprintf(stderr, "%s: The server says: %s\n", programName, reason.get());
+    if (!reason)
+        return {};
+    fprintf(stderr, "%s: The server says: %s\n", programName, reason.get());
+    return reason.get();
 }

@@ -18,6 +18,7 @@
 
 alignas(Pixel) char buffer[rfbBufferSize];
 uint8_t lastServerMessageType = 0;
+std::atomic<rfbUpdateHeaderHook> updateHeaderHook { nullptr };
 
 namespace {
 
@@ -167,6 +168,8 @@ bool handleFramebufferUpdate()
     rfbFramebufferUpdateMsg msg;
     if (!readRestOf(msg))
         return false;
+    if (const rfbUpdateHeaderHook hook = updateHeaderHook.load())
+        hook();
     const int nRects = Swap16IfLE(msg.nRects);
     for (int i = 0; i < nRects; ++i) {
         rfbFramebufferUpdateRectHeader header;

@@ -1,11 +1,14 @@
 #include "args.h"
+#include "connect_outcome.h"
+#include "keepalive.h"
 #include "rfbproto.h"
+#include "security_types.h"
 #include "sockets.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <string>
-#include <unistd.h>
 
 int rfbsock = -1;
 rfbServerInitMsg si;
@@ -51,6 +54,18 @@ std::unique_ptr<char[]> readServerText(int sock, uint32_t length, const char* wh
     return text;
 }
 
+// A server that closed or went quiet before its version: a VNC server that turned us away
+// without a word, or something else.
+void noteSilentPeer(int error)
+{
+    if (ConnectionAborted())
+        return;
+    noteConnectFailure(ConnectFailure::NotVnc,
+        error == EAGAIN || error == EWOULDBLOCK
+            ? "It did not answer within " + std::to_string(setupTimeoutMs / 1000) + " s."
+            : "It closed the connection without a word.");
+}
+
 bool readU32(int sock, uint32_t* value)
 {
     if (!ReadExact(sock, reinterpret_cast<char*>(value), sizeof *value)) {
@@ -78,15 +93,19 @@ bool exchangeVersions(int sock, bool speak38, ServerVersion* server)
         errorMessageFromReadExact = false;
     }
     rfbProtocolVersionMsg pv;
+    errno = 0;
     bool received = ReadExact(sock, pv, rfbProtocolVersionLength);
+    const int error = errno;
     errorMessageFromReadExact = true;
     if (!received) {
+        noteSilentPeer(error);
         return false;
     }
     pv[rfbProtocolVersionLength] = '\0';
 
     if (sscanf(pv, "RFB %03d.%03d\n", &server->major, &server->minor) != 2) {
         fprintf(stderr, "%s: Not a valid VNC server\n", programName);
+        noteConnectFailure(ConnectFailure::NotVnc, "It does not answer as a VNC server does.");
         return false;
     }
     fprintf(stderr, "%s: VNC server supports protocol version %d.%d (viewer %d.%d)\n", programName,
@@ -99,12 +118,12 @@ bool exchangeVersions(int sock, bool speak38, ServerVersion* server)
     return WriteExact(sock, reply, rfbProtocolVersionLength);
 }
 
-void reportConnectionFailed(int sock)
+void noteUnsupportedSecurity(uint32_t scheme)
 {
-    auto reason = ReadServerString(sock, "failure reason");
-    if (reason) {
-        fprintf(stderr, "%s: VNC connection failed: %s\n", programName, reason.get());
-    }
+    const char* name = securityTypeName(scheme);
+    const std::string number = "number " + std::to_string(scheme);
+    noteConnectFailure(ConnectFailure::UnsupportedSecurity,
+        "It wants " + (name ? name + (" (" + number + ")") : "security type " + number) + ".");
 }
 
 // What a server that announced 3.7 or later answered to our 3.3: a failure, whose reason is
@@ -129,6 +148,8 @@ SetupResult negotiateSecurity33(int sock, const char* pszServer, ServerVersion s
             "%s: %s speaks only RFB %d.%d, which has no encrypted sessions (security=tls)\n",
             programName, pszServer && *pszServer ? pszServer : "The VNC server", server.major,
             server.minor);
+        noteConnectFailure(ConnectFailure::UnsupportedSecurity,
+            "It speaks only RFB 3.3, which has no encrypted sessions (security=tls).");
         return SetupResult::Failed;
     }
     // A newer server that turns 3.3 away may just close: that is its answer, not a fault.
@@ -148,7 +169,7 @@ SetupResult negotiateSecurity33(int sock, const char* pszServer, ServerVersion s
     }
     switch (scheme) {
     case rfbConnFailed:
-        reportConnectionFailed(sock);
+        ReportConnectionFailed(sock);
         return SetupResult::Failed;
     case rfbNoAuth:
         fprintf(stderr, "%s: No authentication needed\n", programName);
@@ -159,6 +180,7 @@ SetupResult negotiateSecurity33(int sock, const char* pszServer, ServerVersion s
     default:
         fprintf(stderr, "%s: Unknown authentication scheme from VNC server: %d\n", programName,
             static_cast<int>(scheme));
+        noteUnsupportedSecurity(scheme);
         return SetupResult::Failed;
     }
 }
@@ -208,7 +230,7 @@ SetupResult runSetup(const char* pszServer, int sock, bool speak38)
 // Closes the refused connection and opens a new one to the same server, for the 3.8 retry.
 bool connectAgain(int* sock)
 {
-    close(*sock);
+    CloseConnection(*sock);
     rfbsock = -1;
     fprintf(stderr, "%s: connecting again with RFB 3.8\n", programName);
     if (!ConnectToRFBServer(connectedHost.c_str(), connectedPort)) {
@@ -224,6 +246,15 @@ const char* significance(uint8_t bigEndian)
 }
 
 } // namespace
+
+void ReportConnectionFailed(int sock)
+{
+    auto reason = ReadServerString(sock, "failure reason");
+    if (reason) {
+        fprintf(stderr, "%s: VNC connection failed: %s\n", programName, reason.get());
+        noteConnectFailure(ConnectFailure::Refused, reason.get());
+    }
+}
 
 std::unique_ptr<char[]> ReadServerString(int sock, const char* what)
 {
@@ -242,11 +273,16 @@ bool ConnectToRFBServer(const char* host, int port)
     unsigned int addr = 0;
     if (!StringToIPAddr(host, &addr)) {
         fprintf(stderr, "%s: couldn't convert '%s' to host address\n", programName, host);
+        noteConnectFailure(ConnectFailure::Unreachable, "Name not found");
         return false;
     }
     rfbsock = ConnectToTcpAddr(addr, port);
     if (rfbsock < 0) {
+        const int error = errno;
+        if (ConnectionAborted())
+            return false;
         fprintf(stderr, "%s: unable to connect to VNC server\n", programName);
+        noteConnectFailure(ConnectFailure::Unreachable, systemReason(error));
         return false;
     }
     connectedHost = host;
@@ -263,8 +299,12 @@ bool InitialiseRFBConnection(const char* pszServer, int sock)
     if (result == SetupResult::Refused33) {
         result = connectAgain(&sock) ? runSetup(pszServer, sock, true) : SetupResult::Failed;
     }
-    if (result != SetupResult::Ready || !ClearTransferTimeout(sock)) {
+    if (result != SetupResult::Ready || !ClearTransferTimeout(sock) || !KeepSessionAlive(sock)) {
         EndSecuredSession();
+        // A transfer that failed later on: the server went away during the set-up.
+        if (!ConnectionAborted())
+            noteConnectFailure(
+                ConnectFailure::NotVnc, "It closed the connection during the set-up.");
         return false;
     }
     fprintf(stderr, "%s: Desktop name \"%s\"\n", programName, desktopName);

@@ -3,6 +3,7 @@
 // VNC Authentication or a Plain login) and the SecurityResult travel inside TLS.
 #include "args.h"
 #include "certificate_trust.h"
+#include "connect_outcome.h"
 #include "plain_login.h"
 #include "rfbproto.h"
 #include "security_types.h"
@@ -72,15 +73,23 @@ bool writeU32(int sock, uint32_t value)
     return WriteExact(sock, reinterpret_cast<const char*>(&value), sizeof value);
 }
 
+// Reports "SERVER what" and notes it for the notice as the attempt's failure.
+bool refuse(const char* server, ConnectFailure failure, const std::string& what)
+{
+    fprintf(stderr, "%s: %s %s\n", programName, server, what.c_str());
+    noteConnectFailure(failure, "It " + what + ".");
+    return false;
+}
+
 bool agreeVersion(int sock, const char* server)
 {
     uint8_t version[2];
     if (!ReadExact(sock, reinterpret_cast<char*>(version), sizeof version))
         return false;
     if (version[0] == 0 && version[1] < 2) {
-        fprintf(stderr, "%s: %s speaks VeNCrypt %d.%d; Trevalo speaks only 0.2\n", programName,
-            server, version[0], version[1]);
-        return false;
+        return refuse(server, ConnectFailure::UnsupportedSecurity,
+            "speaks VeNCrypt " + std::to_string(version[0]) + "." + std::to_string(version[1])
+                + "; Trevalo speaks only 0.2");
     }
     const uint8_t ours[2] = { 0, 2 };
     uint8_t status = 0;
@@ -88,8 +97,7 @@ bool agreeVersion(int sock, const char* server)
         || !readU8(sock, &status))
         return false;
     if (status != 0) {
-        fprintf(stderr, "%s: %s refused VeNCrypt 0.2\n", programName, server);
-        return false;
+        return refuse(server, ConnectFailure::UnsupportedSecurity, "refused VeNCrypt 0.2");
     }
     return true;
 }
@@ -101,8 +109,8 @@ const SubType* chooseSubType(int sock, const char* server)
     if (!readU8(sock, &count))
         return nullptr;
     if (count == 0 || count > maxSubTypes) {
-        fprintf(
-            stderr, "%s: %s sent a VeNCrypt list of %d sub-types\n", programName, server, count);
+        refuse(server, ConnectFailure::NotVnc,
+            "sent a VeNCrypt list of " + std::to_string(count) + " sub-types");
         return nullptr;
     }
     std::vector<uint32_t> offered(count);
@@ -112,16 +120,17 @@ const SubType* chooseSubType(int sock, const char* server)
     }
     const SubType* chosen = strongestSpoken(offered);
     if (!chosen) {
-        fprintf(stderr, "%s: %s offers only VeNCrypt sub-types Trevalo does not speak: %s\n",
-            programName, server, describeVeNCryptSubTypes(offered).c_str());
+        refuse(server, ConnectFailure::UnsupportedSecurity,
+            "offers only VeNCrypt sub-types Trevalo does not speak: "
+                + describeVeNCryptSubTypes(offered));
         return nullptr;
     }
     uint8_t accepted = 0;
     if (!writeU32(sock, chosen->number) || !readU8(sock, &accepted))
         return nullptr;
     if (accepted != 1) {
-        fprintf(stderr, "%s: %s refused the VeNCrypt sub-type %s\n", programName, server,
-            veNCryptSubTypeName(chosen->number));
+        refuse(server, ConnectFailure::UnsupportedSecurity,
+            std::string("refused the VeNCrypt sub-type ") + veNCryptSubTypeName(chosen->number));
         return nullptr;
     }
     return chosen;
@@ -129,9 +138,15 @@ const SubType* chooseSubType(int sock, const char* server)
 
 bool startTls(int sock, const SubType& chosen, const char* pszServer, const char* server)
 {
+    // TLS reads its records from the socket itself: a byte received ahead would be lost to it.
+    if (BufferedBytes(sock) > 0)
+        return refuse(server, ConnectFailure::NotVnc, "sent data before the TLS handshake");
     secured = TlsSession::start(sock, chosen.tls, ConnectedHost());
-    if (!secured)
+    if (!secured) {
+        if (!ConnectionAborted())
+            noteConnectFailure(ConnectFailure::Untrusted, "The TLS handshake failed.");
         return false;
+    }
     if (chosen.tls == TlsKind::X509) {
         const std::string problem = secured->certificateProblem();
         if (!problem.empty()
@@ -171,7 +186,9 @@ bool readSecurityResult(int sock, const char* server)
     if (result == rfbVncAuthOK)
         return true;
     fprintf(stderr, "%s: %s refused the login\n", programName, server);
-    ReportSecurityFailureReason(sock);
+    const std::string said = ReportSecurityFailureReason(sock);
+    noteConnectFailure(ConnectFailure::WrongPassword,
+        said.empty() ? "The server did not accept the login." : "The server says: " + said);
     return false;
 }
 

@@ -2,6 +2,7 @@
 // Diagnostics go to standard error, prefixed with programName.
 #pragma once
 
+#include <atomic>
 #include <sys/types.h>
 
 // When false, ReadExact stays silent when the peer closes the connection. Set only during
@@ -22,8 +23,16 @@ bool StringToIPAddr(const char* str, unsigned int* addr);
 int ConnectToTcpAddr(unsigned int addr, int port);
 // Ends the set-up time-out: after set-up a quiet desktop may keep the socket silent for ever.
 bool ClearTransferTimeout(int sock);
-// Blocking exact transfers. Safe to call from both threads: each WriteExact call goes out whole,
-// never interleaved with another thread's WriteExact. A closed peer never raises SIGPIPE.
+// Size of the read-ahead buffer of the connection.
+constexpr int readAheadBytes = 64 * 1024;
+
+// Blocking exact transfers. A closed peer never raises SIGPIPE.
+// ReadExact serves small reads from the read-ahead buffer, which belongs to the connection and is
+// refilled with one recv of as much as the socket holds; a read of readAheadBytes or more takes
+// what is buffered, then lands straight in buf. Reads come from one thread at a time: the
+// framework's during set-up, the communication thread's afterwards.
+// WriteExact is safe to call from both threads: each call goes out whole, never interleaved with
+// another thread's WriteExact.
 bool ReadExact(int sock, char* buf, int n);
 bool WriteExact(int sock, const char* buf, int n);
 // A secured record layer over the connection (TLS after VeNCrypt). While one is set, ReadExact
@@ -34,6 +43,8 @@ public:
     virtual ~RecordLayer() = default;
     virtual ssize_t receive(char* buf, size_t n) = 0;
     virtual ssize_t transmit(const char* buf, size_t n) = 0;
+    // Whether bytes already received wait in the layer, so that receive will not block.
+    virtual bool hasPending() const = 0;
 };
 // Makes layer (owned by the caller; null for none) carry every later transfer. Set during
 // connection set-up only, before the communication thread starts. The layer reads its own
@@ -41,9 +52,32 @@ public:
 // set; whatever is read ahead afterwards must come through the layer.
 void SetRecordLayer(RecordLayer* layer);
 
+// Called on the reading thread when ReadExact finds nothing yet on the socket and is about to
+// wait for the server: the update loop shows its progress lines there. Null for none.
+using ReadWaitHook = void (*)();
+extern std::atomic<ReadWaitHook> readWaitHook;
+// Makes sock the connection that ReadExact reads ahead on, with an empty buffer. ConnectToTcpAddr
+// does it for its sockets; a socket made another way (a socket pair) gets it before its first
+// read, since its descriptor number may be that of a connection closed before.
+void AttachConnection(int sock);
+// Bytes of sock received ahead and not yet handed out by ReadExact. Reading thread only.
+int BufferedBytes(int sock);
 // True when the peer's IPv4 address equals the local address of the connection.
 bool SameMachine(int sock);
 
 // Orderly stop: shuts the socket down in both directions so that a blocked ReadExact returns,
 // and from then on ReadExact and WriteExact fail silently. Any thread may call it.
 void ShutdownConnection(int sock);
+
+// The one connection of the process, ended from another thread. AbortConnection shuts down the
+// connection being opened or in use (a blocked connect, read or write returns at once, and no
+// failure is reported) and refuses new ones until AllowConnection, which the owner calls before
+// each attempt. Any thread.
+void AllowConnection();
+void AbortConnection();
+bool ConnectionAborted();
+// ShutdownConnection of the connection being opened or in use, if any, without a lock: for a
+// signal handler, which must not read rfbsock while another thread connects.
+void ShutdownCurrentConnection();
+// Closes a connection's socket; after it AbortConnection no longer touches that number.
+void CloseConnection(int sock);

@@ -162,3 +162,8 @@ ssize_t TlsSession::transmit(const char* buf, size_t n)
     } while (result == GNUTLS_E_INTERRUPTED);
     return asSocketResult(result, "write");
 }
+
+bool TlsSession::hasPending() const
+{
+    return gnutls_record_check_pending(m_session) > 0;
+}

@@ -35,6 +35,7 @@ public:
 
     ssize_t receive(char* buf, size_t n) override;
     ssize_t transmit(const char* buf, size_t n) override;
+    bool hasPending() const override;
 
 private:
     TlsSession() = default;

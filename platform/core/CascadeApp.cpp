@@ -4,6 +4,7 @@
 #include "CascadeDisplay.h"
 #include "CascadeWindowTree.h"
 
+#include <algorithm>
 #include <cstdio>
 
 CascadeApp* CascadeApp::s_pTheApp = nullptr;
@@ -39,6 +40,7 @@ private:
 } // namespace
 
 CascadeApp::CascadeApp()
+    : m_clock(std::chrono::steady_clock::now)
 {
     s_pTheApp = this;
 }
@@ -67,7 +69,7 @@ void CascadeApp::RunLoop()
         if (IsTerminating())
             break;
         display.Repaint();
-        uint32_t waitMs = m_pQuitFlag.load() != nullptr ? kQuitFlagPollMs : kIdleWaitMs;
+        uint32_t waitMs = MsUntilDue(m_pQuitFlag.load() != nullptr ? kQuitFlagPollMs : kIdleWaitMs);
         if (display.HasFrameWaiting()) {
             const auto untilFrame = display.TimeUntilNextFrame();
             if (untilFrame.count() == 0) {
@@ -127,6 +129,7 @@ int CascadeApp::Finish()
     std::lock_guard guard(m_lock);
     m_pBackend = nullptr;
     m_posted.clear();
+    m_timed.clear();
     const int code = m_exitCode;
     m_exitCode = 0;
     m_bTerminating.store(false);
@@ -154,6 +157,39 @@ void CascadeApp::Post(std::function<void()> fn)
     Wake();
 }
 
+void CascadeApp::SetClock(Clock clock)
+{
+    m_clock = std::move(clock);
+}
+
+void CascadeApp::PostAfter(std::chrono::milliseconds delay, std::function<void()> fn)
+{
+    m_timed.emplace(m_clock() + delay, std::move(fn));
+}
+
+bool CascadeApp::RunDue()
+{
+    bool bRan = false;
+    // A function may post more; only those due now run in this round.
+    const auto now = m_clock();
+    while (!m_timed.empty() && m_timed.begin()->first <= now && !IsTerminating()) {
+        std::function<void()> fn = std::move(m_timed.begin()->second);
+        m_timed.erase(m_timed.begin());
+        fn();
+        bRan = true;
+    }
+    return bRan;
+}
+
+uint32_t CascadeApp::MsUntilDue(uint32_t limitMs) const
+{
+    if (m_timed.empty())
+        return limitMs;
+    const auto left
+        = std::chrono::ceil<std::chrono::milliseconds>(m_timed.begin()->first - m_clock());
+    return uint32_t(std::clamp<long long>(left.count(), 0, limitMs));
+}
+
 void CascadeApp::PostRemoteKey(unsigned long key, bool bDown)
 {
     Post([this, key, bDown] { KeyRouter(*this).OnRemoteKey(key, bDown); });
@@ -179,8 +215,9 @@ bool CascadeApp::ProcessPending()
     KeyRouter router(*this);
     m_pBackend->PumpEvents(router, 0);
     const bool bPosted = RunPosted();
+    const bool bDue = RunDue();
     CheckQuitFlag();
-    return (router.Delivered() || bPosted) && !IsTerminating();
+    return (router.Delivered() || bPosted || bDue) && !IsTerminating();
 }
 
 void CascadeApp::PumpInput(uint32_t timeoutMs)

@@ -6,13 +6,15 @@
 // before Run returns.
 //
 // Threads: everything runs on the thread that called Run, except Terminate, Post and the
-// quit flag, which any thread may use.
+// quit flag, which any thread may use. PostAfter and SetClock belong to the run loop's thread.
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 
@@ -49,6 +51,14 @@ public:
     // so a signal handler may set it). The flag must outlive the run. Null stops watching.
     void WatchQuitFlag(const std::atomic<bool>* flag);
 
+    // Reads the time that PostAfter counts in; tests put their own clock in and step it.
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+    void SetClock(Clock clock);
+    // Runs fn on the run loop once delay has passed on the clock, after the functions posted
+    // before it is due. There is no cancel: a function that may be stale checks for itself.
+    // Functions still waiting when the loop ends are dropped.
+    void PostAfter(std::chrono::milliseconds delay, std::function<void()> fn);
+
     // The pieces of RunOn, for tests that step the loop on a headless backend: Start opens
     // the backend (false, with the reason on stderr, when it does not open) and calls
     // OnAppInit; RunUntilIdle delivers the pending input, runs the posted functions and
@@ -72,6 +82,10 @@ private:
     // One round of pending input, posted functions and the quit flag; true when any ran.
     bool ProcessPending();
     bool RunPosted();
+    // Runs the timed functions that are due; true when any ran.
+    bool RunDue();
+    // Time until the next timed function is due, at most limitMs.
+    uint32_t MsUntilDue(uint32_t limitMs) const;
     void CheckQuitFlag();
     void PumpInput(uint32_t timeoutMs);
 
@@ -81,4 +95,7 @@ private:
     int m_exitCode = 0;
     std::deque<std::function<void()>> m_posted;
     CascadeBackend* m_pBackend = nullptr;
+    // Run loop's thread only.
+    Clock m_clock;
+    std::multimap<std::chrono::steady_clock::time_point, std::function<void()>> m_timed;
 };

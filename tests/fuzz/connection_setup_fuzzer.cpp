@@ -11,6 +11,7 @@
 #include "passwordlookup.h"
 #include "rfbproto.h"
 #include "scratch_dir.h"
+#include "socket_feed.h"
 #include "viewer_settings.h"
 #include "vncauth.h"
 

@@ -13,6 +13,7 @@
 #include "fuzz_support.h"
 #include "fuzz_video.h"
 #include "rfbproto.h"
+#include "socket_feed.h"
 #include "zrle.h"
 
 #include <cstdint>

@@ -1,15 +1,17 @@
 // Faults around the running trevalo program, in its real window on an Xvfb display: the server
-// dies while the desktop is shown, a quit signal arrives, the server goes silent in the middle
-// of a message and the user presses Exit. Each waits with a generous bound and reports how long
-// the program took to end.
+// dies while the desktop is shown (and comes back), the link to it goes dead, a quit signal
+// arrives, the server goes silent while connecting or in the middle of a message and the user
+// presses Exit. Each waits with a generous bound and reports how long the program took.
 #include "child_process.h"
 #include "fake_server.h"
 #include "listen_wait.h"
+#include "netns_pair.h"
 #include "scratch_dir.h"
 #include "x_display.h"
 
 #include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
@@ -38,25 +40,83 @@ protected:
             trevalo->sendSignal(SIGKILL);
     }
 
-    // Xvnc as a process of this test's own, so that the test can kill it.
-    int startXvnc()
+    // Xvnc as a process of this test's own, so that the test can kill it: on a free display,
+    // or again on a given one. bLoopbackOnly false, for a namespace of its own: it listens on
+    // every address, and keeps off the socket files, where it could take the place of the
+    // television's display, whose abstract socket it cannot see from there.
+    int startXvnc(int display = -1, bool bLoopbackOnly = true)
     {
         const std::string log = scratch.file("Xvnc.log");
-        xvnc = std::make_unique<ChildProcess>(
-            SpawnOptions { .argv = { "Xvnc", "-geometry", "640x480", "-depth", "24", "-localhost",
-                               "-nolisten", "tcp", "-SecurityTypes", "None", "-displayfd", "1" },
-                .stderrPath = log });
-        const int port = 5900 + readDisplayNumber(*xvnc, log);
+        std::vector<std::string> argv = { "Xvnc", "-geometry", "640x480", "-depth", "24",
+            "-nolisten", "tcp", "-SecurityTypes", "None" };
+        if (bLoopbackOnly)
+            argv.push_back("-localhost");
+        else
+            argv.insert(argv.end(), { "-nolisten", "unix" });
+        if (display < 0)
+            argv.insert(argv.end(), { "-displayfd", "1" });
+        else
+            argv.push_back(":" + std::to_string(display));
+        xvnc = std::make_unique<ChildProcess>(SpawnOptions { .argv = argv, .stderrPath = log });
+        const int port = 5900 + (display < 0 ? readDisplayNumber(*xvnc, log) : display);
         EXPECT_TRUE(waitUntilListening(port, *xvnc, 20s)) << logTail(log);
         return port;
     }
 
-    void startTrevalo(int port)
+    void startTrevalo(int port, const std::string& host = "127.0.0.1")
     {
         trevalo = std::make_unique<ChildProcess>(
-            SpawnOptions { .argv = { TREVALO, "127.0.0.1:" + std::to_string(port) },
+            SpawnOptions { .argv = { TREVALO, host + ":" + std::to_string(port) },
                 .env = { "DISPLAY=" + tv->name(), "XDG_CONFIG_HOME=" + scratch.path().string() },
                 .stderrPath = scratch.file("trevalo.err") });
+    }
+
+    // A setting in the viewer's section of the store.
+    void storeSetting(const std::string& line)
+    {
+        std::filesystem::create_directories(scratch.path() / "cascade");
+        std::ofstream(scratch.file("cascade/settings.ini")) << "[" TREVALO_APP_ID "]\n"
+                                                            << line << "\n";
+    }
+
+    // Waits until the program has printed text count times.
+    bool waitForOutputTimes(const std::string& text, int count, std::chrono::milliseconds timeout)
+    {
+        const auto deadline = Clock::now() + timeout;
+        for (;;) {
+            const std::string out = trevalo->output();
+            int seen = 0;
+            for (size_t at = out.find(text); at != std::string::npos; at = out.find(text, at + 1))
+                ++seen;
+            if (seen >= count)
+                return true;
+            if (Clock::now() >= deadline || !trevalo->running())
+                return false;
+            std::this_thread::sleep_for(20ms);
+        }
+    }
+
+    // Milliseconds since start, also kept as a property of the test.
+    long long reportSince(Clock::time_point start, const char* what)
+    {
+        const auto ms
+            = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+        RecordProperty(what, std::to_string(ms));
+        std::printf("%s: %lld ms\n", what, static_cast<long long>(ms));
+        return ms;
+    }
+
+    // Waits for the window and puts the pointer on it: keys go to the window under the pointer.
+    void waitForWindow()
+    {
+        runToEndOnDisplay(tv->name(), { "xdotool", "search", "--sync", "--name", "^Trevalo$" });
+        movePointer(tv->name(), 640, 360);
+    }
+
+    void pressExit()
+    {
+        waitForWindow();
+        runToEndOnDisplay(tv->name(), { "xdotool", "key", "Escape" });
     }
 
     // The program's exit status within the generous bound; reports how long it took since the
@@ -85,8 +145,10 @@ protected:
     std::unique_ptr<ChildProcess> trevalo;
 };
 
-TEST_F(AppFaultsTest, AServerKilledWhileTheDesktopIsShownEndsTheProgramWithStatusOne)
+// reconnect=false keeps the end that scripts rely on.
+TEST_F(AppFaultsTest, AServerKilledWithReconnectOffEndsTheProgramWithStatusOne)
 {
+    storeSetting("reconnect=false");
     startTrevalo(startXvnc());
     ASSERT_TRUE(trevalo->waitForOutput(kMessageHandled, 20s)) << stderrText();
     const auto fault = Clock::now();
@@ -125,6 +187,94 @@ TEST_F(AppFaultsTest, ExitEndsTheProgramAtOnceWhileTheServerIsSilentInTheMiddleO
     const std::string err = stderrText();
     EXPECT_EQ(err.find("read failed"), std::string::npos) << err;
     EXPECT_EQ(err.find("rfb msg"), std::string::npos) << err;
+}
+
+// A server that accepts and never answers: Exit ends the program at once, quietly.
+TEST_F(AppFaultsTest, ExitEndsTheProgramAtOnceWhileConnectingToASilentServer)
+{
+    FakeServer silent;
+    startTrevalo(silent.port());
+    ASSERT_TRUE(trevalo->waitForOutput("Initializing connection...", 20s)) << stderrText();
+    waitForWindow();
+    // From before the key is sent: the figure includes starting xdotool.
+    const auto escape = Clock::now();
+    runToEndOnDisplay(tv->name(), { "xdotool", "key", "Escape" });
+    EXPECT_EQ(trevalo->waitForExit(1s), 0);
+    reportSince(escape, "milliseconds_from_escape_to_exit");
+    EXPECT_EQ(stderrText(), "");
+    EXPECT_TRUE(silent.waitForClientClose());
+}
+
+// A quit signal at any moment of the start and the set-up ends the program with status 0 and
+// no failure diagnostics: sent from a few milliseconds after the start until connecting waits.
+TEST_F(AppFaultsTest, AQuitSignalAtAnyMomentOfTheStartEndsTheProgramQuietly)
+{
+    for (auto delay : { 20ms, 50ms, 100ms, 200ms, 400ms }) {
+        SCOPED_TRACE(std::to_string(delay.count()) + " ms after the start");
+        FakeServer silent;
+        startTrevalo(silent.port());
+        std::this_thread::sleep_for(delay);
+        trevalo->sendSignal(SIGTERM);
+        EXPECT_EQ(trevalo->waitForExit(kGenerousBound), 0);
+        EXPECT_EQ(stderrText(), "");
+    }
+}
+
+// Killed and started again on the same display, the server's desktop comes back by itself.
+TEST_F(AppFaultsTest, AServerThatComesBackShowsItsDesktopAgainWithoutAKey)
+{
+    const int port = startXvnc();
+    startTrevalo(port);
+    ASSERT_TRUE(trevalo->waitForOutput("Setup video scaler OK", 20s)) << stderrText();
+    xvnc->sendSignal(SIGKILL);
+    ASSERT_TRUE(xvnc->waitForExit(10s).has_value());
+    // At once, before an X server of another test can take the display number that is free.
+    startXvnc(port - 5900);
+    const auto back = Clock::now();
+    ASSERT_TRUE(trevalo->waitForOutput("Reconnecting in 1 s", 10s)) << stderrText();
+    EXPECT_TRUE(waitForOutputTimes("Setup video scaler OK", 2, 40s)) << trevalo->output();
+    reportSince(back, "milliseconds_from_server_return_to_picture");
+    EXPECT_TRUE(trevalo->running());
+    pressExit();
+    EXPECT_EQ(trevalo->waitForExit(kGenerousBound), 0);
+}
+
+// The link between two machines goes dead without a word (every packet dropped): the lost
+// connection is noticed within 40 s, and the picture comes back once the link does.
+TEST_F(AppFaultsTest, ADeadLinkIsNoticedAndThePictureComesBackWithTheLink)
+{
+    NetnsPair machines;
+    if (!machines.usable())
+        GTEST_SKIP() << machines.reason();
+    int port = 0;
+    machines.onServer([&] { port = startXvnc(-1, false); });
+    machines.onClient([&] { startTrevalo(port, NetnsPair::serverAddress); });
+    ASSERT_TRUE(trevalo->waitForOutput("Setup video scaler OK", 20s)) << stderrText();
+    ASSERT_TRUE(trevalo->waitForOutput(kMessageHandled, 20s)) << stderrText();
+
+    const auto blackhole = [&](const std::string& ruleset) {
+        machines.onServer([&] {
+            ChildProcess nft(SpawnOptions { .argv = { "nft", "-f", "-" }, .stdinText = ruleset });
+            EXPECT_EQ(nft.waitForExit(10s), 0) << nft.output();
+        });
+    };
+    blackhole("table inet blackhole {\n"
+              "  chain input { type filter hook input priority 0; policy drop; }\n"
+              "  chain output { type filter hook output priority 0; policy drop; }\n"
+              "}\n");
+    const auto dead = Clock::now();
+    EXPECT_TRUE(trevalo->waitForOutput("Reconnecting in 1 s", 40s)) << trevalo->output();
+    reportSince(dead, "milliseconds_from_dead_link_to_notice");
+    // Long enough for a try to go unanswered.
+    std::this_thread::sleep_for(5s);
+    EXPECT_FALSE(waitForOutputTimes("Setup video scaler OK", 2, 0ms));
+
+    blackhole("delete table inet blackhole\n");
+    const auto alive = Clock::now();
+    EXPECT_TRUE(waitForOutputTimes("Setup video scaler OK", 2, 90s)) << trevalo->output();
+    reportSince(alive, "milliseconds_from_link_return_to_picture");
+    pressExit();
+    EXPECT_EQ(trevalo->waitForExit(kGenerousBound), 0);
 }
 
 } // namespace

@@ -7,7 +7,9 @@
 #include "child_process.h"
 #include "event_fifo.h"
 #include "label_contrast.h"
+#include "passwordlookup.h"
 #include "scratch_dir.h"
+#include "servername.h"
 #include "trevalo_app_harness.h"
 #include "vnc_servers.h"
 #include "wayland_vnc.h"
@@ -123,14 +125,16 @@ protected:
         }
     }
 
-    // Starts the program on the television display and waits for its window.
-    void startTrevalo(const std::vector<std::string>& args)
+    // Starts the program on the television display and waits for its window; with
+    // bNoTerminal in a session of its own, as a launcher or a service starts it.
+    void startTrevalo(const std::vector<std::string>& args, bool bNoTerminal = false)
     {
         std::vector<std::string> argv = { TREVALO };
         argv.insert(argv.end(), args.begin(), args.end());
         trevalo = std::make_unique<ChildProcess>(SpawnOptions { .argv = argv,
             .env = { "DISPLAY=" + tv->name(), "XDG_CONFIG_HOME=" + scratch.path().string() },
-            .stderrPath = scratch.file("trevalo.err") });
+            .stderrPath = scratch.file("trevalo.err"),
+            .newSession = bNoTerminal });
         const auto deadline = std::chrono::steady_clock::now() + 20s;
         while (!windowShown()) {
             ASSERT_TRUE(trevalo->running()) << "trevalo ended: " << stderrText();
@@ -566,17 +570,34 @@ TEST_F(TrevaloProgramTest, ArrowsMoveTheServerPointerWithAccelerationAndSelectCl
     EXPECT_EQ(exitWithEscape(), 0);
 }
 
-// An unreachable server on the command line brings up the picker of stored servers; Select on
-// the chosen one connects and shows its desktop.
-TEST_F(TrevaloProgramTest, PickerConnectsToTheChosenStoredServer)
+// Started without a server, the program opens the picker. A refused server picked there shows
+// a notice; a key brings the picker back, and the good server picked then shows its desktop.
+TEST_F(TrevaloProgramTest, ARefusedServerShowsANoticeAndThePickerLeadsOnToAGoodOne)
 {
     startServer();
-    const std::string unreachable = "127.0.0.1:" + std::to_string(apptest::closedPort());
-    storeServers({ unreachable, server->target() });
-    startTrevalo({ unreachable });
-    const CascadeBitmap picker = screenWhen(
-        [](const CascadeBitmap& s) { return apptest::colorNear(s.GetPixel(295, 535), 0, 0, 80); });
-    EXPECT_TRUE(apptest::colorNear(picker.GetPixel(295, 535), 0, 0, 80)) << "no picker panel";
+    const std::string refused = "127.0.0.1:" + std::to_string(apptest::closedPort());
+    storeServers({ refused, server->target() });
+    startTrevalo({});
+    const auto pickerShown
+        = [](const CascadeBitmap& s) { return apptest::colorNear(s.GetPixel(295, 535), 0, 0, 80); };
+    // The notice's panel, dark blue over black, where neither the picker nor any text is.
+    const auto noticeShown = [](const CascadeBitmap& s) {
+        const CascadeColor c = s.GetPixel(170, 360);
+        return c.Red() < 10 && c.Green() < 10 && c.Blue() > 70 && c.Blue() < 100;
+    };
+    EXPECT_TRUE(pickerShown(screenWhen(pickerShown))) << "no picker panel";
+
+    press({ "Return" });
+    const CascadeBitmap notice = screenWhen(noticeShown);
+    keepPicture(notice, "refused_notice");
+    EXPECT_TRUE(noticeShown(notice)) << "no notice";
+    EXPECT_FALSE(pickerShown(notice));
+    EXPECT_TRUE(trevalo->waitForOutput("Couldn't connect, asking for user input", 10s));
+
+    press({ "Return" });
+    const CascadeBitmap picker = screenWhen(pickerShown);
+    EXPECT_TRUE(pickerShown(picker));
+    EXPECT_FALSE(noticeShown(picker));
 
     press({ "Right", "Return" });
     // The desktop comes: the panel is gone, the server's black root shows in the picture.
@@ -584,6 +605,41 @@ TEST_F(TrevaloProgramTest, PickerConnectsToTheChosenStoredServer)
         [](const CascadeBitmap& s) { return apptest::colorNear(s.GetPixel(295, 535), 0, 0, 0); });
     EXPECT_TRUE(apptest::colorNear(desktop.GetPixel(295, 535), 0, 0, 0));
     EXPECT_TRUE(trevalo->waitForOutput("Setup video scaler OK", 10s));
+    EXPECT_EQ(exitWithEscape(), 0);
+}
+
+// Without a terminal and with no password stored, the password is typed on the TV's dialog with
+// the on-screen keyboard; it connects, and Remember stores it, obfuscated.
+TEST_F(TrevaloProgramTest, APasswordTypedOnTheTvConnectsAndIsRemembered)
+{
+    const std::string passwordFile = scratch.file("server.passwd");
+    writeVncPasswordFile(passwordFile, "123456");
+    server = std::make_unique<XvncServer>(
+        VncServerOptions { .screen = { 1024, 768, 24 }, .passwordFile = passwordFile },
+        scratch.path().string());
+    startTrevalo({ server->target() }, true);
+    ASSERT_TRUE(trevalo->waitForOutput("asking for the password of", 20s)) << stderrText();
+    std::this_thread::sleep_for(300ms); // the dialog opens on the run loop
+    // "1" to "6" on the keyboard's top row, then down past the Space, Back, Done row to
+    // Remember; F1 is Done.
+    press({ "Return", "Right", "Return", "Right", "Return", "Right", "Return", "Right", "Return",
+        "Right", "Return" });
+    press({ "Down", "Down", "Down", "Down", "Down", "Down", "Return", "F1" });
+    EXPECT_TRUE(trevalo->waitForOutput("Setup video scaler OK", 20s)) << stderrText();
+    const CascadeBitmap desktop = screenWhen(
+        [](const CascadeBitmap& s) { return apptest::colorNear(s.GetPixel(295, 535), 0, 0, 0); });
+    EXPECT_TRUE(apptest::colorNear(desktop.GetPixel(295, 535), 0, 0, 0)) << "no desktop";
+    EXPECT_EQ(stderrText().find("Reading password failed"), std::string::npos);
+
+    std::ifstream file(CascadeSettings::StorePath());
+    std::stringstream text;
+    text << file.rdbuf();
+    EXPECT_NE(text.str().find(storedServerName(server->target()) + "="), std::string::npos)
+        << text.str();
+    EXPECT_EQ(text.str().find("123456"), std::string::npos) << "stored in the clear";
+    char clear[passwordLookupBufferSize] = {};
+    EXPECT_EQ(getPassword(server->target().c_str(), clear), 1);
+    EXPECT_STREQ(clear, "123456");
     EXPECT_EQ(exitWithEscape(), 0);
 }
 

@@ -1,6 +1,6 @@
 // trevalo-snapshot through VNC Authentication against real servers on loopback, the password
-// taken from a vncpasswd file, from the store (written by trevalo-servers), or typed at the
-// terminal prompt; and refused when it is wrong.
+// taken from a vncpasswd file, from the store (written by trevalo-servers), typed at the
+// terminal prompt, or read from standard input with no terminal; and refused when it is wrong.
 #include "pty_session.h"
 #include "scratch_dir.h"
 #include "snapshot_runner.h"
@@ -138,6 +138,20 @@ TEST_F(VncAuthTest, ThePromptTakesATypedPassword)
         std::string::npos);
     EXPECT_NE(snapshot.output().find("VNC authentication succeeded"), std::string::npos);
     EXPECT_EQ(snapshot.output().find(serverPassword), std::string::npos) << "echoed";
+}
+
+// Run with no terminal (a session of its own), as getpass does: standard input.
+TEST_F(VncAuthTest, WithoutATerminalThePasswordComesFromStandardInput)
+{
+    std::unique_ptr<VncServer> server = start(Server::Xvnc);
+    std::vector<std::string> argv = snapshotArgs({ server->target() });
+    argv.insert(argv.begin(), { "setsid", "--wait", TREVALO_SNAPSHOT });
+    ChildProcess snapshot(
+        SpawnOptions { .argv = argv, .stdinText = std::string(serverPassword) + "\n" });
+    EXPECT_EQ(snapshot.waitForExit(30s), 0) << snapshot.output();
+    EXPECT_NE(snapshot.output().find("VNC authentication succeeded"), std::string::npos)
+        << snapshot.output();
+    EXPECT_TRUE(std::filesystem::exists(png));
 }
 
 } // namespace

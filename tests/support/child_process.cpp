@@ -62,14 +62,17 @@ std::vector<char*> pointers(std::vector<std::string>& strings)
 }
 
 [[noreturn]] void execChild(pid_t parent, const Pipe& in, const Pipe& out, int stderrFd,
-    char** argv, char** envp, int reportFd)
+    bool newSession, char** argv, char** envp, int reportFd)
 {
     // Die with the test process, and lead a process group so that teardown reaches helpers the
     // child starts itself.
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (getppid() != parent)
         _exit(127);
-    setpgid(0, 0);
+    if (newSession)
+        setsid(); // leads its group too
+    else
+        setpgid(0, 0);
     signal(SIGPIPE, SIG_DFL);
     dup2(in.read, STDIN_FILENO);
     dup2(out.write, STDOUT_FILENO);
@@ -104,7 +107,8 @@ ChildProcess::ChildProcess(const SpawnOptions& options)
     pid_t parent = getpid();
     m_pid = fork();
     if (m_pid == 0)
-        execChild(parent, in, out, stderrFd, argv.data(), envp.data(), report.write);
+        execChild(
+            parent, in, out, stderrFd, options.newSession, argv.data(), envp.data(), report.write);
 
     int forkError = errno;
     close(in.read);

@@ -18,6 +18,8 @@ struct SpawnOptions {
     std::vector<std::string> env {}; // NAME=value entries added to the environment
     std::string stdinText {}; // the standard input (a pipe's worth at most), then its end
     std::string stderrPath {}; // file for the standard error stream; empty: into the output
+    // A session of its own, with no controlling terminal, as under a launcher or a service.
+    bool newSession = false;
 };
 
 class ChildProcess {

@@ -117,6 +117,12 @@ bool FakeServer::waitForReceived(size_t n, std::chrono::milliseconds timeout)
     return m_changed.wait_for(lock, timeout, [&] { return m_received.size() >= n; });
 }
 
+bool FakeServer::waitForClient(std::chrono::milliseconds timeout)
+{
+    std::unique_lock lock(m_mutex);
+    return m_changed.wait_for(lock, timeout, [&] { return m_clientAccepted; });
+}
+
 bool FakeServer::waitForClientClose(std::chrono::milliseconds timeout)
 {
     std::unique_lock lock(m_mutex);
@@ -178,6 +184,11 @@ bool FakeServer::acceptClient()
                 int one = 1;
                 setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
                 m_connFd = fd;
+                {
+                    std::lock_guard lock(m_mutex);
+                    m_clientAccepted = true;
+                }
+                m_changed.notify_all();
                 return true;
             }
         }

@@ -54,6 +54,8 @@ public:
     std::string received() const;
     // Waits until at least n bytes have come; false on time-out.
     bool waitForReceived(size_t n, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    // Waits until a client has connected; false on time-out.
+    bool waitForClient(std::chrono::milliseconds timeout = std::chrono::seconds(10));
     // Waits until the client has closed (or shut down) its side; false on time-out.
     bool waitForClientClose(std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
@@ -92,6 +94,7 @@ private:
     std::deque<Step> m_steps;
     std::string m_received;
     size_t m_expectMark = 0;
+    bool m_clientAccepted = false;
     bool m_clientClosed = false;
     bool m_stopping = false;
 

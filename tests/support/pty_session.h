@@ -75,6 +75,8 @@ public:
     }
 
     // Collects the rest of the output and the child's exit status (-1 unless it exited).
+    void sendSignal(int signal) { kill(m_pid, signal); }
+
     int finish(std::chrono::milliseconds timeout = std::chrono::seconds(20))
     {
         const auto deadline = std::chrono::steady_clock::now() + timeout;

@@ -7,6 +7,7 @@
 
 #include "fbgl.h"
 #include "rfbproto.h"
+#include "sockets.h"
 
 #include <algorithm>
 #include <atomic>
@@ -362,6 +363,7 @@ public:
         socketpair(AF_UNIX, SOCK_STREAM, 0, fds);
         rfbsock = m_reader = fds[0];
         m_writer = fds[1];
+        AttachConnection(m_reader);
         m_thread = std::thread([this, split] { write(split); });
     }
     ~StreamFeeder()
@@ -376,13 +378,13 @@ public:
     StreamFeeder(const StreamFeeder&) = delete;
     StreamFeeder& operator=(const StreamFeeder&) = delete;
 
-    // Bytes the decoder has read so far. Call when the writer is done: the rest of the stream
-    // must fit in the socket's buffer.
+    // Bytes the decoder has read so far, not counting what the transport read ahead. Call when
+    // the writer is done: the rest of the stream must fit in the socket's buffer.
     size_t consumed()
     {
         while (!m_written)
             std::this_thread::yield();
-        return m_bytes.size() - unread();
+        return m_bytes.size() - unread() - BufferedBytes(m_reader);
     }
 
 private:

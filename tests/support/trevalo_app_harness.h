@@ -75,6 +75,12 @@ public:
             store.WriteStringValue("ServerList", list);
     }
 
+    // A value of the viewer's section of the store.
+    void setViewerSetting(const std::string& key, const std::string& value)
+    {
+        CascadeSettings(TREVALO_APP_ID).WriteStringValue(key, value);
+    }
+
     ~AppHarness()
     {
         if (m_pApp && !m_bFinished)
@@ -93,8 +99,9 @@ public:
         return server.host() + ":" + std::to_string(server.port());
     }
 
-    // Builds the application and starts it with these arguments after the program name.
-    void start(const std::vector<std::string>& args)
+    // Builds the application and starts it with these arguments after the program name; with
+    // bSettle, waits until the first connection attempt has ended.
+    void start(const std::vector<std::string>& args, bool bSettle = true)
     {
         m_args = { "trevalo" };
         m_args.insert(m_args.end(), args.begin(), args.end());
@@ -110,8 +117,26 @@ public:
         gettimeofday(&m_now, nullptr);
         m_now.tv_sec += 10;
         window().setTimeSource([this] { return m_now; });
+        // Timed posts (the spinner, cues, reconnect waits) run only when a test moves the
+        // application's clock on.
+        m_pApp->SetClock([this] { return m_appNow; });
         ASSERT_TRUE(m_pApp->Start(m_backend));
+        if (bSettle)
+            settle();
+        else
+            m_pApp->RunUntilIdle();
+    }
+
+    // Runs the loop until no connection attempt is under way (each ends within 10 s here).
+    void settle()
+    {
         m_pApp->RunUntilIdle();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (window().IsConnecting() && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            m_pApp->RunUntilIdle();
+        }
+        EXPECT_FALSE(window().IsConnecting()) << "the connection attempt did not end";
     }
 
     // Starts against a fake desktop of that size with the extra arguments first.
@@ -121,8 +146,15 @@ public:
         start(args);
     }
 
-    // A remote key pressed and released, and everything it causes handled.
+    // A remote key pressed and released, and everything it causes handled, a connection
+    // attempt included.
     void press(unsigned long key)
+    {
+        m_backend.FeedKey(key);
+        settle();
+    }
+    // The same without waiting for an attempt it starts.
+    void pressOnly(unsigned long key)
     {
         m_backend.FeedKey(key);
         m_pApp->RunUntilIdle();
@@ -172,6 +204,20 @@ public:
         m_now.tv_usec = usec % 1000000;
     }
 
+    // Moves the application's clock on and runs what became due; with bSettle, a connection
+    // attempt it starts too.
+    void advanceAppClock(std::chrono::milliseconds step, bool bSettle = true)
+    {
+        m_appNow += step;
+        if (bSettle)
+            settle();
+        else
+            m_pApp->RunUntilIdle();
+    }
+
+    // The fake server goes: its port refuses connections from now on.
+    void dropServer() { m_pServer.reset(); }
+
     // Ends the run loop the way the program does and returns its status.
     int finish()
     {
@@ -193,6 +239,7 @@ private:
     std::vector<char*> m_argv;
     std::unique_ptr<TrevaloApp> m_pApp;
     timeval m_now {};
+    std::chrono::steady_clock::time_point m_appNow = std::chrono::steady_clock::now();
     bool m_bFinished = false;
     size_t m_nEventsTaken = 0;
 };

@@ -189,6 +189,35 @@ TEST(CascadeApp, QuitFlagEndsTheLoopWithZero)
     EXPECT_EQ(app.background.vanishThread, std::this_thread::get_id());
 }
 
+TEST(CascadeApp, TimedPostsRunInTurnOnceTheirTimeHasComeOnTheClock)
+{
+    TestApp app;
+    HeadlessBackend backend;
+    auto now = std::chrono::steady_clock::time_point();
+    app.SetClock([&] { return now; });
+    ASSERT_TRUE(app.Start(backend));
+    std::vector<int> ran;
+    app.PostAfter(std::chrono::seconds(2), [&] { ran.push_back(2); });
+    app.PostAfter(std::chrono::seconds(1), [&] {
+        ran.push_back(1);
+        // Posted while one runs, and due at once: it runs in the same pass.
+        app.PostAfter(std::chrono::seconds(0), [&] { ran.push_back(0); });
+    });
+    app.PostAfter(std::chrono::seconds(9), [&] { ran.push_back(9); });
+
+    app.RunUntilIdle();
+    EXPECT_TRUE(ran.empty());
+    now += std::chrono::milliseconds(1999);
+    app.RunUntilIdle();
+    EXPECT_EQ(ran, (std::vector { 1, 0 }));
+    now += std::chrono::milliseconds(1);
+    app.RunUntilIdle();
+    EXPECT_EQ(ran, (std::vector { 1, 0, 2 }));
+    // The one still waiting is dropped with the loop.
+    EXPECT_EQ(app.Finish(), 0);
+    EXPECT_EQ(ran.size(), 3u);
+}
+
 TEST(CascadeApp, FirstTerminateWins)
 {
     TestApp app;

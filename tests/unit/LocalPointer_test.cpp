@@ -1,5 +1,8 @@
 // The pointer the viewer draws: the server's cursor shape at the pointer, scaled with the
-// picture, moved by the arrow keys at once and hidden while the keyboard is up.
+// picture, moved by the arrow keys at once, hidden while the keyboard is up, and gone with the
+// desktop.
+#include "NoticeWindow.h"
+#include "ServerSelection.h"
 #include "fbgl.h"
 #include "rfb_stream.h"
 #include "trevalo_app_harness.h"
@@ -70,6 +73,27 @@ TEST(LocalPointerTest, TheShapeIsDrawnScaledAtThePointerAndFollowsTheKeys)
     harness.press(kRemoteKeyboard);
     EXPECT_FALSE(isRed(harness.backend().ComposeFrame(), 640, 358)) << "hidden under the keyboard";
     testing::internal::GetCapturedStdout();
+    EXPECT_EQ(harness.finish(), 0);
+}
+
+// A desktop given up for the picker takes its pointer with it.
+TEST(LocalPointerTest, TheShapeGoesWithTheDesktop)
+{
+    AppHarness harness;
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    harness.startConnected(640, 360);
+    harness.waitUntilUpdating();
+    harness.server().send(cursorUpdate());
+    EXPECT_TRUE(isRed(frameWhen(harness, [](auto& f) { return isRed(f, 638, 358); }), 638, 358));
+    harness.dropServer();
+    const NoticeWindow& notice = harness.window().notice();
+    frameWhen(harness, [&](auto&) { return notice.IsShown(); });
+    harness.press(kRemoteBack);
+    ASSERT_TRUE(harness.app().pServerSelection->IsActiveFocus());
+    EXPECT_FALSE(isRed(harness.backend().ComposeFrame(), 638, 358));
+    testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
     EXPECT_EQ(harness.finish(), 0);
 }
 

@@ -23,7 +23,7 @@ std::string storedList()
 }
 
 // The application with the stored servers, started against one that does not answer (the
-// first stored), so that the picker shows.
+// first stored), so that the picker shows once its notice is dismissed.
 class PickerEditTest : public testing::Test {
 protected:
     void start(std::vector<std::string> servers)
@@ -31,6 +31,7 @@ protected:
         servers.insert(servers.begin(), unreachable);
         pHarness = std::make_unique<AppHarness>(servers);
         pHarness->start({ unreachable });
+        pHarness->press(kRemoteBack);
         ASSERT_TRUE(picker().IsShown());
     }
     ServerSelection& picker() { return *pHarness->app().pServerSelection; }

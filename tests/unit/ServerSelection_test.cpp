@@ -94,7 +94,8 @@ INSTANTIATE_TEST_SUITE_P(Names, SelectRefusedTest,
         RefusedCase { "pc:99999999999", "display or port '99999999999' is not a number" },
         RefusedCase { "pc:84x", "display or port '84x' is not a number" }));
 
-// The application started against a server that does not answer shows the picker.
+// The application started against a server that does not answer shows the picker once its
+// notice is dismissed.
 class PickerTest : public testing::Test {
 protected:
     void startUnreachable(const std::vector<std::string>& extraServers = {})
@@ -105,6 +106,7 @@ protected:
         testing::internal::CaptureStdout();
         pHarness->start({ unreachable });
         startOutput = testing::internal::GetCapturedStdout();
+        pHarness->press(kRemoteBack);
     }
     ServerSelection& picker() { return *pHarness->app().pServerSelection; }
 
@@ -144,7 +146,7 @@ TEST_F(PickerTest, UpAndDownGoBackToTheFirstServer)
     }
 }
 
-TEST_F(PickerTest, KeyboardKeyClosesWithoutConnecting)
+TEST_F(PickerTest, KeyboardKeyClosesWithoutConnectingAndSaysSo)
 {
     startUnreachable({ "b:1" });
     pHarness->press(kRemoteRight);
@@ -152,8 +154,13 @@ TEST_F(PickerTest, KeyboardKeyClosesWithoutConnecting)
     pHarness->press(kRemoteKeyboard);
     EXPECT_THAT(testing::internal::GetCapturedStdout(), Not(HasSubstr("Connecting")));
     EXPECT_FALSE(picker().IsShown());
-    EXPECT_TRUE(pHarness->window().IsActiveFocus());
+    const NoticeWindow& notice = pHarness->window().notice();
+    EXPECT_TRUE(notice.IsActiveFocus());
+    EXPECT_EQ(notice.GetContent().title, "No server connected");
     EXPECT_EQ(pszServer, unreachable);
+
+    pHarness->press(kRemoteSelect);
+    EXPECT_TRUE(picker().IsActiveFocus());
 }
 
 TEST_F(PickerTest, ExitEndsTheApplication)
@@ -170,6 +177,7 @@ TEST(EmptyPickerTest, SaysSoAndOffersToAddAServer)
 {
     AppHarness harness;
     harness.start({ "127.0.0.1:" + std::to_string(apptest::closedPort()) });
+    harness.press(kRemoteBack);
     ServerSelection& picker = *harness.app().pServerSelection;
     ASSERT_TRUE(picker.IsShown());
     EXPECT_EQ(picker.Title(), "No stored servers");
@@ -208,6 +216,7 @@ TEST_P(PickerPlacementTest, PanelTitleAndSpinnerSitLowOnTheScreen)
     ASSERT_TRUE(CascadeScreen::SelectOutputResolution(c.outputIndex));
     AppHarness harness({ "pc:1" });
     harness.start({ "127.0.0.1:" + std::to_string(apptest::closedPort()) });
+    harness.press(kRemoteBack);
     EXPECT_EQ(harness.app().pServerSelection->GetRectAbsolute(), c.spinner);
 
     // The panel, dark blue at alpha 160 over black, covers exactly its rectangle.

@@ -1,6 +1,7 @@
 // The video surface: the scaler set up for the remote framebuffer, and its failure.
 #include "CascadeVideoPlane.h"
 #include "ScalerGeometry.h"
+#include "ServerSelection.h"
 #include "deskfeed.h"
 #include "fbgl.h"
 #include "rfb_stream.h"
@@ -15,6 +16,7 @@
 namespace {
 
 using apptest::AppHarness;
+using apptest::decodeInputEvents;
 using apptest::pointerEvent;
 using testing::HasSubstr;
 
@@ -70,15 +72,19 @@ INSTANTIATE_TEST_SUITE_P(Cases, VideoSurfaceTest,
         // A pitch wider than the framebuffer: memory, clearing and the engine use the pitch.
         SurfaceCase { 1, 1003, 701, 1024, fitToScaleRect({ 1003, 701 }, { 0, 0, 1280, 720 }) }));
 
-TEST(VideoSurfaceFailureTest, FailedSetupEndsWithItsMessageAndStatusOne)
+// A desktop larger than the scaler takes: the connection goes and a notice gives both sizes; it
+// leads to the picker like every failure. One of no pixels ends the program with status 1.
+TEST(VideoSurfaceFailureTest, ASizeTheScalerCannotTakeIsSaidWithBothSizes)
 {
     constexpr uint16_t kOver = VideoScaler::kMaxSourceSide + 1;
     struct Case {
         uint16_t width, height;
         std::string sizes;
+        bool tooLarge;
     };
-    for (const Case& c : std::vector<Case> {
-             { kOver, 48, "4097 x 48" }, { 48, kOver, "48 x 4097" }, { 0, 48, "0 x 48" } }) {
+    for (const Case& c : std::vector<Case> { { kOver, 48, "4097 x 48", true },
+             { 48, kOver, "48 x 4097", true }, { 0, 48, "0 x 48", false } }) {
+        SCOPED_TRACE(c.sizes);
         AppHarness harness;
         testing::internal::CaptureStderr();
         // No scaler source has this size: the set-up fails after the pointer has been placed.
@@ -86,14 +92,27 @@ TEST(VideoSurfaceFailureTest, FailedSetupEndsWithItsMessageAndStatusOne)
         EXPECT_THAT(testing::internal::GetCapturedStderr(),
             HasSubstr("Could not set up the video scaler: the server's framebuffer is " + c.sizes
                 + " pixels; the scaler shows 1 x 1 up to 4096 x 4096\n"));
-
-        EXPECT_TRUE(harness.app().IsTerminating());
         EXPECT_EQ(CascadeShownVideoPlane(), nullptr);
-        EXPECT_EQ(
-            harness.takeInputEvents(), std::vector { pointerEvent(c.width / 2, c.height / 2, 0) });
-        // No thread ran: nothing but that pointer event and the marker came after the set-up.
-        EXPECT_EQ(harness.server().received().size(), 13u + 6 + 8);
-        EXPECT_EQ(harness.finish(), 1);
+        const std::vector placed { pointerEvent(c.width / 2, c.height / 2, 0) };
+        if (!c.tooLarge) {
+            EXPECT_TRUE(harness.app().IsTerminating());
+            EXPECT_EQ(harness.takeInputEvents(), placed);
+            // No thread ran: nothing but that pointer event and the marker came after the set-up.
+            EXPECT_EQ(harness.server().received().size(), 13u + 6 + 8);
+            EXPECT_EQ(harness.finish(), 1);
+            continue;
+        }
+        EXPECT_FALSE(harness.app().IsTerminating());
+        EXPECT_TRUE(harness.server().waitForClientClose());
+        // No thread ran: nothing but that pointer event came after the set-up.
+        EXPECT_EQ(decodeInputEvents(harness.server().received()), placed);
+        const NoticeWindow& notice = harness.window().notice();
+        EXPECT_TRUE(notice.IsActiveFocus());
+        EXPECT_THAT(notice.GetContent().text.str(), HasSubstr(c.sizes));
+        EXPECT_THAT(notice.GetContent().text.str(), HasSubstr("4096 x 4096"));
+        harness.press(kRemoteBack);
+        EXPECT_TRUE(harness.app().pServerSelection->IsActiveFocus());
+        EXPECT_EQ(harness.finish(), 0);
     }
 }
 
@@ -158,11 +177,14 @@ TEST(VideoSurfaceResizeTest, AStopWhileASizeChangeWaitsForTheRunLoopEndsTheThrea
     testing::internal::GetCapturedStdout();
 }
 
-TEST(VideoSurfaceResizeTest, ASizeTheScalerCannotShowEndsLikeAFailedSetup)
+// As at the set-up: a size past the scaler's limit gets the notice, one of no pixels ends the
+// program with status 1; either way the thread stops the orderly way, with no lost connection.
+TEST(VideoSurfaceResizeTest, ASizeTheScalerCannotShowFailsAsAtTheSetup)
 {
     for (const CascadeDims size :
         { CascadeDims(0, 0), CascadeDims(VideoScaler::kMaxSourceSide + 1, 8) }) {
         SCOPED_TRACE(size.w);
+        const bool tooLarge = size.w > VideoScaler::kMaxSourceSide;
         AppHarness harness;
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
@@ -171,15 +193,22 @@ TEST(VideoSurfaceResizeTest, ASizeTheScalerCannotShowEndsLikeAFailedSetup)
         testing::internal::GetCapturedStderr(); // the set-up's report
         testing::internal::CaptureStderr();
         harness.server().send(desktopSize(int(size.w), int(size.h)));
-        EXPECT_TRUE(runUntil(harness, [&] { return harness.app().IsTerminating(); }));
-        EXPECT_EQ(harness.finish(), 1);
+        const NoticeWindow& notice = harness.window().notice();
+        EXPECT_TRUE(runUntil(harness,
+            [&] { return tooLarge ? notice.IsActiveFocus() : harness.app().IsTerminating(); }));
         testing::internal::GetCapturedStdout();
-        // The thread stopped the orderly way: no lost connection on top.
         EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "Could not set up the video scaler: the server's framebuffer is "
                 + std::to_string(size.w) + " x " + std::to_string(size.h)
                 + " pixels; the scaler shows 1 x 1 up to 4096 x 4096\n");
         EXPECT_EQ(CascadeShownVideoPlane(), nullptr);
+        if (tooLarge) {
+            EXPECT_THAT(notice.GetContent().text.str(), HasSubstr("4097 x 8"));
+            EXPECT_TRUE(harness.server().waitForClientClose());
+            harness.press(kRemoteBack);
+            EXPECT_TRUE(harness.app().pServerSelection->IsActiveFocus());
+        }
+        EXPECT_EQ(harness.finish(), tooLarge ? 0 : 1);
     }
 }
 

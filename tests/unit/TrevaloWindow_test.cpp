@@ -67,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ArgumentScanTest,
         ScanCase { { "-m", "MythTV", "-m", "Web" }, true, "Setting keymap to MythTV\n" },
         ScanCase { { "-m", "Web", "-m", "MythTV" }, false, "Setting keymap to Web\n" }));
 
-TEST(TrevaloWindowTest, UnreachableServerShowsThePickerWithoutVideo)
+TEST(TrevaloWindowTest, UnreachableServerShowsItsNoticeThenThePickerWithoutVideo)
 {
     AppHarness harness;
     testing::internal::CaptureStdout();
@@ -76,6 +76,8 @@ TEST(TrevaloWindowTest, UnreachableServerShowsThePickerWithoutVideo)
 
     EXPECT_THAT(out, HasSubstr("Couldn't connect, asking for user input\n"));
     ServerSelection& picker = *harness.app().pServerSelection;
+    EXPECT_TRUE(harness.window().notice().IsActiveFocus());
+    harness.press(kRemoteSelect);
     EXPECT_TRUE(picker.IsShown());
     EXPECT_TRUE(picker.IsActiveFocus());
     EXPECT_EQ(CascadeShownVideoPlane(), nullptr);
@@ -108,9 +110,11 @@ TEST(TrevaloWindowTest, ExitAndQuitSignalStopInOrderWithStatusZero)
     }
 }
 
-TEST(TrevaloWindowTest, LostConnectionEndsWithItsMessageAndStatusOne)
+// reconnect=false keeps the end that scripts rely on.
+TEST(TrevaloWindowTest, LostConnectionWithoutReconnectEndsWithItsMessageAndStatusOne)
 {
     AppHarness harness;
+    harness.setViewerSetting("reconnect", "false");
     harness.startConnected(64, 48);
     harness.server().close();
 

@@ -2,13 +2,23 @@
 #include "deskfeed.h"
 #include "fake_server.h"
 #include "fbgl.h"
+#include "pty_session.h"
 #include "rfbproto.h"
+#include "sockets.h"
 #include "viewer_settings.h"
+#include "vncauth.h"
 
 #include <csignal>
+#include <fstream>
+#include <functional>
 #include <future>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <optional>
+#include <ostream>
+#include <stdio_ext.h>
+#include <sys/socket.h>
 #include <unistd.h>
 #include <vector>
 
@@ -27,6 +37,63 @@ const std::string bell(1, '\x02');
 const std::string emptyUpdate("\x00\x00\x00\x00", 4);
 
 std::atomic<int> updatesSeen { 0 };
+
+// Standard output turned into a pipe that nobody reads until drain() is called.
+class StalledStdout {
+public:
+    StalledStdout()
+    {
+        fflush(stdout);
+        m_saved = dup(STDOUT_FILENO);
+        EXPECT_EQ(pipe(m_pipe), 0);
+        dup2(m_pipe[1], STDOUT_FILENO);
+    }
+    ~StalledStdout() { restore(); }
+
+    void drain()
+    {
+        if (!m_reader.joinable()) {
+            m_reader = std::thread([this] {
+                char bytes[4096];
+                for (ssize_t n; (n = read(m_pipe[0], bytes, sizeof bytes)) > 0;) {
+                    m_output.append(bytes, n);
+                }
+            });
+        }
+    }
+
+    // Puts standard output back and gives all that was written to the pipe.
+    std::string restore()
+    {
+        if (m_saved >= 0) {
+            drain();
+            fflush(stdout);
+            dup2(m_saved, STDOUT_FILENO);
+            close(m_saved);
+            close(m_pipe[1]);
+            m_reader.join();
+            close(m_pipe[0]);
+            m_saved = -1;
+        }
+        return m_output;
+    }
+
+private:
+    int m_saved = -1;
+    int m_pipe[2] = { -1, -1 };
+    std::thread m_reader;
+    std::string m_output;
+};
+
+// How often text occurs in output.
+int occurrences(const std::string& output, const std::string& text)
+{
+    int count = 0;
+    for (size_t at = output.find(text); at != std::string::npos; at = output.find(text, at + 1)) {
+        ++count;
+    }
+    return count;
+}
 
 void countUpdate()
 {
@@ -133,6 +200,116 @@ TEST_F(UpdateLoopTest, EachHandledMessageBringsOneMoreRequestAndUpdatesReachTheH
     EXPECT_EQ(vram[1], 0x5678);
 }
 
+TEST_F(UpdateLoopTest, AnUpdateThatCameWithTheServerInitIsReadAheadByTheSetUpAndDrawnFirst)
+{
+    close(rfbsock);
+    const std::string update = std::string("\x00\x00\x00\x01", 4) + be16(0) + be16(0) + be16(1)
+        + be16(1) + be32(rfbEncodingRaw) + "\x34\x12";
+    server = std::make_unique<FakeServer>();
+    server->send("RFB 003.003\n").expect(rfbProtocolVersionLength);
+    server->send(be32(rfbNoAuth)).expect(sizeof(rfbClientInitMsg));
+    server->send(serverInit(width, height, 4) + "fake" + update); // in one segment
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(connectEngine(*server));
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(BufferedBytes(rfbsock), static_cast<int>(update.size()));
+
+    startAndWaitForRequests();
+    for (int i = 0; i < 1000 && updatesSeen == 0; ++i) {
+        std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_EQ(updatesSeen, 1);
+    EXPECT_EQ(vram[0], 0x1234);
+}
+
+TEST_F(UpdateLoopTest, TheNextRequestGoesOutOnceAnUpdatesHeaderIsReadAndNoSecondOneAfterIt)
+{
+    startAndWaitForRequests();
+    // The header of an update with one 1 x 1 Raw rectangle, its pixel held back.
+    server->send(std::string("\x00\x00\x00\x01", 4) + be16(0) + be16(0) + be16(1) + be16(1)
+        + be32(rfbEncodingRaw));
+    ASSERT_TRUE(server->waitForReceived(clientSetupBytes + startBytes + requestBytes));
+    EXPECT_EQ(updatesSeen, 0);
+
+    server->send("\x34\x12").send(bell);
+    ASSERT_TRUE(server->waitForReceived(clientSetupBytes + startBytes + 2 * requestBytes));
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(server->received().size(), clientSetupBytes + startBytes + 2 * requestBytes);
+    EXPECT_EQ(updatesSeen, 1);
+    EXPECT_EQ(vram[0], 0x1234);
+}
+
+TEST_F(UpdateLoopTest, AStalledStandardOutputDropsProgressLinesAndNeverStopsTheLoop)
+{
+    StalledStdout stdoutPipe;
+    startAndWaitForRequests();
+    // Far more progress output than the pipe holds (about 90 bytes a message).
+    constexpr int stalledBells = 3000;
+    server->send(std::string(stalledBells, bell[0]));
+    ASSERT_TRUE(
+        server->waitForReceived(clientSetupBytes + startBytes + stalledBells * requestBytes));
+
+    stdoutPipe.drain();
+    std::this_thread::sleep_for(100ms);
+    server->send(bell);
+    ASSERT_TRUE(
+        server->waitForReceived(clientSetupBytes + startBytes + (stalledBells + 1) * requestBytes));
+    deskfeed_stop(&stop);
+    EXPECT_EQ(result(), kCommStopped);
+    const std::string output = stdoutPipe.restore();
+
+    // Each handled message makes three lines, the pass left waiting two; every line either went
+    // out or was counted in a note that came out after it.
+    const int lines = 3 * (stalledBells + 1) + 2;
+    int dropped = 0;
+    for (size_t at = output.find('('); at != std::string::npos; at = output.find('(', at + 1)) {
+        dropped += atoi(output.c_str() + at + 1);
+    }
+    EXPECT_GT(dropped, 0);
+    EXPECT_THAT(output, HasSubstr(" progress lines dropped)\n"));
+    EXPECT_EQ(occurrences(output, "In VNC handler loop\n")
+            + occurrences(output, "Calling HandleRFBServerMessage...  ")
+            + occurrences(output, "HandleRFBServerMessage returned.\n") + dropped,
+        lines);
+}
+
+TEST_F(UpdateLoopTest, ProgressLinesThatAStalledStandardOutputCannotTakeAreLeftBehindAtTheEnd)
+{
+    StalledStdout stdoutPipe;
+    startAndWaitForRequests();
+    constexpr int bells = 3000;
+    server->send(std::string(bells, bell[0]));
+    ASSERT_TRUE(server->waitForReceived(clientSetupBytes + startBytes + bells * requestBytes));
+    deskfeed_stop(&stop);
+    EXPECT_EQ(result(), kCommStopped);
+    // Nothing is left for the exit to write into the stalled pipe.
+    EXPECT_EQ(__fpending(stdout), 0u);
+}
+
+TEST_F(UpdateLoopTest, ATerminalPausedWithCtrlSStopsNeitherTheLoopNorItsEnd)
+{
+    // The loop runs in a child on a terminal of its own, on the connection made here.
+    PtySession terminal([this] {
+        // Only the connection stays open, so that the server's close reaches it.
+        close_range(3, rfbsock - 1, 0);
+        close_range(rfbsock + 1, ~0U, 0);
+        setvbuf(stdout, nullptr, _IOLBF, 0); // as standard output on a terminal is
+        freopen("/dev/null", "w", stderr); // the diagnostics are not what is tested here
+        char go[2];
+        if (read(STDIN_FILENO, go, sizeof go) != sizeof go) {
+            return 100;
+        }
+        return handleVncComm(vram.data(), &stop);
+    });
+    // Ctrl-S pauses the terminal's output before the line that starts the loop arrives.
+    terminal.type("\x13g\n");
+    constexpr int bells = 3000;
+    server->send(std::string(bells, bell[0]));
+    EXPECT_TRUE(server->waitForReceived(clientSetupBytes + startBytes + bells * requestBytes));
+    server->close();
+    EXPECT_EQ(terminal.finish(5s), kCommLost);
+}
+
 TEST_F(UpdateLoopTest, StopFlagIsSeenAfterTheNextMessage)
 {
     startAndWaitForRequests();
@@ -236,6 +413,198 @@ TEST(ConnectToVncServerRaw, ReportsEachOutcome)
     EXPECT_EQ(getHeight(), 8u);
     close(rfbsock);
     rfbsock = -1;
+}
+
+// How an attempt ends, as the TV tells it: the class and the reason of each kind of failure.
+struct OutcomeCase {
+    const char* name;
+    std::function<void(FakeServer&)> script; // null: nothing listens on the port
+    ConnectFailure failure;
+    const char* reason; // a part of the reason
+};
+
+void PrintTo(const OutcomeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const std::string rfb33 = "RFB 003.003\n";
+const std::string rfb38 = "RFB 003.008\n";
+const std::string challenge(16, 'c');
+
+class ConnectOutcomeTest : public testing::TestWithParam<OutcomeCase> {
+protected:
+    void SetUp() override
+    {
+        resetViewerSettings();
+        quit_requested = false;
+    }
+    void TearDown() override
+    {
+        deskfeed_close();
+        std::remove(passwordPath.c_str());
+    }
+
+    ConnectOutcome connect(int serverPort)
+    {
+        snprintf(hostname, sizeof hostname, "127.0.0.1");
+        port = serverPort;
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        deskfeed_arm();
+        const ConnectOutcome outcome = deskfeed_connect();
+        stderrText = testing::internal::GetCapturedStderr();
+        testing::internal::GetCapturedStdout();
+        return outcome;
+    }
+
+    // One file per process: ctest runs the cases side by side.
+    std::string passwordPath
+        = testing::TempDir() + "/deskfeed_test." + std::to_string(getpid()) + ".passwd";
+    std::string stderrText;
+};
+
+TEST_P(ConnectOutcomeTest, NamesTheFailureAndItsReason)
+{
+    const OutcomeCase& c = GetParam();
+    // A password at hand, so that VNC Authentication reaches the server's verdict.
+    unsigned char obfuscated[vncPasswdLength];
+    vncEncryptPasswd("secret", obfuscated);
+    std::ofstream(passwordPath).write(reinterpret_cast<char*>(obfuscated), sizeof obfuscated);
+    passwdFile = passwordPath.c_str();
+
+    std::optional<FakeServer> server;
+    int serverPort = 0;
+    if (c.script) {
+        server.emplace();
+        c.script(*server);
+        serverPort = server->port();
+    } else {
+        serverPort = FakeServer().port(); // closed again at once
+    }
+    const ConnectOutcome outcome = connect(serverPort);
+    passwdFile = nullptr;
+    EXPECT_EQ(outcome.failure, c.failure) << outcome.reason;
+    EXPECT_THAT(outcome.reason, HasSubstr(c.reason));
+    // The diagnostics on standard error stay as they were.
+    EXPECT_NE(stderrText, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ConnectOutcomeTest,
+    testing::Values(OutcomeCase { "refused", nullptr, ConnectFailure::Unreachable, "refused" },
+        OutcomeCase { "http",
+            [](FakeServer& s) { s.send("HTTP/1.1 400 Bad Request\r\n\r\n").close(); },
+            ConnectFailure::NotVnc, "does not answer as a VNC server" },
+        OutcomeCase { "closed at once", [](FakeServer& s) { s.close(); }, ConnectFailure::NotVnc,
+            "without a word" },
+        OutcomeCase { "server reason",
+            [](FakeServer& s) {
+                s.send(rfb33).expect(12).send(be32(0) + be32(20) + "Too many connections");
+            },
+            ConnectFailure::Refused, "Too many connections" },
+        OutcomeCase { "VeNCrypt", [](FakeServer& s) { s.send(rfb33).expect(12).send(be32(19)); },
+            ConnectFailure::UnsupportedSecurity, "VeNCrypt (number 19)" },
+        OutcomeCase { "unnamed type",
+            [](FakeServer& s) { s.send(rfb33).expect(12).send(be32(77)); },
+            ConnectFailure::UnsupportedSecurity, "number 77" },
+        OutcomeCase { "3.8 types we do not speak",
+            [](FakeServer& s) {
+                s.send(rfb38).expect(12).acceptNext().send(rfb38).expect(12).send("\x01\x1e");
+            },
+            ConnectFailure::UnsupportedSecurity,
+            "It offers only security types Trevalo does not speak: Apple Remote Desktop (30)" },
+        OutcomeCase { "3.8 password refused in the server's words",
+            [](FakeServer& s) {
+                s.send(rfb38).expect(12).acceptNext().send(rfb38).expect(12).send("\x01\x02");
+                s.expect(1).send(challenge).expect(16).send(be32(1) + be32(3) + "bad");
+            },
+            ConnectFailure::WrongPassword, "The server says: bad" },
+        OutcomeCase { "wrong password",
+            [](FakeServer& s) {
+                s.send(rfb33).expect(12).send(be32(2) + challenge).expect(16).send(be32(1));
+            },
+            ConnectFailure::WrongPassword, "did not accept" },
+        OutcomeCase { "closed in the set-up",
+            [](FakeServer& s) { s.send(rfb33).expect(12).send(be32(1)).expect(1).close(); },
+            ConnectFailure::NotVnc, "during the set-up" },
+        OutcomeCase {
+            "connected", [](FakeServer& s) { s.serveSetup(8, 8); }, ConnectFailure::None, "" }));
+
+// Cancelled from another thread, an attempt ends at once, whatever it waits for, and quietly.
+// A loopback listener whose accept queue is full: a further connect waits for an answer to its
+// SYN that never comes.
+class FullListener {
+public:
+    FullListener()
+    {
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        bind(m_listener, reinterpret_cast<sockaddr*>(&address), length);
+        listen(m_listener, 0);
+        getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length);
+        m_port = ntohs(address.sin_port);
+        connect(m_filler, reinterpret_cast<sockaddr*>(&address), length);
+    }
+    ~FullListener()
+    {
+        close(m_filler);
+        close(m_listener);
+    }
+    int port() const { return m_port; }
+
+private:
+    int m_listener = socket(AF_INET, SOCK_STREAM, 0);
+    int m_filler = socket(AF_INET, SOCK_STREAM, 0);
+    int m_port = 0;
+};
+
+// Cancelled from another thread, an attempt ends at once and quietly, whether it waits in
+// connect, for the server's first word, or on the second connection of the 3.8 retry.
+TEST(ConnectCancelTest, EndsAWaitingAttemptAtOnceWithoutDiagnostics)
+{
+    enum class Waits { InConnect, ForVersion, OnRetry };
+    for (Waits waits : { Waits::InConnect, Waits::ForVersion, Waits::OnRetry }) {
+        const bool bInConnect = waits == Waits::InConnect;
+        SCOPED_TRACE(int(waits));
+        resetViewerSettings();
+        FullListener full;
+        FakeServer silent; // accepts and never answers (on the retry: after turning 3.3 away)
+        if (waits == Waits::OnRetry)
+            silent.send("RFB 003.008\n").expect(12).acceptNext().send("RFB 003.008\n");
+        snprintf(hostname, sizeof hostname, "127.0.0.1");
+        port = bInConnect ? full.port() : silent.port();
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        deskfeed_arm();
+        auto attempt = std::async(std::launch::async, [] { return deskfeed_connect(); });
+        ASSERT_EQ(attempt.wait_for(200ms), std::future_status::timeout);
+        std::atomic<bool> stop { false };
+        const auto cancelled = std::chrono::steady_clock::now();
+        deskfeed_cancel(&stop);
+        ASSERT_EQ(attempt.wait_for(1s), std::future_status::ready);
+        EXPECT_LT(std::chrono::steady_clock::now() - cancelled, 500ms);
+        EXPECT_EQ(attempt.get().failure, ConnectFailure::Cancelled);
+        testing::internal::GetCapturedStdout();
+        const std::string diagnostics = testing::internal::GetCapturedStderr();
+        if (waits == Waits::OnRetry)
+            EXPECT_THAT(diagnostics,
+                testing::EndsWith("connecting again with RFB 3.8\ntrevalo: VNC server "
+                                  "supports protocol version 3.8 (viewer 3.8)\n"));
+        else
+            EXPECT_EQ(diagnostics, "");
+        if (!bInConnect) {
+            EXPECT_TRUE(silent.waitForClientClose());
+        }
+    }
+
+    // A cancel holds until the next attempt is armed: nothing connects meanwhile.
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(deskfeed_connect().failure, ConnectFailure::Cancelled);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 } // namespace

@@ -112,10 +112,11 @@ TEST_F(DesktopSizeTest, TheNewSizeIsTakenAskedForWholeAndDrawnInto)
     EXPECT_EQ(getHeight(), unsigned(newH));
     EXPECT_EQ(shown->at(newW - 1, newH - 1), 0x1234);
     EXPECT_TRUE(shown->outsideUntouched());
-    // After the update: the whole new picture, then the loop's incremental request for it.
+    // The next incremental request went ahead, at the size known when the update's header was
+    // read; the size change then asks for the whole new picture.
     const std::string sent = server->received().substr(clientSetupBytes + startBytes);
-    EXPECT_EQ(sent.substr(0, 10), fullRequest(newW, newH));
-    EXPECT_EQ(sent.substr(10, 10), RfbStream().u8(3).u8(1).u16(0).u16(0).u16(newW).u16(newH).str());
+    EXPECT_EQ(sent.substr(0, 10), RfbStream().u8(3).u8(1).u16(0).u16(0).u16(W).u16(H).str());
+    EXPECT_EQ(sent.substr(10, 10), fullRequest(newW, newH));
 }
 
 TEST_F(DesktopSizeTest, SizesNotTakenAndRectanglesPastTheNewSizeEndTheSession)

@@ -86,6 +86,7 @@ TEST(FbglTest, BoxesReachingOutsideAreClippedToTheFramebuffer)
     const Case cases[] = {
         { "past the right edge", { 6, 1, 5, 2 }, { 6, 1, 2, 2 } },
         { "past the bottom edge", { 2, 4, 2, 9 }, { 2, 4, 2, 2 } },
+        { "down to one column", { W - 1, 1, 4, 3 }, { W - 1, 1, 1, 3 } },
         { "left of and above the origin", { -2, -3, 4, 5 }, { 0, 0, 2, 2 } },
         { "all around", { -1, -1, W + 2, H + 2 }, { 0, 0, W, H } },
         { "entirely to the right", { W, 0, 3, 3 }, { 0, 0, 0, 0 } },

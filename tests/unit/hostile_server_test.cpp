@@ -129,8 +129,10 @@ protected:
         return outcome;
     }
 
-    // Serves c.message after the set-up; a case that the loop survives must leave it asking
-    // for the next update, and is then stopped as Exit would.
+    // Serves c.message after the set-up. A case that the loop survives must leave the stream
+    // in step: a Bell after it is read as one, and the loop asks for the update after that (the
+    // second request since the set-up, as an update's own goes out once its header is read).
+    // It is then stopped as Exit would.
     void runCase(const LoopCase& c)
     {
         SCOPED_TRACE(c.name);
@@ -139,14 +141,22 @@ protected:
         auto server = connectedServer();
         TestFramebuffer fb(W, H);
         server->send(std::string(c.message.bytes.begin(), c.message.bytes.end()));
-        if (c.then == LoopCase::Closes)
+        if (c.result == kCommStopped)
+            server->send(std::string(1, rfbBell));
+        if (c.then == LoopCase::Closes) {
+            // A whole update header brings the next request at once; a server that reads it
+            // before closing closes in order (a close with bytes unread resets).
+            if (c.message.bytes.size() >= sizeof(rfbFramebufferUpdateMsg)
+                && c.message.bytes[0] == rfbFramebufferUpdate)
+                server->expect(requestBytes);
             server->close();
+        }
         if (c.then == LoopCase::Resets)
             server->reset();
         const Outcome outcome = runLoop(fb, [&] {
             if (c.result != kCommStopped)
                 return;
-            EXPECT_TRUE(server->waitForReceived(clientSetupBytes + startBytes + requestBytes));
+            EXPECT_TRUE(server->waitForReceived(clientSetupBytes + startBytes + 2 * requestBytes));
             deskfeed_stop(&stop);
         });
         EXPECT_EQ(outcome.result, c.result);

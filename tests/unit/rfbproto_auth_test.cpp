@@ -1,6 +1,8 @@
 #include "args.h"
 #include "config_home.h"
+#include "deskfeed.h"
 #include "fake_server.h"
+#include "password_request.h"
 #include "pty_session.h"
 #include "rfbproto.h"
 #include "vncauth.h"
@@ -9,6 +11,8 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -198,6 +202,71 @@ TEST_F(AuthenticateVNCPromptTest, AnEmptyAnswerFailsAndSendsNothing)
     EXPECT_EQ(terminal.finish(), 1);
     EXPECT_NE(terminal.output().find("trevalo: Reading password failed"), std::string::npos)
         << terminal.output();
+    expectNothingSent();
+}
+
+TEST_F(AuthenticateVNCPromptTest, AQuitSignalGivesThePromptUpQuietly)
+{
+    serveChallenge(rfbVncAuthOK);
+    PtySession terminal([this] {
+        deskfeed_catch_quit_signals();
+        return authenticate("nostore:1") ? 0 : 1;
+    });
+    ASSERT_TRUE(terminal.waitFor("Password: ")) << terminal.output();
+    terminal.sendSignal(SIGTERM);
+    EXPECT_EQ(terminal.finish(std::chrono::seconds(2)), 1) << terminal.output();
+    EXPECT_EQ(terminal.output().find("Reading password failed"), std::string::npos)
+        << terminal.output();
+    expectNothingSent();
+}
+
+// Without a terminal (a new session has none) the password comes from the request the program
+// set, and from nowhere when it set none.
+class AuthenticateVNCWithoutTerminalTest : public AuthenticateVNCTest {
+protected:
+    void TearDown() override
+    {
+        SetPasswordRequest(nullptr);
+        AuthenticateVNCTest::TearDown();
+    }
+
+    // Runs the exchange in a child of its own session; its exit status: 0 authenticated.
+    int authenticateWithoutTerminal(const char* pszServer)
+    {
+        const pid_t child = fork();
+        if (child == 0) {
+            setsid();
+            const int status = authenticate(pszServer) ? 0 : 1;
+            fflush(nullptr);
+            _exit(status);
+        }
+        int status = -1;
+        waitpid(child, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+};
+
+TEST_F(AuthenticateVNCWithoutTerminalTest, TheRequestGivesThePasswordForThatServer)
+{
+    serveChallenge(rfbVncAuthOK);
+    SetPasswordRequest([](const char* server, char* buf, size_t size) {
+        if (std::string(server) != "nostore:1")
+            return false;
+        snprintf(buf, size, "fromtv");
+        return true;
+    });
+    EXPECT_EQ(authenticateWithoutTerminal("nostore:1"), 0);
+    ASSERT_TRUE(server.waitForReceived(16));
+    EXPECT_EQ(server.received(), responseFor("fromtv"));
+}
+
+TEST_F(AuthenticateVNCWithoutTerminalTest, WithoutARequestReadingFailsAndSendsNothing)
+{
+    serveChallenge(rfbVncAuthOK);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(authenticateWithoutTerminal("nostore:1"), 1);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("trevalo: Reading password failed"),
+        std::string::npos);
     expectNothingSent();
 }
 

@@ -446,4 +446,33 @@ TEST(RfbprotoServerTest, AStreamSplitAtAnyByteGivesTheSamePicture)
     }
 }
 
+TEST(RfbprotoServerTest, AnUpdateLongerThanTheReadAheadSplitAcrossItsRefillsGivesTheSamePicture)
+{
+    // 240 x 160: the Raw rectangle is one read larger than the transport's read-ahead,
+    // so it goes past the buffer; the Hextile and RRE fields that follow take it up again.
+    constexpr int w = 240, h = 160;
+    constexpr size_t rawEnd = 4 + 12 + w * h * sizeof(Pixel);
+    const Picture pic = varied(w, h);
+    UpdateBuilder update;
+    update.raw(pic, { 0, 0, w, h }).hextile(pic, { 0, 0, w, h }).rre(pic, { 0, 0, w, h / 2 });
+    const RfbStream stream = update.message();
+    ASSERT_GT(stream.size(), rawEnd + 1000);
+    // Every byte around the end of a full first refill and the end of the Raw pixels, and a
+    // spread over the rest.
+    std::vector<size_t> splits;
+    for (size_t around : { size_t { readAheadBytes }, rawEnd })
+        for (size_t split = around - 40; split < around + 40; ++split)
+            splits.push_back(split);
+    for (size_t split = 1; split < stream.size(); split += 997)
+        splits.push_back(split);
+    for (size_t split : splits) {
+        SCOPED_TRACE(split);
+        TestFramebuffer fb(w, h, w + 8);
+        StreamFeeder feeder(stream, split);
+        ASSERT_TRUE(HandleRFBServerMessage());
+        ASSERT_EQ(fb.picture(), pic);
+        ASSERT_EQ(feeder.consumed(), stream.size());
+    }
+}
+
 } // namespace

@@ -9,6 +9,9 @@
 #include <cstring>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 using testing::HasSubstr;
@@ -76,6 +79,31 @@ TEST_F(SetupTest, NegotiatesVersion33AndReadsServerInit)
         "trevalo: Connected to VNC server, using protocol version 3.3\n"
             + serverDefaultFormat);
     EXPECT_EQ(sentByClient(), reply33 + "\x01");
+}
+
+int socketOption(int sock, int level, int name)
+{
+    int value = -1;
+    socklen_t length = sizeof value;
+    getsockopt(sock, level, name, &value, &length);
+    return value;
+}
+
+// A session that may stay quiet for hours still notices a dead link within about 30 s: the
+// keepalive probes and the bound on unacknowledged data end it.
+TEST_F(SetupTest, TheSessionNoticesADeadLinkWithinHalfAMinute)
+{
+    server.serveSetup(8, 8);
+    ASSERT_TRUE(initialise()) << errors;
+    EXPECT_EQ(socketOption(rfbsock, SOL_SOCKET, SO_KEEPALIVE), 1);
+    const int idle = socketOption(rfbsock, IPPROTO_TCP, TCP_KEEPIDLE);
+    const int interval = socketOption(rfbsock, IPPROTO_TCP, TCP_KEEPINTVL);
+    const int count = socketOption(rfbsock, IPPROTO_TCP, TCP_KEEPCNT);
+    EXPECT_GT(idle, 0);
+    EXPECT_LE(idle + interval * count, 30);
+    const int userTimeoutMs = socketOption(rfbsock, IPPROTO_TCP, TCP_USER_TIMEOUT);
+    EXPECT_GT(userTimeoutMs, 10000) << "too short for a slow, lossy link";
+    EXPECT_LE(userTimeoutMs, 30000);
 }
 
 struct VersionCase {

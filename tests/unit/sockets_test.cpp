@@ -58,6 +58,7 @@ protected:
     {
         errorMessageFromReadExact = true;
         setupTimeoutMs = 30000;
+        readWaitHook = nullptr;
         if (sock >= 0) {
             close(sock);
         }
@@ -88,6 +89,114 @@ TEST_F(SocketsTest, ReadsAMessageThatArrivesInPieces)
     char message[12];
     ASSERT_TRUE(ReadExact(sock, message, sizeof message));
     EXPECT_EQ(std::string(message, sizeof message), "RFB 003.008\n");
+}
+
+// Bytes whose value tells their offset, so that a byte out of place shows.
+std::string numberedBytes(size_t n)
+{
+    std::string bytes(n, '\0');
+    for (size_t i = 0; i < n; ++i) {
+        bytes[i] = static_cast<char>(i * 7 + i / 251);
+    }
+    return bytes;
+}
+
+TEST_F(SocketsTest, DeliversEveryByteInOrderAcrossRefillsAndReadsOfEverySize)
+{
+    // Read sizes below, at and above the read-ahead, so reads start and end at every kind of
+    // place: inside the buffer, at its end, and straight into memory past it.
+    const std::vector<int> reads = { 1, 3, readAheadBytes - 1, 2, readAheadBytes, 5,
+        readAheadBytes + 1, 4096, 1, 3 * readAheadBytes + 17, 12, 100000, 7 };
+    size_t total = 0;
+    for (int n : reads) {
+        total += n;
+    }
+    const std::string stream = numberedBytes(total);
+    FakeServer server;
+    server.send(stream, { 1, 2, 1000, 70000, 3, 65536, 200000 });
+    sock = connectTo(server);
+    ASSERT_GE(sock, 0);
+
+    std::string got;
+    for (int n : reads) {
+        std::string piece(n, '\0');
+        ASSERT_TRUE(ReadExact(sock, piece.data(), n)) << got.size();
+        got += piece;
+    }
+    EXPECT_EQ(got, stream);
+    EXPECT_EQ(BufferedBytes(sock), 0);
+}
+
+TEST_F(SocketsTest, SmallReadsAreServedFromWhatOneReceiveBrought)
+{
+    FakeServer server;
+    server.send("RFB 003.008\n").close();
+    sock = connectTo(server);
+    ASSERT_GE(sock, 0);
+    std::this_thread::sleep_for(50ms); // the whole message and the close have arrived
+
+    char version[12];
+    ASSERT_TRUE(ReadExact(sock, version, 4));
+    EXPECT_EQ(BufferedBytes(sock), 8);
+    ASSERT_TRUE(ReadExact(sock, version + 4, 8));
+    EXPECT_EQ(std::string(version, sizeof version), "RFB 003.008\n");
+    // The peer's close comes after the bytes it sent before it.
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(ReadExact(sock, version, 1));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "trevalo: read failed\n");
+}
+
+int hookSock = -1;
+int waitsSeen = 0;
+
+// Asks the server for its next piece, which it sends only then: a read gets that piece only if
+// the hook ran before the read waited.
+void askForTheNextPiece()
+{
+    ++waitsSeen;
+    WriteExact(hookSock, "?", 1);
+}
+
+TEST_F(SocketsTest, TheWaitHookRunsWhenAReadIsAboutToWaitAndOnlyThen)
+{
+    const std::string bulk = numberedBytes(readAheadBytes + 100);
+    FakeServer server;
+    server.send("ab").expect(1).send("c").expect(1).send(bulk);
+    setupTimeoutMs = 2000; // a read that the hook did not unblock fails instead of hanging
+    hookSock = sock = connectTo(server);
+    ASSERT_GE(sock, 0);
+    waitsSeen = 0;
+    std::this_thread::sleep_for(50ms); // "ab" has arrived
+    readWaitHook = askForTheNextPiece;
+
+    char bytes[2];
+    ASSERT_TRUE(ReadExact(sock, bytes, 2));
+    EXPECT_EQ(waitsSeen, 0);
+    ASSERT_TRUE(ReadExact(sock, bytes, 1));
+    EXPECT_EQ(bytes[0], 'c');
+    EXPECT_EQ(waitsSeen, 1);
+    std::string got(bulk.size(), '\0');
+    ASSERT_TRUE(ReadExact(sock, got.data(), static_cast<int>(got.size())));
+    EXPECT_EQ(got, bulk);
+    EXPECT_GE(waitsSeen, 2);
+}
+
+TEST_F(SocketsTest, EachConnectionStartsWithAnEmptyReadAhead)
+{
+    auto firstByteOfNewConnection = [&](const char* bytes) {
+        FakeServer server;
+        server.send(bytes);
+        if (sock >= 0) {
+            close(sock); // the next connection is likely to get the same descriptor number
+        }
+        sock = connectTo(server);
+        char byte = 0;
+        EXPECT_TRUE(ReadExact(sock, &byte, 1));
+        return byte;
+    };
+    EXPECT_EQ(firstByteOfNewConnection("abc"), 'a');
+    EXPECT_GT(BufferedBytes(sock), 0);
+    EXPECT_EQ(firstByteOfNewConnection("xyz"), 'x');
 }
 
 TEST_F(SocketsTest, ZeroLengthTransfersSucceedWithoutTouchingTheSocket)
@@ -182,19 +291,24 @@ TEST_F(SocketsTest, SilentServerTimesOutDuringSetUpOnly)
 TEST_F(SocketsTest, ShutdownWakesABlockedReadAndSilencesLaterTransfers)
 {
     FakeServer server;
+    server.send("abc");
     sock = connectTo(server);
     ASSERT_GE(sock, 0);
     ASSERT_TRUE(ClearTransferTimeout(sock));
+    char first = 0;
+    ASSERT_TRUE(ReadExact(sock, &first, 1));
 
     testing::internal::CaptureStderr();
+    // The read takes the two bytes already here, then blocks for the third.
     std::thread reader([&] {
-        char byte;
-        EXPECT_FALSE(ReadExact(sock, &byte, 1));
+        char bytes[3];
+        EXPECT_FALSE(ReadExact(sock, bytes, sizeof bytes));
     });
     std::this_thread::sleep_for(100ms);
     ShutdownConnection(sock);
     reader.join();
     char byte = 0;
+    EXPECT_FALSE(ReadExact(sock, &byte, 1));
     EXPECT_FALSE(WriteExact(sock, &byte, 1));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_TRUE(server.waitForClientClose());

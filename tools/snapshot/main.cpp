@@ -7,6 +7,8 @@
 #include "deskfeed.h"
 #include "desktopsize.h"
 #include "fbgl.h"
+#include "password_request.h"
+#include "passwordprompt.h"
 #include "png_writer.h"
 #include "snapshot_options.h"
 #include "update_watch.h"
@@ -130,6 +132,10 @@ int main(int argc, char** argv)
     givenFingerprint = options.fingerprint;
     setCertificateQuestion(trustGivenFingerprint);
     applyZrleSetting(prefs.getViewerSetting("zrle").GetCString());
+    // Run with no terminal, as getpass does: the password from standard input.
+    SetPasswordRequest([](const char*, char* buf, size_t size) {
+        return readPasswordFromStandardInput("Password: ", buf, size, PasswordRequestGivenUp);
+    });
     armConnectGuard(options.timeoutSeconds);
     int connected = connectToVncServer(argc, argv);
     releaseConnectGuard();

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -21,13 +22,33 @@ void writeText(int fd, const char* text)
     }
 }
 
-// One line from fd; false when the input ended before any character or line end.
-bool readLine(int fd, char* buf, size_t size)
+constexpr int kGiveUpCheckMs = 100;
+
+// Waits until fd has input; false when givenUp said so meanwhile.
+bool waitForInput(int fd, GiveUpCheck givenUp)
+{
+    pollfd input { fd, POLLIN, 0 };
+    while (!givenUp || !givenUp()) {
+        const int ready = poll(&input, 1, kGiveUpCheckMs);
+        if (ready > 0 || (ready < 0 && errno != EINTR))
+            return true; // input, its end or an error: read tells which
+    }
+    return false;
+}
+
+// One line from fd; false when the input ended before any character or line end, or the
+// prompt was given up.
+bool readLine(int fd, char* buf, size_t size, GiveUpCheck givenUp)
 {
     size_t length = 0;
     bool lineEnded = false;
+    bool given = false;
     char c;
     for (;;) {
+        if (!waitForInput(fd, givenUp)) {
+            given = true;
+            break;
+        }
         const ssize_t n = read(fd, &c, 1);
         if (n < 0 && errno == EINTR)
             continue;
@@ -42,10 +63,32 @@ bool readLine(int fd, char* buf, size_t size)
     }
     explicit_bzero(&c, sizeof c);
     buf[length] = '\0';
-    return lineEnded || length > 0;
+    return !given && (lineEnded || length > 0);
 }
 
-bool readFromTerminal(const char* prompt, char* buf, size_t size, bool echo)
+} // namespace
+
+bool HaveTerminal()
+{
+    const int tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (tty < 0)
+        return false;
+    close(tty);
+    return true;
+}
+
+bool readPasswordFromStandardInput(const char* prompt, char* buf, size_t size, GiveUpCheck givenUp)
+{
+    writeText(STDERR_FILENO, prompt);
+    const bool answered = readLine(STDIN_FILENO, buf, size, givenUp);
+    writeText(STDERR_FILENO, "\n");
+    return answered;
+}
+
+namespace {
+
+// The prompt and its answer on the controlling terminal, with echo off unless echo.
+bool readFromTerminal(const char* prompt, char* buf, size_t size, bool echo, GiveUpCheck givenUp)
 {
     const int tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (tty < 0)
@@ -59,7 +102,7 @@ bool readFromTerminal(const char* prompt, char* buf, size_t size, bool echo)
         tcsetattr(tty, TCSAFLUSH, &quiet);
     }
     writeText(tty, prompt);
-    const bool answered = readLine(tty, buf, size);
+    const bool answered = readLine(tty, buf, size, givenUp);
     if (quieted)
         tcsetattr(tty, TCSAFLUSH, &saved);
     if (!echo)
@@ -70,12 +113,12 @@ bool readFromTerminal(const char* prompt, char* buf, size_t size, bool echo)
 
 } // namespace
 
-bool readPasswordFromTerminal(const char* prompt, char* buf, size_t size)
+bool readPasswordFromTerminal(const char* prompt, char* buf, size_t size, GiveUpCheck givenUp)
 {
-    return readFromTerminal(prompt, buf, size, false);
+    return readFromTerminal(prompt, buf, size, false, givenUp);
 }
 
-bool readLineFromTerminal(const char* prompt, char* buf, size_t size)
+bool readLineFromTerminal(const char* prompt, char* buf, size_t size, GiveUpCheck givenUp)
 {
-    return readFromTerminal(prompt, buf, size, true);
+    return readFromTerminal(prompt, buf, size, true, givenUp);
 }

@@ -1,0 +1,153 @@
+// The password asked on the TV when a server wants one that is neither given nor stored and
+// there is no terminal: typed on the dialog's keyboard, it connects; Remember stores it once
+// the server has taken it; Back goes to the picker; a quit signal gives up. Headless backend,
+// fake servers; the test process leaves its terminal for a session of its own.
+#include "CascadeVideoPlane.h"
+#include "ServerSelection.h"
+#include "ServerStore.h"
+#include "passwordlookup.h"
+#include "passwordprompt.h"
+#include "servername.h"
+#include "trevalo_app_harness.h"
+#include "vncauth.h"
+
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+using apptest::AppHarness;
+using testing::HasSubstr;
+using testing::Not;
+
+const std::string challenge(16, 'c');
+
+std::string responseFor(const char* password)
+{
+    unsigned char bytes[16];
+    std::memcpy(bytes, challenge.data(), sizeof bytes);
+    vncEncryptBytes(bytes, password);
+    return std::string(reinterpret_cast<const char*>(bytes), sizeof bytes);
+}
+
+class TvPasswordTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        // A new session has no controlling terminal, as under a launcher or a service.
+        if (HaveTerminal())
+            setsid();
+        if (HaveTerminal())
+            GTEST_SKIP() << "cannot leave the terminal (the process leads its group)";
+        server.send("RFB 003.003\n").expect(12).send(be32(2) + challenge);
+        testing::internal::CaptureStderr();
+        bCapturing = true;
+        harness.start({ target }, false);
+        runUntil([this] { return dialog().IsShown(); });
+    }
+    void TearDown() override
+    {
+        if (bCapturing)
+            takeErrors();
+    }
+
+    std::string takeErrors()
+    {
+        bCapturing = false;
+        return testing::internal::GetCapturedStderr();
+    }
+
+    EntryDialog& dialog() { return harness.app().pPasswordDialog->Dialog(); }
+
+    // Runs the loop until done() holds (something another thread reports), at most 10 s.
+    void runUntil(const std::function<bool()>& done)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (!done() && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(2ms);
+            harness.app().RunUntilIdle();
+        }
+        EXPECT_TRUE(done());
+    }
+
+    // Types "12" on the dialog's keyboard; with remember, switches Remember on too.
+    void typePassword(bool remember)
+    {
+        for (unsigned long key : { kRemoteSelect, kRemoteRight, kRemoteSelect })
+            harness.pressOnly(key);
+        if (remember) {
+            // From "2" to "4", down to the Space, Back, Done row and below it to Remember.
+            for (int i = 0; i < 2; ++i)
+                harness.pressOnly(kRemoteRight);
+            for (int i = 0; i < 6; ++i)
+                harness.pressOnly(kRemoteDown);
+            harness.pressOnly(kRemoteSelect);
+        }
+        EXPECT_EQ(dialog().ShownLine(), "**");
+        EXPECT_EQ(dialog().Remember(), remember);
+    }
+
+    bool stored() const { return ServerStore().hasPassword(storedServerName(target)); }
+
+    FakeServer server;
+    const std::string target = AppHarness::target(server);
+    AppHarness harness;
+    bool bCapturing = false;
+};
+
+TEST_F(TvPasswordTest, TypedPasswordConnectsAndRememberStoresItOnceAccepted)
+{
+    typePassword(true);
+    server.expect(16).send(be32(0)).expect(1).send(serverInit(64, 48, 4) + "desk");
+    harness.pressOnly(kRemoteKeyboard); // Done
+    runUntil([] { return CascadeShownVideoPlane() != nullptr; });
+    EXPECT_FALSE(dialog().IsShown());
+    EXPECT_EQ(server.received().substr(12, 16), responseFor("12"));
+    EXPECT_TRUE(stored());
+    char clear[passwordLookupBufferSize] = {};
+    EXPECT_EQ(getPassword(target.c_str(), clear), 1);
+    EXPECT_STREQ(clear, "12");
+    EXPECT_EQ(harness.finish(), 0);
+}
+
+TEST_F(TvPasswordTest, ARefusedPasswordIsNotRemembered)
+{
+    typePassword(true);
+    server.expect(16).send(be32(1));
+    harness.pressOnly(kRemoteKeyboard);
+    runUntil([this] { return !harness.window().IsConnecting(); });
+    EXPECT_THAT(harness.window().notice().GetContent().title.str(), HasSubstr("Wrong password"));
+    EXPECT_FALSE(stored());
+    EXPECT_EQ(harness.finish(), 0);
+}
+
+// Back on the dialog cancels the attempt: the picker, no notice, nothing sent, no failure told.
+TEST_F(TvPasswordTest, BackCancelsToThePickerQuietly)
+{
+    typePassword(false);
+    harness.pressOnly(kRemoteBack);
+    runUntil([this] { return harness.app().pServerSelection->IsActiveFocus(); });
+    EXPECT_FALSE(dialog().IsShown());
+    EXPECT_FALSE(harness.window().notice().IsShown());
+    EXPECT_TRUE(server.waitForClientClose());
+    EXPECT_EQ(server.received().size(), 12u);
+    EXPECT_EQ(harness.finish(), 0);
+    EXPECT_THAT(takeErrors(), Not(HasSubstr("Reading password failed")));
+}
+
+// A quit signal while the dialog waits ends the program with status 0 and no failure told.
+TEST_F(TvPasswordTest, AQuitSignalGivesUpQuietly)
+{
+    quit_requested = true;
+    runUntil([this] { return harness.app().IsTerminating(); });
+    EXPECT_EQ(harness.finish(), 0);
+    EXPECT_FALSE(stored());
+    EXPECT_THAT(takeErrors(), Not(HasSubstr("Reading password failed")));
+}
+
+} // namespace
