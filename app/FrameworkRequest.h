@@ -1,7 +1,8 @@
 // A question the connecting thread asks the user through a dialog on the framework thread, and
 // waits for: Ask posts the dialog's opening to the framework thread and blocks until the dialog
-// answers (Give), the user cancels, or the application ends. One request at a time; a request
-// from the framework thread itself is refused, as it would wait for itself for ever.
+// answers (Give), the user cancels, the answer is no longer wanted, or the application ends. One
+// request at a time; a request from the framework thread itself is refused, as it would wait for
+// itself for ever.
 //
 // Built on the framework thread, by the dialog that owns it, which must outlive every Ask.
 #pragma once
@@ -26,10 +27,13 @@ public:
 
     bool OnFrameworkThread() const { return std::this_thread::get_id() == m_frameworkThread; }
 
-    // Runs open(request) on the framework thread and waits. Nothing when cancelled, when the
-    // application is ending or ends while waiting, on the framework thread, or while another
-    // request waits.
-    std::optional<Answer> Ask(const std::function<void(uint64_t request)>& open)
+    // Runs open(request) on the framework thread and waits. Nothing when cancelled, when
+    // givenUp turns true, when the application is ending or ends while waiting, on the
+    // framework thread, or while another request waits. A request that ends unanswered runs
+    // close(request) on the framework thread, to take its dialog down.
+    std::optional<Answer> Ask(const std::function<void(uint64_t request)>& open,
+        const std::function<bool()>& givenUp = {},
+        const std::function<void(uint64_t request)>& close = {})
     {
         CascadeApp* app = CascadeApp::s_pTheApp;
         if (!app || OnFrameworkThread())
@@ -41,9 +45,11 @@ public:
         m_request = request;
         m_bAnswered = false;
         app->Post([open, request] { open(request); });
-        while (!m_bAnswered && !app->IsTerminating())
+        while (!m_bAnswered && !app->IsTerminating() && !(givenUp && givenUp()))
             m_answered.wait_for(lock, kQuitCheckInterval);
         m_request = 0;
+        if (!m_bAnswered && close)
+            app->Post([close, request] { close(request); });
         std::optional<Answer> result;
         if (m_bAnswered)
             result = m_answer;
@@ -70,7 +76,7 @@ public:
     }
 
 private:
-    // How often a waiting request looks whether the application is ending.
+    // How often a waiting request looks whether the application is ending or givenUp.
     static constexpr std::chrono::milliseconds kQuitCheckInterval { 50 };
 
     const std::thread::id m_frameworkThread;

@@ -1,6 +1,7 @@
 #include "LoginDialog.h"
 
 #include "TrevaloApp.h"
+#include "password_request.h"
 
 #include <cstring>
 
@@ -35,14 +36,27 @@ LoginDialog::~LoginDialog() = default;
 std::optional<LoginAnswer> LoginDialog::Request(
     const std::string& server, const std::string& knownUser)
 {
-    return m_request.Ask([this, server, knownUser](uint64_t request) {
-        if (!m_request.Waits(request))
-            return;
-        if (knownUser.empty())
-            askUser(request, server);
-        else
-            askPassword(request, server, knownUser);
-    });
+    return m_request.Ask(
+        [this, server, knownUser](uint64_t request) {
+            if (!m_request.Waits(request))
+                return;
+            m_shownRequest = request;
+            if (knownUser.empty())
+                askUser(request, server);
+            else
+                askPassword(request, server, knownUser);
+        },
+        PasswordRequestGivenUp, [this](uint64_t request) { closeFor(request); });
+}
+
+void LoginDialog::closeFor(uint64_t request)
+{
+    if (m_shownRequest != request)
+        return;
+    for (EntryDialog* dialog : { &m_userDialog, &m_passwordDialog }) {
+        if (dialog->IsShown())
+            dialog->Close();
+    }
 }
 
 void LoginDialog::askUser(uint64_t request, const std::string& server)

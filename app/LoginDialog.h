@@ -2,8 +2,8 @@
 // inside TLS (VeNCrypt's TLSPlain and X509Plain) when none is stored. Request may be called
 // from any thread but the framework's (the connecting one): it has the framework thread show
 // "User name for NAME" (unless the user name is stored), then the masked "Password for USER at
-// NAME", and waits for the user. Done goes on; Back, or the application ending, gives none.
-// A login is stored only with trevalo-servers.
+// NAME", and waits for the user. Done goes on; Back, the attempt given up (a quit signal, a
+// cancel), or the application ending, gives none. A login is stored only with trevalo-servers.
 //
 // Built and destroyed on the framework thread, by the application, which keeps it for its
 // whole run; it must outlive every Request. One request at a time.
@@ -50,10 +50,13 @@ public:
 private:
     void askUser(uint64_t request, const std::string& server);
     void askPassword(uint64_t request, const std::string& server, const std::string& user);
+    // Takes down whichever step still asks for that request, which was given up.
+    void closeFor(uint64_t request);
 
     EntryDialog m_userDialog;
     EntryDialog m_passwordDialog;
     FrameworkRequest<LoginAnswer> m_request;
+    uint64_t m_shownRequest = 0; // the request the steps ask for; framework thread only
 };
 
 // The application's login question: on the TV from the connecting thread, on the terminal from

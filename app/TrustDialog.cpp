@@ -3,6 +3,7 @@
 #include "DialogStyle.h"
 #include "TextWrap.h"
 #include "TrevaloApp.h"
+#include "password_request.h"
 
 #include <algorithm>
 
@@ -52,7 +53,12 @@ CertificateAnswer TrustDialog::Request(
     const std::string& server, const std::string& fingerprint, const std::string& problem)
 {
     const std::vector<std::string> lines = trustQuestionLines(server, fingerprint, problem);
-    return m_request.Ask([this, lines](uint64_t request) { open(request, lines); })
+    return m_request
+        .Ask([this, lines](uint64_t request) { open(request, lines); }, PasswordRequestGivenUp,
+            [this](uint64_t request) {
+                if (m_shownRequest == request && IsShown())
+                    Vanish();
+            })
         .value_or(CertificateAnswer::Refuse);
 }
 

@@ -3,7 +3,8 @@
 // but the framework's (the connecting one): it has the framework thread show the server, why
 // its certificate does not check and its SHA-256 fingerprint, with the choices Trust and Refuse
 // (Refuse highlighted at first), and waits for the user. Left and Right move between the
-// choices and Select takes one; Back refuses; Exit ends the application, which refuses too.
+// choices and Select takes one; Back refuses; Exit ends the application, which refuses too, as does
+// the attempt given up.
 //
 // Built and destroyed on the framework thread, by the application, which keeps it for its
 // whole run; it must outlive every Request. One request at a time.
