@@ -5,6 +5,7 @@
 #include "args.h"
 #include "certificate_trust.h"
 #include "config_home.h"
+#include "connect_outcome.h"
 #include "fake_server.h"
 #include "rfbproto.h"
 #include "tls_fake_server.h"
@@ -130,6 +131,15 @@ TEST_F(VeNCryptTest, RefusalsNameWhatTheServerOffered)
                     .send(std::string(1, '\0'));
             },
             "trevalo: 127.0.0.1:1 refused the VeNCrypt sub-type X509Vnc\n" },
+        // TLS reads the socket itself: bytes received ahead of its handshake would be lost.
+        { "bytes before the handshake", SecurityChoice::Any,
+            [](FakeServer& f) {
+                serveUpToSubTypes(f)
+                    .send(std::string(1, '\0') + subTypeList({ 257 }))
+                    .expect(4)
+                    .send(std::string("\x01") + "early");
+            },
+            "trevalo: 127.0.0.1:1 sent data before the TLS handshake\n" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -211,10 +221,17 @@ TEST_F(CertificateTest, AChangedCertificateIsRefusedNamingBothFingerprints)
         return answerWith(CertificateAnswer::TrustAlways);
     });
     TlsFakeServer tls({ .subType = 260, .certificate = certificate });
+    beginConnectOutcome();
     EXPECT_FALSE(initialise("127.0.0.1", tls.port()));
     EXPECT_THAT(errors,
         HasSubstr("trevalo: the certificate of 127.0.0.1:1 has changed: trusted " + earlier
             + ", now " + certificate.fingerprint + "; refusing the connection"));
+    // The TV's notice names both too.
+    const ConnectOutcome outcome = currentConnectOutcome();
+    EXPECT_EQ(outcome.failure, ConnectFailure::Untrusted);
+    EXPECT_EQ(outcome.reason,
+        "Its certificate has changed: trusted " + earlier + ", now " + certificate.fingerprint
+            + ".");
     EXPECT_EQ(questionsAsked, 0);
     char stored[fingerprintBufferSize];
     ASSERT_TRUE(getTrustedFingerprint(server, stored));
