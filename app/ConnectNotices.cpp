@@ -70,6 +70,8 @@ NoticeWindow::Content failureNotice(const ConnectOutcome& outcome, const std::st
     case ConnectFailure::UnsupportedSecurity:
         return failure(shown(server) + " asks for a security type Trevalo does not speak",
             sentence(outcome.reason));
+    case ConnectFailure::Untrusted:
+        return failure("No secure connection to " + shown(server), sentence(outcome.reason));
     case ConnectFailure::None:
     case ConnectFailure::Cancelled:
         break;

@@ -1,5 +1,6 @@
 #include "EntryDialog.h"
 
+#include "DialogStyle.h"
 #include "TextWrap.h"
 
 #include <algorithm>
@@ -24,16 +25,9 @@ constexpr uint32_t kLineHeight = 30;
 constexpr uint32_t kRememberWidth = 170;
 constexpr uint32_t kBottomMargin = 16;
 
-constexpr CascadeColor kPanelColor(0, 0, 128, 230);
-constexpr CascadeColor kTitleColor(253, 253, 0, 255);
 constexpr CascadeColor kLineBoxColor(255, 255, 255, 255);
 constexpr CascadeColor kLineColor(0, 0, 0, 255);
-constexpr CascadeColor kMessageColor(255, 255, 255, 255);
-
-CascadeFont font(uint32_t points)
-{
-    return CascadeFont(CascadeFont::Attributes("system", kNormal, points));
-}
+constexpr CascadeColor kMessageColor = kDialogTextColor;
 
 // The end of text that fits width: where the user types stays in sight.
 std::string visibleTail(const CascadeFont& font, const std::string& text, uint32_t width)
@@ -161,11 +155,11 @@ bool EntryDialog::OnKeyDown(unsigned long nKey)
 void EntryDialog::OnPaint(CascadeBitmap& bitmap)
 {
     const CascadeRect rect = GetRectAbsolute();
-    bitmap.FillRect(rect, kPanelColor);
-    const CascadeFont titleFont = font(28);
+    bitmap.FillRect(rect, kDialogPanelColor);
+    const CascadeFont titleFont = dialogFont(28);
     bitmap.DrawTextInRect(titleFont,
         CascadeRect(rect.x, rect.y + kTitleTop, rect.w, uint32_t(kLineTop - kTitleTop)), m_title,
-        kTitleColor, kTextCenterHorizontally);
+        kDialogTitleColor, kTextCenterHorizontally);
 
     // The Remember choice stands to the right of the line.
     const uint32_t rememberWidth = m_bOfferRemember ? kRememberWidth : 0;
@@ -174,18 +168,18 @@ void EntryDialog::OnPaint(CascadeBitmap& bitmap)
     bitmap.FillRect(lineBox, kLineBoxColor);
     CascadeRect lineText = lineBox;
     lineText.InsetRect(6, 0);
-    const CascadeFont lineFont = font(22);
+    const CascadeFont lineFont = dialogFont(22);
     std::string shown = visibleTail(lineFont, ShownLine(), lineText.w);
     bitmap.DrawTextInRect(lineFont, lineText, shown, kLineColor, kTextCenterVertically);
     explicit_bzero(shown.data(), shown.size());
     if (m_bOfferRemember) {
-        bitmap.DrawTextInRect(font(22),
+        bitmap.DrawTextInRect(dialogFont(22),
             CascadeRect(lineBox.Right(), lineBox.y, rememberWidth, lineBox.h),
             m_bRemember ? "Remember: yes" : "Remember: no", kMessageColor,
             kTextCenterVertically | kTextCenterHorizontally);
     }
 
-    const CascadeFont messageFont = font(18);
+    const CascadeFont messageFont = dialogFont(18);
     const uint32_t messageWidth = rect.w - 2 * uint32_t(kTextInset);
     const std::vector<std::string> lines = wrapToWidth(m_message.str(), messageFont, messageWidth);
     for (size_t i = 0; i < std::min<size_t>(lines.size(), kMessageLines); ++i) {

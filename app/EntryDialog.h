@@ -35,6 +35,7 @@ public:
     // Takes the dialog down and wipes the line.
     void Close();
 
+    const CascadeString& Title() const { return m_title; }
     // The line as it would be shown (masked or not), the hint or problem, and the Remember
     // choice.
     std::string ShownLine() const;

@@ -3,15 +3,7 @@
 #include "ServerStore.h"
 #include "vncauth.h"
 
-#include <chrono>
 #include <cstring>
-
-namespace {
-
-// How often a waiting request looks whether the application is ending.
-constexpr std::chrono::milliseconds kQuitCheckInterval(50);
-
-} // namespace
 
 PasswordAnswer::~PasswordAnswer()
 {
@@ -20,7 +12,6 @@ PasswordAnswer::~PasswordAnswer()
 
 PasswordDialog::PasswordDialog()
     : m_dialog(true, true, vncPasswdLength)
-    , m_frameworkThread(std::this_thread::get_id())
 {
 }
 
@@ -29,35 +20,14 @@ PasswordDialog::~PasswordDialog() = default;
 std::optional<PasswordAnswer> PasswordDialog::Request(
     const std::string& server, const std::function<bool()>& givenUp)
 {
-    CascadeApp* app = CascadeApp::s_pTheApp;
-    if (!app || std::this_thread::get_id() == m_frameworkThread)
-        return std::nullopt;
-    std::unique_lock lock(m_lock);
-    if (m_request != 0)
-        return std::nullopt;
-    const uint64_t request = ++m_lastRequest;
-    m_request = request;
-    m_bAnswered = false;
-    app->Post([this, request, server] { open(request, server); });
-    while (!m_bAnswered && !app->IsTerminating() && !(givenUp && givenUp()))
-        m_answered.wait_for(lock, kQuitCheckInterval);
-    m_request = 0;
-    if (!m_bAnswered)
-        app->Post([this, request] { closeFor(request); });
-    std::optional<PasswordAnswer> result;
-    if (m_bAnswered)
-        result = m_answer;
-    m_answer.reset();
-    return result;
+    return m_request.Ask([this, server](uint64_t request) { open(request, server); }, givenUp,
+        [this](uint64_t request) { closeFor(request); });
 }
 
 void PasswordDialog::open(uint64_t request, const std::string& server)
 {
-    {
-        const std::lock_guard lock(m_lock);
-        if (m_request != request)
-            return; // given up before the dialog could show
-    }
+    if (!m_request.Waits(request))
+        return; // given up before the dialog could show
     m_shownRequest = request;
     m_dialog.Open(
         "Password for " + server, "Done connects, Back cancels",
@@ -66,22 +36,12 @@ void PasswordDialog::open(uint64_t request, const std::string& server)
             given.password = line;
             given.remember = remember;
             m_dialog.Close();
-            answer(request, given);
+            m_request.Give(request, given);
         },
         [this, request] {
             m_dialog.Close();
-            answer(request, std::nullopt);
+            m_request.Give(request, std::nullopt);
         });
-}
-
-void PasswordDialog::answer(uint64_t request, const std::optional<PasswordAnswer>& given)
-{
-    const std::lock_guard lock(m_lock);
-    if (m_request != request)
-        return;
-    m_answer = given;
-    m_bAnswered = true;
-    m_answered.notify_all();
 }
 
 void PasswordDialog::closeFor(uint64_t request)

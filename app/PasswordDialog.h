@@ -10,14 +10,12 @@
 #pragma once
 
 #include "EntryDialog.h"
+#include "FrameworkRequest.h"
 
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 
 // The user's answer; the password is wiped when the answer goes.
 struct PasswordAnswer {
@@ -48,19 +46,12 @@ public:
 
 private:
     void open(uint64_t request, const std::string& server);
-    void answer(uint64_t request, const std::optional<PasswordAnswer>& given);
     // Closes the dialog when it still asks for that request, which was given up.
     void closeFor(uint64_t request);
 
     EntryDialog m_dialog;
-    const std::thread::id m_frameworkThread;
-    std::mutex m_lock; // guards the fields below
-    std::condition_variable m_answered;
-    uint64_t m_request = 0; // the number of the request that waits, 0 for none
-    uint64_t m_lastRequest = 0;
+    FrameworkRequest<PasswordAnswer> m_request;
     uint64_t m_shownRequest = 0; // the request the dialog asks for; framework thread only
-    bool m_bAnswered = false;
-    std::optional<PasswordAnswer> m_answer;
 };
 
 // Stores password obfuscated as server's (host:display) password, as trevalo-servers does.

@@ -53,6 +53,16 @@ bool writePassword(CascadeSection& section, const CascadeString& stored, const c
     return written;
 }
 
+bool writeLogin(
+    CascadeSection& section, const CascadeString& stored, const char* user, const char* clear)
+{
+    std::string text = vncEncryptSecretToString(clear);
+    const bool written = section.WriteStringValue(VncPrefs::userKey(stored), user)
+        && section.WriteStringValue(VncPrefs::loginPasswordKey(stored), text);
+    explicit_bzero(text.data(), text.size());
+    return written;
+}
+
 // The rules for a new name, given the names stored.
 std::string listProblem(const std::vector<CascadeString>& names, const CascadeString& shown)
 {
@@ -102,6 +112,25 @@ bool ServerStore::hasPassword(const CascadeString& stored) const
     return m_section.ReadStringValue(stored, value);
 }
 
+std::string ServerStore::user(const CascadeString& stored) const
+{
+    CascadeString value;
+    m_section.ReadStringValue(VncPrefs::userKey(stored), value);
+    return value.str();
+}
+
+std::vector<std::pair<CascadeString, CascadeString>> ServerStore::certificates() const
+{
+    std::vector<std::pair<CascadeString, CascadeString>> found;
+    for (const CascadeString& key : m_section.GetKeys()) {
+        const CascadeString server = VncPrefs::serverOfCertificateKey(key);
+        CascadeString fingerprint;
+        if (!server.IsEmpty() && m_section.ReadStringValue(key, fingerprint))
+            found.emplace_back(server, fingerprint);
+    }
+    return found;
+}
+
 std::string ServerStore::addProblem(const CascadeString& shown) const
 {
     return m_section.Problem().empty() ? listProblem(m_names, shown) : m_section.Problem();
@@ -124,17 +153,37 @@ bool ServerStore::change(const std::function<std::string(CascadeSection&)>& edit
     return m_problem.empty();
 }
 
-bool ServerStore::add(const CascadeString& shown, const char* clearPassword)
+bool ServerStore::addWith(const CascadeString& shown,
+    const std::function<std::string(CascadeSection&, const CascadeString&)>& writeSecret)
 {
     const CascadeString stored = storedServerName(shown.GetCString());
     return change([&](CascadeSection& section) {
         std::vector<CascadeString> names = namesIn(section);
         if (std::string problem = listProblem(names, shown); !problem.empty())
             return problem;
-        if (clearPassword && !writePassword(section, stored, clearPassword))
-            return std::string("the store cannot hold a password for this server name");
+        if (std::string problem = writeSecret(section, stored); !problem.empty())
+            return problem;
         names.push_back(stored);
         writeNames(section, names);
+        return std::string();
+    });
+}
+
+bool ServerStore::add(const CascadeString& shown, const char* clearPassword)
+{
+    return addWith(shown, [&](CascadeSection& section, const CascadeString& stored) {
+        if (clearPassword && !writePassword(section, stored, clearPassword))
+            return std::string("the store cannot hold a password for this server name");
+        return std::string();
+    });
+}
+
+bool ServerStore::addWithLogin(
+    const CascadeString& shown, const char* user, const char* clearPassword)
+{
+    return addWith(shown, [&](CascadeSection& section, const CascadeString& stored) {
+        if (!writeLogin(section, stored, user, clearPassword))
+            return std::string("the store cannot hold a login for this server name");
         return std::string();
     });
 }
@@ -143,8 +192,11 @@ bool ServerStore::remove(const CascadeString& stored)
 {
     return change([&](CascadeSection& section) {
         std::vector<CascadeString> names = namesIn(section);
-        const size_t listed = std::erase(names, stored);
-        if (!section.RemoveValue(stored) && listed == 0)
+        size_t found = std::erase(names, stored);
+        for (const CascadeString& key : { stored, VncPrefs::userKey(stored),
+                 VncPrefs::loginPasswordKey(stored), VncPrefs::certificateKey(stored) })
+            found += section.RemoveValue(key) ? 1 : 0;
+        if (found == 0)
             return shownServerName(stored.str()) + " is not stored";
         writeNames(section, names);
         return std::string();
@@ -156,6 +208,15 @@ bool ServerStore::savePassword(const CascadeString& stored, const char* clear)
     return change([&](CascadeSection& section) {
         if (!writePassword(section, stored, clear))
             return std::string("the store cannot hold a password for this server name");
+        return std::string();
+    });
+}
+
+bool ServerStore::forgetCertificate(const CascadeString& stored)
+{
+    return change([&](CascadeSection& section) {
+        if (!section.RemoveValue(VncPrefs::certificateKey(stored)))
+            return "no certificate is trusted for " + shownServerName(stored.str());
         return std::string();
     });
 }

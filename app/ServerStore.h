@@ -1,4 +1,5 @@
-// The viewer's section as it is edited: the server list and the stored passwords. Used by
+// The viewer's section as it is edited: the server list, the stored passwords and Plain logins,
+// and the certificates trusted on first use. Used by
 // trevalo-servers and by the TV's picker and password dialog, so that both keep the same rules:
 // the names they accept, the viewer's limits, and every name of the list kept when it is
 // rewritten (beyond the limits too). Names are given in stored form (host;display) unless said
@@ -30,6 +31,10 @@ public:
     const std::vector<CascadeString>& names() const { return m_names; }
     bool contains(const CascadeString& stored) const;
     bool hasPassword(const CascadeString& stored) const;
+    // The user name of the name's Plain login; empty when none is stored.
+    std::string user(const CascadeString& stored) const;
+    // The stored name and fingerprint of every certificate trusted on first use, in file order.
+    std::vector<std::pair<CascadeString, CascadeString>> certificates() const;
 
     // Why the name the user gave (host:display) cannot be added, or empty when it can: the
     // file's problem, the name's rules, a name stored already, the number of servers and the
@@ -38,15 +43,24 @@ public:
     // Adds the name (shown form) at the end of the list, with its password when clearPassword
     // is given (its first 8 characters count), in one change.
     bool add(const CascadeString& shown, const char* clearPassword = nullptr);
-    // Takes the name and its password out of the store, in one change; refused when neither
-    // is there.
+    // Adds the name (shown form) with a Plain login: the user name and a password of any
+    // length, in one change.
+    bool addWithLogin(const CascadeString& shown, const char* user, const char* clearPassword);
+    // Takes the name and everything stored for it out of the store, in one change; refused
+    // when none of it is there.
     bool remove(const CascadeString& stored);
+    // Forgets the certificate trusted for the name; refused when none is.
+    bool forgetCertificate(const CascadeString& stored);
     // Stores clear (its first 8 characters count) obfuscated as the name's password.
     bool savePassword(const CascadeString& stored, const char* clear);
 
 private:
     // Takes the list and the problem from m_section, as just read.
     void takeReading();
+    // Adds the name in one change, letting writeSecret store what goes with it: it gives why
+    // it cannot, or empty.
+    bool addWith(const CascadeString& shown,
+        const std::function<std::string(CascadeSection&, const CascadeString&)>& writeSecret);
     // One locked change of the section: edit gives why it will not, or edits the section; then
     // the list is read again.
     bool change(const std::function<std::string(CascadeSection&)>& edit);

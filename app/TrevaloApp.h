@@ -7,8 +7,10 @@
 
 #include <memory>
 
+class LoginDialog;
 class PasswordDialog;
 class ServerSelection;
+class TrustDialog;
 
 class TrevaloApp : public CascadeApp {
 public:
@@ -24,5 +26,11 @@ public:
     // Created by OnAppInit; asks for a password on the TV when the connection needs one that
     // is neither given nor stored and there is no terminal.
     std::unique_ptr<PasswordDialog> pPasswordDialog;
+    // Created by OnAppInit; asks "Trust this server?" about a certificate that does not check
+    // and has no fingerprint stored, when the connection runs on a thread of its own.
+    std::unique_ptr<TrustDialog> pTrustDialog;
+    // Created by OnAppInit; asks for a Plain login that is not stored, when the connection runs
+    // on a thread of its own.
+    std::unique_ptr<LoginDialog> pLoginDialog;
     TrevaloWindow m_window;
 };

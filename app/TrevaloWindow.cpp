@@ -54,6 +54,7 @@ void TrevaloWindow::OnMaterialize()
 {
     const VncPrefs prefs;
     applyProtocolSetting(prefs.getViewerSetting("protocol").GetCString());
+    applySecuritySetting(prefs.getViewerSetting("security").GetCString());
     applyZrleSetting(prefs.getViewerSetting("zrle").GetCString());
     for (int i = 0; i < g_ciArgs; ++i) {
         std::printf(" Checking arg: %d\n", i);

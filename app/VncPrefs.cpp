@@ -105,6 +105,31 @@ bool VncPrefs::getPassword(CascadeString strServer, CascadeString& strPassword) 
     return found;
 }
 
+CascadeString VncPrefs::userKey(const CascadeString& strStored)
+{
+    return strStored.str() + " user";
+}
+
+CascadeString VncPrefs::loginPasswordKey(const CascadeString& strStored)
+{
+    return strStored.str() + " login";
+}
+
+CascadeString VncPrefs::certificateKey(const CascadeString& strStored)
+{
+    return strStored.str() + " certificate";
+}
+
+CascadeString VncPrefs::serverOfCertificateKey(const CascadeString& key)
+{
+    const std::string suffix = " certificate";
+    const std::string& text = key.str();
+    if (text.size() <= suffix.size()
+        || text.compare(text.size() - suffix.size(), suffix.size(), suffix) != 0)
+        return {};
+    return text.substr(0, text.size() - suffix.size());
+}
+
 std::vector<CascadeString> splitServerList(const CascadeString& text)
 {
     const std::string& list = text.str();
@@ -126,4 +151,46 @@ extern "C" int getPassword(const char* pszServer, char* pszPassword)
     printf("Unable to find password for server=%s\n",
         pszServer ? CascadePrintable(pszServer).c_str() : "(none)");
     return 0;
+}
+
+extern "C" int getPlainLogin(const char* pszServer, char* user, char* password)
+{
+    if (!pszServer)
+        return 0;
+    VncPrefs prefs;
+    const CascadeString stored = storedServerName(pszServer);
+    CascadeString value;
+    if (!prefs.ReadStringValue(VncPrefs::userKey(stored), value) || value.IsEmpty()
+        || value.GetLength() >= passwordLookupBufferSize)
+        return 0;
+    strcpy(user, value.GetCString());
+    if (!prefs.ReadStringValue(VncPrefs::loginPasswordKey(stored), value))
+        return 1;
+    if (value.GetLength() > VncPrefs::ciLoginValueMaxChars
+        || !vncDecryptSecretFromString(value.GetCString(), password, passwordLookupBufferSize)) {
+        fprintf(stderr, "Ignoring the stored login password of server=%s: not in the stored form\n",
+            stored.GetCString());
+        return 1;
+    }
+    return 2;
+}
+
+extern "C" int getTrustedFingerprint(const char* pszServer, char* fingerprint)
+{
+    VncPrefs prefs;
+    CascadeString value;
+    if (!prefs.ReadStringValue(VncPrefs::certificateKey(storedServerName(pszServer)), value)
+        || value.GetLength() >= fingerprintBufferSize)
+        return 0;
+    strcpy(fingerprint, value.GetCString());
+    return 1;
+}
+
+extern "C" int storeTrustedFingerprint(const char* pszServer, const char* fingerprint)
+{
+    VncPrefs prefs;
+    return prefs.WriteStringValue(
+               VncPrefs::certificateKey(storedServerName(pszServer)), fingerprint)
+        ? 1
+        : 0;
 }

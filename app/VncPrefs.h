@@ -1,12 +1,14 @@
-// The viewer's part of the settings store: the list of servers the user can pick from and their
-// passwords, obfuscated. The section is named by the build setting TREVALO_APP_ID. An instance
-// reads the server list once, when built; each password lookup reads the store afresh. It only
-// reads (and may create its section, empty); edits go through ServerStore. Framework's thread
-// only.
+// The viewer's part of the settings store: the list of servers the user can pick from, their
+// passwords and Plain logins (passwords obfuscated), and the fingerprints of the certificates
+// trusted on first use. The section is named by the build setting TREVALO_APP_ID. An instance
+// reads the server list once, when built; each lookup reads the store afresh. It only reads
+// (and may create its section, empty), except that it stores a fingerprint the user has chosen
+// to trust; other edits go through ServerStore. Framework's thread only.
 #pragma once
 
 #include "CascadeSettings.h"
 #include "CascadeString.h"
+#include "fingerprintlookup.h"
 #include "passwordlookup.h"
 
 #include <string>
@@ -20,6 +22,15 @@ public:
     static constexpr uint32_t ciServerNameMaxChars = 1023;
     static constexpr uint32_t ciPasswordValueMaxChars = 127;
     static constexpr const char* pszServerListKey = "ServerList";
+    static constexpr uint32_t ciLoginValueMaxChars = 1023;
+
+    // Keys of a server's other values beside its password: the stored name, a space (which no
+    // server name holds) and what the value is.
+    static CascadeString userKey(const CascadeString& strStored);
+    static CascadeString loginPasswordKey(const CascadeString& strStored);
+    static CascadeString certificateKey(const CascadeString& strStored);
+    // The stored server name of a certificate key, or empty when key is not one.
+    static CascadeString serverOfCertificateKey(const CascadeString& key);
 
     // Opens the section, creating it when missing, and reads the server list. A store that
     // cannot be read is reported on standard error and gives no servers.

@@ -42,6 +42,7 @@ const char* pnmFifo;
 int pnmCacheSize;
 const char* pszVersion = "1.2";
 ProtocolChoice protocolChoice;
+SecurityChoice securityChoice;
 ZrleChoice zrleChoice;
 
 void resetViewerOptions()
@@ -75,6 +76,7 @@ void resetViewerOptions()
     pnmFifo = nullptr;
     pnmCacheSize = 8388608;
     protocolChoice = ProtocolChoice::Auto;
+    securityChoice = SecurityChoice::Any;
     zrleChoice = ZrleChoice::Auto;
 }
 
@@ -110,6 +112,17 @@ void applySetting(const char* key, const char* value, bool (*parse)(const char*,
 void applyProtocolSetting(const char* value)
 {
     applySetting("protocol", value, parseProtocolChoice, "auto, 3.3 or 3.8", &protocolChoice);
+}
+
+void applySecuritySetting(const char* value)
+{
+    securityChoice = SecurityChoice::Any;
+    if (!value || !*value || strcmp(value, "any") == 0)
+        return;
+    if (strcmp(value, "tls") != 0)
+        fprintf(stderr, "%s: setting security = \"%s\" is not usable (any or tls), using tls\n",
+            programName, value);
+    securityChoice = SecurityChoice::Tls;
 }
 
 bool parseProtocolChoice(const char* text, ProtocolChoice* choice)

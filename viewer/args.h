@@ -51,6 +51,14 @@ bool parseProtocolChoice(const char* text, ProtocolChoice* choice);
 // that is not understood is reported and auto is kept.
 void applyProtocolSetting(const char* value);
 
+// Whether a session must be encrypted: Tls refuses every other one and speaks 3.7 or 3.8 from
+// the start, whatever the protocol setting says.
+enum class SecurityChoice { Any, Tls };
+extern SecurityChoice securityChoice;
+// The stored setting security ("any" or "tls"; empty or null when there is none) into
+// securityChoice; a value that is not understood is reported and tls is kept, the safer one.
+void applySecuritySetting(const char* value);
+
 // Where ZRLE goes in the encoding list: first on connections to another machine (Auto), first
 // on every connection (Always), or nowhere (Never). Set by the program from its settings before
 // connecting; the engine never reads the store.

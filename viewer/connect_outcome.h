@@ -14,6 +14,7 @@ enum class ConnectFailure {
     WrongPassword, // VNC Authentication failed; reason: the server's verdict
     NoPassword, // the server wants a password and none could be had
     UnsupportedSecurity, // reason: the type's name and number
+    Untrusted, // TLS could not be set up, or its certificate is not trusted; reason: which
     Cancelled, // stopped on purpose: no notice, no diagnostics
 };
 

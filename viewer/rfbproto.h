@@ -33,6 +33,7 @@ using rfbProtocolVersionMsg = char[rfbProtocolVersionLength + 1];
 constexpr uint32_t rfbConnFailed = 0;
 constexpr uint32_t rfbNoAuth = 1;
 constexpr uint32_t rfbVncAuth = 2;
+constexpr uint32_t rfbVeNCrypt = 19;
 
 // VNC Authentication results.
 constexpr uint32_t rfbVncAuthOK = 0;
@@ -225,6 +226,8 @@ extern char buffer[rfbBufferSize];
 
 // Resolves the host and connects; sets rfbsock. True when connected.
 bool ConnectToRFBServer(const char* host, int port);
+// The host name ConnectToRFBServer connected to last (the name a certificate must carry).
+const char* ConnectedHost();
 // Version exchange, security, ClientInit and ServerInit. pszServer is the stored-password key
 // (may be null). True when the connection is ready for normal messages.
 bool InitialiseRFBConnection(const char* pszServer, int sock);
@@ -236,6 +239,12 @@ extern int rfbMinorVersion;
 // The 3.7 and 3.8 security handshake: the server's list of types, our choice, its exchange and
 // the result. pszServer names the server in messages and is the stored-password key.
 bool NegotiateSecurityTypes(int sock, const char* pszServer);
+// The VeNCrypt exchange after security type 19: sub-type, TLS handshake (and the certificate's
+// trust), then the inner authentication and the result, inside TLS. From then on the session's
+// transfers go through TLS until EndSecuredSession.
+bool AuthenticateVeNCrypt(int sock, const char* pszServer);
+// Drops the TLS layer of the previous connection, if any: transfers go to the socket again.
+void EndSecuredSession();
 // After a failed SecurityResult: in 3.8 the server's reason follows, and is reported; it is
 // returned too (empty when none came).
 std::string ReportSecurityFailureReason(int sock);

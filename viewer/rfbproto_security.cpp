@@ -7,17 +7,22 @@
 #include "sockets.h"
 
 #include <cstdio>
+#include <span>
 #include <string>
 #include <vector>
 
 namespace {
 
-// The types we speak, strongest first.
-constexpr uint8_t spokenTypes[] = { rfbVncAuth, rfbNoAuth };
+// The types we speak, strongest first; with security=tls only the encrypted one.
+constexpr uint8_t spokenTypes[] = { rfbVeNCrypt, rfbVncAuth, rfbNoAuth };
+constexpr uint8_t encryptedTypes[] = { rfbVeNCrypt };
 
 uint8_t strongestSpoken(const std::vector<uint8_t>& offered)
 {
-    for (uint8_t type : spokenTypes) {
+    const std::span<const uint8_t> spoken = securityChoice == SecurityChoice::Tls
+        ? std::span<const uint8_t>(encryptedTypes)
+        : std::span<const uint8_t>(spokenTypes);
+    for (uint8_t type : spoken) {
         for (uint8_t candidate : offered) {
             if (candidate == type)
                 return type;
@@ -63,6 +68,14 @@ bool NegotiateSecurityTypes(int sock, const char* pszServer)
     if (!ReadExact(sock, reinterpret_cast<char*>(offered.data()), count))
         return false;
     const uint8_t chosen = strongestSpoken(offered);
+    if (chosen == 0 && securityChoice == SecurityChoice::Tls) {
+        fprintf(stderr, "%s: %s offers no encrypted session (security=tls): %s\n", programName,
+            nameForMessages(pszServer), describeSecurityTypes(offered).c_str());
+        noteConnectFailure(ConnectFailure::UnsupportedSecurity,
+            "It offers no encrypted session (security=tls): " + describeSecurityTypes(offered)
+                + ".");
+        return false;
+    }
     if (chosen == 0) {
         const std::string offers = "offers only security types Trevalo does not speak: "
             + describeSecurityTypes(offered);
@@ -76,6 +89,8 @@ bool NegotiateSecurityTypes(int sock, const char* pszServer)
         fprintf(stderr, "%s: No authentication needed\n", programName);
         return readResultAfterNone(sock);
     }
+    if (chosen == rfbVeNCrypt)
+        return AuthenticateVeNCrypt(sock, pszServer);
     return AuthenticateVNC(sock, pszServer, false);
 }
 

@@ -143,6 +143,15 @@ SetupResult noteRefusal(int sock, uint32_t scheme)
 
 SetupResult negotiateSecurity33(int sock, const char* pszServer, ServerVersion server)
 {
+    if (securityChoice == SecurityChoice::Tls) {
+        fprintf(stderr,
+            "%s: %s speaks only RFB %d.%d, which has no encrypted sessions (security=tls)\n",
+            programName, pszServer && *pszServer ? pszServer : "The VNC server", server.major,
+            server.minor);
+        noteConnectFailure(ConnectFailure::UnsupportedSecurity,
+            "It speaks only RFB 3.3, which has no encrypted sessions (security=tls).");
+        return SetupResult::Failed;
+    }
     // A newer server that turns 3.3 away may just close: that is its answer, not a fault.
     const bool mayRetry = protocolChoice == ProtocolChoice::Auto && server.atLeast37();
     uint32_t scheme = 0;
@@ -253,8 +262,14 @@ std::unique_ptr<char[]> ReadServerString(int sock, const char* what)
     return readU32(sock, &length) ? readServerText(sock, length, what) : nullptr;
 }
 
+const char* ConnectedHost()
+{
+    return connectedHost.c_str();
+}
+
 bool ConnectToRFBServer(const char* host, int port)
 {
+    EndSecuredSession();
     unsigned int addr = 0;
     if (!StringToIPAddr(host, &addr)) {
         fprintf(stderr, "%s: couldn't convert '%s' to host address\n", programName, host);
@@ -278,11 +293,14 @@ bool ConnectToRFBServer(const char* host, int port)
 bool InitialiseRFBConnection(const char* pszServer, int sock)
 {
     rfbMinorVersion = 3;
-    SetupResult result = runSetup(pszServer, sock, protocolChoice == ProtocolChoice::Rfb38);
+    const bool speak38
+        = protocolChoice == ProtocolChoice::Rfb38 || securityChoice == SecurityChoice::Tls;
+    SetupResult result = runSetup(pszServer, sock, speak38);
     if (result == SetupResult::Refused33) {
         result = connectAgain(&sock) ? runSetup(pszServer, sock, true) : SetupResult::Failed;
     }
     if (result != SetupResult::Ready || !ClearTransferTimeout(sock) || !KeepSessionAlive(sock)) {
+        EndSecuredSession();
         // A transfer that failed later on: the server went away during the set-up.
         if (!ConnectionAborted())
             noteConnectFailure(

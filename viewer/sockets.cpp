@@ -37,6 +37,9 @@ namespace {
 std::atomic<int> shutDownSock { -1 };
 static_assert(std::atomic<int>::is_always_lock_free);
 
+// Set only during connection set-up, before the communication thread starts.
+RecordLayer* recordLayer = nullptr;
+
 // Both threads write client messages; one lock per WriteExact keeps each message whole.
 std::mutex writeMutex;
 
@@ -119,9 +122,24 @@ bool transferExact(
     return true;
 }
 
-// One recv into buf. With a hook set, a socket that holds nothing yet runs it before the wait.
+// Whether a wait for the server is next: nothing on the socket, nor in the record layer.
+bool nothingToRead(int sock)
+{
+    char byte;
+    return (!recordLayer || !recordLayer->hasPending())
+        && recv(sock, &byte, 1, MSG_PEEK | MSG_DONTWAIT) < 0
+        && (errno == EAGAIN || errno == EWOULDBLOCK);
+}
+
+// One recv into buf, through the record layer when there is one. With a hook set, a socket
+// that holds nothing yet runs it before the wait.
 ssize_t receive(int sock, char* buf, int n)
 {
+    if (recordLayer) {
+        if (const ReadWaitHook hook = readWaitHook.load(); hook && nothingToRead(sock))
+            hook();
+        return recordLayer->receive(buf, static_cast<size_t>(n));
+    }
     if (const ReadWaitHook hook = readWaitHook.load()) {
         const ssize_t received = recv(sock, buf, n, MSG_DONTWAIT);
         if (received >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) {
@@ -289,8 +307,17 @@ bool ReadExact(int sock, char* buf, int n)
 bool WriteExact(int sock, const char* buf, int n)
 {
     std::lock_guard lock(writeMutex);
-    auto transmit = [&](int done) { return send(sock, buf + done, n - done, MSG_NOSIGNAL); };
+    auto transmit = [&](int done) {
+        const size_t left = static_cast<size_t>(n - done);
+        return recordLayer ? recordLayer->transmit(buf + done, left)
+                           : send(sock, buf + done, left, MSG_NOSIGNAL);
+    };
     return transferExact(sock, n, transmit, ": write", "write");
+}
+
+void SetRecordLayer(RecordLayer* layer)
+{
+    recordLayer = layer;
 }
 
 bool SameMachine(int sock)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <sys/types.h>
 
 // When false, ReadExact stays silent when the peer closes the connection. Set only during
 // connection set-up.
@@ -34,6 +35,23 @@ constexpr int readAheadBytes = 64 * 1024;
 // another thread's WriteExact.
 bool ReadExact(int sock, char* buf, int n);
 bool WriteExact(int sock, const char* buf, int n);
+// A secured record layer over the connection (TLS after VeNCrypt). While one is set, ReadExact
+// and WriteExact move the session's bytes through it instead of the socket. Its calls behave
+// like recv and send: bytes moved, 0 when the peer closed, -1 with errno set.
+class RecordLayer {
+public:
+    virtual ~RecordLayer() = default;
+    virtual ssize_t receive(char* buf, size_t n) = 0;
+    virtual ssize_t transmit(const char* buf, size_t n) = 0;
+    // Whether bytes already received wait in the layer, so that receive will not block.
+    virtual bool hasPending() const = 0;
+};
+// Makes layer (owned by the caller; null for none) carry every later transfer. Set during
+// connection set-up only, before the communication thread starts. The layer reads its own
+// records from the socket, so no byte of the socket may be held back (read ahead) when it is
+// set; whatever is read ahead afterwards must come through the layer.
+void SetRecordLayer(RecordLayer* layer);
+
 // Called on the reading thread when ReadExact finds nothing yet on the socket and is about to
 // wait for the server: the update loop shows its progress lines there. Null for none.
 using ReadWaitHook = void (*)();

@@ -3,8 +3,10 @@
 // desktop name, all read through a socket by the real ReadExact.
 //
 // Input: one byte of viewer settings (bit 0: -listen given, bit 1: a -passwd file, bit 2: not
-// shared), then the server's bytes.
+// shared, bit 3: protocol=3.8, bit 4: security=tls), then the server's bytes. The 3.8 exchange
+// reaches VeNCrypt and the TLS handshake, which reads the same bytes.
 #include "args.h"
+#include "certificate_trust.h"
 #include "fuzz_support.h"
 #include "passwordlookup.h"
 #include "rfbproto.h"
@@ -24,6 +26,8 @@ namespace {
 constexpr uint8_t listenBit = 1;
 constexpr uint8_t passwdFileBit = 2;
 constexpr uint8_t notSharedBit = 4;
+constexpr uint8_t rfb38Bit = 8;
+constexpr uint8_t tlsOnlyBit = 16;
 
 ScratchDir* scratch;
 std::string passwdFilePath;
@@ -48,12 +52,36 @@ extern "C" int getPassword(const char*, char* pszPassword)
     return 1;
 }
 
+extern "C" int getPlainLogin(const char*, char* user, char* password)
+{
+    strcpy(user, "fuzzuser");
+    strcpy(password, "fuzzpass");
+    return 2;
+}
+
+// Nothing is stored, and the question refuses: a certificate never gets further than its check.
+extern "C" int getTrustedFingerprint(const char*, char*)
+{
+    return 0;
+}
+
+extern "C" int storeTrustedFingerprint(const char*, const char*)
+{
+    return 0;
+}
+
+CertificateAnswer refuseCertificate(const char*, const char*, const char*)
+{
+    return CertificateAnswer::Refuse;
+}
+
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     fuzz::silenceEngineOutput();
     static ScratchDir dir;
     scratch = &dir;
     writePasswdFile();
+    setCertificateQuestion(refuseCertificate);
     return 0;
 }
 
@@ -65,6 +93,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     listenSpecified = data[0] & listenBit;
     passwdFile = (data[0] & passwdFileBit) ? passwdFilePath.c_str() : nullptr;
     shareDesktop = !(data[0] & notSharedBit);
+    protocolChoice = (data[0] & rfb38Bit) ? ProtocolChoice::Rfb38 : ProtocolChoice::Auto;
+    securityChoice = (data[0] & tlsOnlyBit) ? SecurityChoice::Tls : SecurityChoice::Any;
 
     const fuzz::SocketFeed feed(data + 1, size - 1);
     if (InitialiseRFBConnection("fuzz:1", feed.socket())) {

@@ -164,6 +164,17 @@ void connectionSetupSeeds()
     setup("version_4_1", 0, std::string("RFB 004.001\n") + be32(rfbNoAuth) + init);
     setup("unknown_scheme", 0, std::string("RFB 003.003\n") + be32(16));
     setup("not_vnc", 0, std::string("HTTP/1.1 200"));
+    // Speaking 3.8 from the start (settings bit 8): the security list, and VeNCrypt up to the
+    // server's first TLS record, which the client reads next.
+    const std::string v38 = "RFB 003.008\n";
+    setup("list_38_vnc_auth", 8, v38 + "\x02\x01\x02" + challenge + be32(rfbVncAuthOK) + init);
+    setup("list_38_none", 8, v38 + std::string("\x01\x01", 2) + be32(rfbVncAuthOK) + init);
+    setup("list_38_failed", 8, v38 + std::string(1, '\0') + be32(6) + "No way");
+    const std::string vencrypt = v38 + "\x01\x13" + std::string("\x00\x02\x00", 3);
+    setup("vencrypt_tls_vnc", 8 | 16,
+        vencrypt + "\x02" + be32(258) + be32(262) + "\x01"
+            + std::string("\x16\x03\x03\x00\x04\x0e\x00\x00\x00", 9));
+    setup("vencrypt_unspoken", 8, vencrypt + "\x01" + be32(256));
 }
 
 void commandLine(const std::string& name, const std::vector<std::string>& entries)

@@ -1,9 +1,12 @@
 // trevalo-snapshot against wayvnc on a headless sway. wayvnc speaks only RFB 3.8 and turns a 3.3
-// client away, so the picture shows only through the viewer's retry in 3.8.
+// client away, so the picture shows only through the viewer's retry in 3.8; with its own login
+// it speaks VeNCrypt X509Plain under a self-signed certificate, trusted by its fingerprint.
 #include "counting_proxy.h"
+#include "pty_session.h"
 #include "rgb565_image.h"
 #include "scratch_dir.h"
 #include "snapshot_runner.h"
+#include "test_certificate.h"
 #include "wayland_vnc.h"
 
 #include <cstdlib>
@@ -81,5 +84,42 @@ TEST_P(WayvncTest, TheRetryIn38ShowsTheCompositorsPicture)
 INSTANTIATE_TEST_SUITE_P(Encodings, WayvncTest,
     testing::Values(WayvncCase { "Raw", "", false }, WayvncCase { "ZRLE", "zrle=true", true }),
     [](const testing::TestParamInfo<WayvncCase>& info) { return info.param.name; });
+
+// The login stored with trevalo-servers crosses inside TLS; the certificate, which does not
+// check, is trusted by the fingerprint given.
+TEST(WayvncLoginTest, AStoredLoginOverX509PlainShowsTheCompositorsPicture)
+{
+    std::string why;
+    if (!WaylandVncServer::available(&why))
+        GTEST_SKIP() << why;
+    ScratchDir scratch;
+    setenv("XDG_CONFIG_HOME", scratch.file("config").c_str(), 1);
+    const TestCertificate certificate = makeSelfSignedCertificate(scratch.path(), "127.0.0.1");
+    const WaylandVncLogin login { certificate.certificatePath, certificate.keyPath, "pi",
+        "a raspberry password" };
+    WaylandVncServer server(640, 480, scratch.path(), &login);
+    const std::string shot = scratch.file("grim.png");
+    ASSERT_TRUE(waitForBackground(server, shot));
+
+    PtySession store
+        = PtySession::program({ TREVALO_SERVERS, "add", server.target(), "--user", login.user });
+    for (const char* prompt : { "Password: ", "Verify: " }) {
+        ASSERT_TRUE(store.waitFor(prompt, 10s)) << store.output();
+        store.type(login.password + "\n");
+    }
+    ASSERT_EQ(store.finish(), 0) << store.output();
+
+    const std::string png = scratch.file("snapshot.png");
+    SnapshotRun run = runSnapshot({ "--out", png, "--timeout", "20", "--fingerprint",
+        certificate.fingerprint, server.target() });
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("(VeNCrypt X509Plain)\n"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find(login.password), std::string::npos) << run.output;
+
+    server.screenshot(shot);
+    ImageComparison comparison = compareImages(readPngAsRgb565(shot), readPngAsRgb565(png));
+    EXPECT_EQ(comparison.differing, 0) << comparison.report;
+    unsetenv("XDG_CONFIG_HOME");
+}
 
 } // namespace

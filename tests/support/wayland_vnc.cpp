@@ -86,7 +86,8 @@ bool WaylandVncServer::available(std::string* why)
     return false;
 }
 
-WaylandVncServer::WaylandVncServer(int width, int height, const std::string& logDir)
+WaylandVncServer::WaylandVncServer(
+    int width, int height, const std::string& logDir, const WaylandVncLogin* login)
 {
     const passwd* user = ensureUser();
     m_uid = user->pw_uid;
@@ -110,11 +111,31 @@ WaylandVncServer::WaylandVncServer(int width, int height, const std::string& log
 
     m_port = unusedLoopbackPort(); // wayvnc takes the port it is given
     const std::string wayvncLog = logDir + "/wayvnc.log";
-    m_wayvnc = startAsUser({ "wayvnc", "127.0.0.1", std::to_string(m_port) }, wayvncLog,
-        { "WAYLAND_DISPLAY=" + m_waylandDisplay });
+    std::vector<std::string> wayvnc = { "wayvnc" };
+    if (login)
+        wayvnc.push_back("--config=" + writeLoginConfig(*login));
+    wayvnc.insert(wayvnc.end(), { "127.0.0.1", std::to_string(m_port) });
+    m_wayvnc = startAsUser(wayvnc, wayvncLog, { "WAYLAND_DISPLAY=" + m_waylandDisplay });
     if (!waitUntilListening(m_port, *m_wayvnc, kStartTimeout))
         throw std::runtime_error("wayvnc does not listen on port " + std::to_string(m_port)
             + "; its log ends:\n" + logTail(wayvncLog));
+}
+
+std::string WaylandVncServer::writeLoginConfig(const WaylandVncLogin& login) const
+{
+    const std::string certificate = m_runtimeDir + "/wayvnc-cert.pem";
+    const std::string key = m_runtimeDir + "/wayvnc-key.pem";
+    const std::string config = m_runtimeDir + "/wayvnc.conf";
+    std::filesystem::copy_file(login.certificatePath, certificate);
+    std::filesystem::copy_file(login.keyPath, key);
+    std::ofstream(config) << "enable_auth=true\nusername=" << login.user
+                          << "\npassword=" << login.password << "\ncertificate_file=" << certificate
+                          << "\nprivate_key_file=" << key << "\n";
+    for (const std::string& path : { certificate, key, config }) {
+        if (chown(path.c_str(), m_uid, m_gid) != 0)
+            throw std::runtime_error("cannot give " + path + " to " + kUser);
+    }
+    return config;
 }
 
 std::unique_ptr<ChildProcess> WaylandVncServer::startAsUser(

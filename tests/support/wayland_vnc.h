@@ -12,14 +12,24 @@
 #include <sys/types.h>
 #include <vector>
 
+// wayvnc's own login (enable_auth): VeNCrypt with TLS under the certificate and a user name
+// and password of its configuration.
+struct WaylandVncLogin {
+    std::string certificatePath;
+    std::string keyPath;
+    std::string user;
+    std::string password;
+};
+
 class WaylandVncServer {
 public:
     // True when this process may start the server (it runs as root), else false with why.
     static bool available(std::string* why);
 
-    // logDir receives the compositor's and the server's logs. Throws std::runtime_error when
-    // either cannot be started.
-    WaylandVncServer(int width, int height, const std::string& logDir);
+    // logDir receives the compositor's and the server's logs. With login, wayvnc asks for it.
+    // Throws std::runtime_error when either cannot be started.
+    WaylandVncServer(
+        int width, int height, const std::string& logDir, const WaylandVncLogin* login = nullptr);
     WaylandVncServer(const WaylandVncServer&) = delete;
     WaylandVncServer& operator=(const WaylandVncServer&) = delete;
 
@@ -34,6 +44,9 @@ public:
     std::string backgroundPath() const { return m_runtimeDir + "/background.png"; }
 
 private:
+    // wayvnc's configuration file for login, with copies of the certificate and key that the
+    // user may read; returns its path.
+    std::string writeLoginConfig(const WaylandVncLogin& login) const;
     // Runs argv as the user, with the compositor's environment and env added.
     std::unique_ptr<ChildProcess> startAsUser(
         std::vector<std::string> argv, const std::string& log, std::vector<std::string> env) const;

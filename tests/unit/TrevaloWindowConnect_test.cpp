@@ -117,10 +117,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, FailureNoticeTest,
         // A newer server that turns 3.3 away is asked again in 3.8, and its refusal is shown.
         FailureCase { "3.8 types",
             [](FakeServer& s) {
-                s.send(rfb38).expect(12).acceptNext().send(rfb38).expect(12).send("\x01\x13");
+                s.send(rfb38).expect(12).acceptNext().send(rfb38).expect(12).send("\x01\x1e");
             },
             "a security type Trevalo does not speak",
-            "It offers only security types Trevalo does not speak: VeNCrypt (19)." }));
+            "It offers only security types Trevalo does not speak: Apple Remote Desktop (30)." }));
 
 // While it connects the TV says so: the picker is gone from the first frame after Select, the
 // spinner turns on the application's clock, and Back cancels back to the picker quietly.

@@ -509,10 +509,18 @@ INSTANTIATE_TEST_SUITE_P(Cases, ConnectOutcomeTest,
             ConnectFailure::UnsupportedSecurity, "number 77" },
         OutcomeCase { "3.8 types we do not speak",
             [](FakeServer& s) {
-                s.send(rfb38).expect(12).acceptNext().send(rfb38).expect(12).send("\x01\x13");
+                s.send(rfb38).expect(12).acceptNext().send(rfb38).expect(12).send("\x01\x1e");
             },
             ConnectFailure::UnsupportedSecurity,
-            "It offers only security types Trevalo does not speak: VeNCrypt (19)" },
+            "It offers only security types Trevalo does not speak: Apple Remote Desktop (30)" },
+        OutcomeCase { "VeNCrypt sub-type we do not speak",
+            [](FakeServer& s) {
+                s.send(rfb38).expect(12).acceptNext().send(rfb38).expect(12).send("\x01\x13");
+                s.expect(1).send(std::string("\x00\x02", 2)).expect(2);
+                s.send(std::string("\x00\x01", 2) + be32(263));
+            },
+            ConnectFailure::UnsupportedSecurity,
+            "It offers only VeNCrypt sub-types Trevalo does not speak: TLSSASL (263)." },
         OutcomeCase { "3.8 password refused in the server's words",
             [](FakeServer& s) {
                 s.send(rfb38).expect(12).acceptNext().send(rfb38).expect(12).send("\x01\x02");

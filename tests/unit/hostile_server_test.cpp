@@ -456,6 +456,27 @@ TEST_F(HostileSetupTest, A38SetUpCutAtAnyByteFailsWithTheReadDiagnostic)
     }
 }
 
+// VeNCrypt's exchange before TLS (its version, status, sub-type list and acceptance) cut at
+// any byte; a server that then closes instead of answering the TLS handshake fails it.
+TEST_F(HostileSetupTest, AVeNCryptExchangeCutAtAnyByteFailsWithTheReadDiagnostic)
+{
+    const std::vector<SetupStep> veNCrypt {
+        { "RFB 003.008\n", rfbProtocolVersionLength },
+        { std::string("\x01\x13", 2), 1 },
+        { std::string("\x00\x02", 2), 2 },
+        { std::string("\x00\x02", 2) + be32(258) + be32(257), 4 },
+        { "\x01", 0 },
+    };
+    protocolChoice = ProtocolChoice::Rfb38;
+    EXPECT_EQ(runSetup(veNCrypt, totalSent(veNCrypt)), 2);
+    EXPECT_NE(err.find("trevalo: TLS handshake failed: "), std::string::npos) << err;
+    for (size_t n = 0; n < totalSent(veNCrypt); ++n) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(runSetup(veNCrypt, n), 2);
+        EXPECT_TRUE(err.ends_with("trevalo: read failed\n")) << err;
+    }
+}
+
 // The 3.8 list and its reasons: a count of 0 with a huge reason, a list of the largest count,
 // and a failure reason after the result, none allocating what the server names.
 TEST_F(HostileSetupTest, The38SecurityListAndReasonsAreBounded)
@@ -467,8 +488,9 @@ TEST_F(HostileSetupTest, The38SecurityListAndReasonsAreBounded)
     };
     const std::string allTypes = [] {
         std::string list(1, '\xff');
+        // Every type but the three we speak.
         for (int type = 0; type < 255; ++type)
-            list += static_cast<char>(type == 1 || type == 2 ? 3 : type);
+            list += static_cast<char>(type == 1 || type == 2 || type == 19 ? 3 : type);
         return list;
     }();
     const Case cases[] = {

@@ -6,6 +6,7 @@
 #include "sockets.h"
 #include "viewer_settings.h"
 
+#include <cstring>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -395,6 +396,36 @@ TEST_F(SecuritySetupTest, Protocol38ChoosesTheStrongestTypeAndReadsTheResult)
     }
 }
 
+// 3.7 has no result after None and no reason after a failed result: ServerInit follows None
+// at once, and the bytes after a failure are not read as a reason.
+TEST_F(SecuritySetupTest, In37NoneHasNoResultAndAFailureNoReason)
+{
+    protocolChoice = ProtocolChoice::Rfb38;
+    {
+        FakeServer peer;
+        peer.send("RFB 003.007\n").expect(12).send(std::string("\x01\x01", 2)).expect(1);
+        peer.expect(1).send(serverInit(8, 8, 0));
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(ConnectToRFBServer(peer.host().c_str(), peer.port())
+            && InitialiseRFBConnection("host:1", rfbsock));
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_THAT(err, HasSubstr("using protocol version 3.7\n")) << err;
+        close(rfbsock);
+        rfbsock = -1;
+    }
+    FakeServer peer;
+    peer.send("RFB 003.007\n").expect(12).send(std::string("\x01\x02", 2)).expect(1);
+    peer.send(std::string(rfbChallengeLength, '\x33')).expect(rfbChallengeLength);
+    peer.send(be32(rfbVncAuthFailed) + be32(3) + "bad");
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(ConnectToRFBServer(peer.host().c_str(), peer.port())
+        && InitialiseRFBConnection("host:1", rfbsock));
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(err.ends_with("trevalo: VNC authentication failed\n")) << err;
+    close(rfbsock);
+    rfbsock = -1;
+}
+
 TEST_F(SetupTest, Protocol38AnswersAServerInItsOwnVersion)
 {
     struct Case {
@@ -432,6 +463,28 @@ TEST(ProtocolChoice, ParsesTheThreeSettings)
     for (const char* bad : { "", "3.7", "AUTO", "3.8 " })
         EXPECT_FALSE(parseProtocolChoice(bad, &choice)) << bad;
     EXPECT_EQ(choice, ProtocolChoice::Rfb33);
+}
+
+// An unusable security value keeps the safer choice: a typo never turns encryption off.
+TEST(SecuritySetting, TakesAnyOrTlsAndKeepsTlsForAnythingElse)
+{
+    const std::pair<const char*, SecurityChoice> cases[] = {
+        { nullptr, SecurityChoice::Any },
+        { "", SecurityChoice::Any },
+        { "any", SecurityChoice::Any },
+        { "tls", SecurityChoice::Tls },
+        { "TLS", SecurityChoice::Tls },
+        { "none", SecurityChoice::Tls },
+    };
+    for (const auto& [value, expected] : cases) {
+        testing::internal::CaptureStderr();
+        applySecuritySetting(value);
+        const std::string errors = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(securityChoice, expected) << (value ? value : "(none)");
+        EXPECT_EQ(errors.empty(), expected == SecurityChoice::Any || strcmp(value, "tls") == 0)
+            << errors;
+    }
+    applySecuritySetting(nullptr);
 }
 
 TEST(PrintPixelFormat, DescribesEachKindOfFormat)

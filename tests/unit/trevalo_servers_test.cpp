@@ -173,6 +173,47 @@ TEST_F(TrevaloServersTest, SetsThePasswordOfAStoredServerOnly)
     EXPECT_EQ(clearPasswordOf(storedValue("a;1")), "longerth");
 }
 
+TEST_F(TrevaloServersTest, StoresAPlainLoginThatTheViewerFinds)
+{
+    const std::string password = "a login password of any length";
+    PtySession tool = start({ "add", "pi.local:0", "--user", "pi" });
+    ASSERT_TRUE(answerPrompts(tool, password, password)) << tool.output();
+    EXPECT_EQ(tool.finish(), 0) << tool.output();
+    EXPECT_EQ(storedValue("pi.local;0 user"), "pi");
+    EXPECT_EQ(readStore().find(password), std::string::npos) << "stored in the clear";
+
+    char user[passwordLookupBufferSize] = {};
+    char clear[passwordLookupBufferSize] = {};
+    EXPECT_EQ(getPlainLogin("pi.local:0", user, clear), 2);
+    EXPECT_STREQ(user, "pi");
+    EXPECT_EQ(clear, password);
+
+    std::string listing;
+    EXPECT_EQ(run({ "list" }, &listing), 0);
+    EXPECT_EQ(listing, "pi.local:0  (login pi)\r\n");
+    ASSERT_EQ(run({ "remove", "pi.local:0" }), 0);
+    EXPECT_EQ(getPlainLogin("pi.local:0", user, clear), 0);
+}
+
+TEST_F(TrevaloServersTest, ListsAndForgetsTrustedCertificates)
+{
+    writeStore("[" TREVALO_APP_ID "]\nServerList=a;1 b;2\na;1 certificate=SHA256:0A:0B\n"
+               "b;2 certificate=SHA256:0C:0D\n");
+    std::string output;
+    EXPECT_EQ(run({ "certificates" }, &output), 0);
+    EXPECT_EQ(output, "a:1  SHA256:0A:0B\r\nb:2  SHA256:0C:0D\r\n");
+
+    EXPECT_EQ(run({ "forget-certificate", "a:1" }), 0);
+    char fingerprint[fingerprintBufferSize];
+    EXPECT_FALSE(getTrustedFingerprint("a:1", fingerprint));
+    ASSERT_TRUE(getTrustedFingerprint("b:2", fingerprint));
+    EXPECT_STREQ(fingerprint, "SHA256:0C:0D");
+    EXPECT_EQ(storedValue("ServerList"), "a;1 b;2");
+
+    EXPECT_EQ(run({ "forget-certificate", "a:1" }, &output), 1);
+    EXPECT_NE(output.find("no certificate is trusted for a:1"), std::string::npos) << output;
+}
+
 TEST_F(TrevaloServersTest, EveryCommandRefusesAnUnreadableStoreAndLeavesItAlone)
 {
     writeStore(
@@ -181,7 +222,8 @@ TEST_F(TrevaloServersTest, EveryCommandRefusesAnUnreadableStoreAndLeavesItAlone)
     const std::string file = writePasswordFile("secret");
     for (const std::vector<std::string>& args :
         std::initializer_list<std::vector<std::string>> { { "list" }, { "add", "b:1" },
-            { "remove", "a:1" }, { "passwd", "a:1", "--password-file", file } }) {
+            { "remove", "a:1" }, { "passwd", "a:1", "--password-file", file }, { "certificates" },
+            { "forget-certificate", "a:1" } }) {
         std::string output;
         EXPECT_EQ(run(args, &output), 1) << args[0];
         EXPECT_EQ(output,

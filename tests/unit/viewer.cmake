@@ -7,3 +7,5 @@ foreach(name sockets_test deskfeed_test desktopsize_test)
     trevalo_unit_test(${name} THREADS trevalo_fakeserver trevalo_viewer trevalo_prefs GTest::gmock)
 endforeach()
 trevalo_unit_test(servername_test trevalo_servername)
+trevalo_unit_test(rfbproto_vencrypt_test THREADS trevalo_fakeserver trevalo_tlsserver trevalo_viewer
+    trevalo_prefs GTest::gmock)

@@ -104,6 +104,35 @@ TEST(VncPasswdTextForm, FewerThanEightNumbersAreNoPassword)
     }
 }
 
+// A Plain login's password: any length, in runs of eight numbers, the first run being exactly
+// what the 8-character stored form gives.
+TEST(SecretTextForm, RoundTripsAtEveryLengthAroundTheBlocks)
+{
+    for (const std::string& secret : { std::string("p"), std::string(8, 'e'), std::string(9, 'n'),
+             std::string(16, 's'), std::string("a long pass phrase, with spaces") }) {
+        const std::string text = vncEncryptSecretToString(secret.c_str());
+        char first[vncPasswdTextSize];
+        vncEncryptPasswdToString(secret.c_str(), first);
+        EXPECT_EQ(text.rfind(first, 0), 0u) << secret;
+        EXPECT_EQ(text.size(), ((secret.size() + 7) / 8) * 24 - 1) << secret;
+        char clear[128];
+        ASSERT_TRUE(vncDecryptSecretFromString(text.c_str(), clear, sizeof clear)) << secret;
+        EXPECT_EQ(clear, secret);
+    }
+}
+
+TEST(SecretTextForm, PartRunsAndSecretsTooLongForTheBufferAreRefusedAndWiped)
+{
+    const std::string twoRuns = vncEncryptSecretToString("sixteen chars!!!");
+    for (const auto& [text, size] : { std::pair<std::string, size_t> { "", 64 },
+             { twoRuns.substr(0, twoRuns.size() - 3), 64 }, { twoRuns, 16 } }) {
+        char clear[64];
+        memset(clear, 'x', sizeof clear);
+        EXPECT_FALSE(vncDecryptSecretFromString(text.c_str(), clear, size)) << text;
+        EXPECT_EQ(std::string(clear, size), std::string(size, '\0')) << text;
+    }
+}
+
 class PasswdFile : public testing::Test {
 protected:
     ScratchDir dir;

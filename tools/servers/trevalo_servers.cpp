@@ -1,5 +1,6 @@
-// trevalo-servers: lists, adds and removes the viewer's stored servers and sets their passwords
-// from a shell, by the same rules (ServerStore) as the TV's picker. Names are stored with their
+// trevalo-servers: lists, adds and removes the viewer's stored servers, sets their passwords and
+// Plain logins, and lists and forgets the certificates trusted on first use, from a shell, by
+// the same rules (ServerStore) as the TV's picker. Names are stored with their
 // last colon as a semicolon; passwords in the obfuscated text form. A password is never printed.
 #include "CascadePrintable.h"
 #include "ServerStore.h"
@@ -28,9 +29,12 @@ void printUsage(FILE* stream)
 {
     fprintf(stream,
         "usage: trevalo-servers list\n"
-        "       trevalo-servers add HOST:DISPLAY [--password | --password-file FILE]\n"
+        "       trevalo-servers add HOST:DISPLAY [--password | --password-file FILE | --user "
+        "NAME]\n"
         "       trevalo-servers passwd HOST:DISPLAY [--password-file FILE]\n"
-        "       trevalo-servers remove HOST:DISPLAY\n");
+        "       trevalo-servers remove HOST:DISPLAY\n"
+        "       trevalo-servers certificates\n"
+        "       trevalo-servers forget-certificate HOST:DISPLAY\n");
 }
 
 int usage()
@@ -96,10 +100,30 @@ int listServers()
     const ServerStore store;
     if (!store.problem().empty())
         return fail(store.problem());
-    for (const CascadeString& name : store.names())
-        printf("%s%s\n", CascadePrintable(shownServerName(name.str())).c_str(),
-            store.hasPassword(name) ? "  (password stored)" : "");
+    for (const CascadeString& name : store.names()) {
+        const std::string user = store.user(name);
+        printf("%s%s%s\n", CascadePrintable(shownServerName(name.str())).c_str(),
+            store.hasPassword(name) ? "  (password stored)" : "",
+            user.empty() ? "" : CascadePrintable("  (login " + user + ")").c_str());
+    }
     return 0;
+}
+
+int listCertificates()
+{
+    const ServerStore store;
+    if (!store.problem().empty())
+        return fail(store.problem());
+    for (const auto& [server, fingerprint] : store.certificates())
+        printf("%s  %s\n", CascadePrintable(shownServerName(server.str())).c_str(),
+            CascadePrintable(fingerprint.str()).c_str());
+    return 0;
+}
+
+int forgetCertificate(const char* shown)
+{
+    ServerStore store;
+    return store.forgetCertificate(storedServerName(shown)) ? 0 : fail(store.problem());
 }
 
 int addServer(const char* shown, bool withPassword, const char* passwordFile)
@@ -115,6 +139,24 @@ int addServer(const char* shown, bool withPassword, const char* passwordFile)
             return fail(problem);
     }
     return store.add(shown, withPassword ? password.text : nullptr) ? 0 : fail(store.problem());
+}
+
+// Adds the server with a Plain login whose password, of any length, is asked twice.
+int addServerWithLogin(const char* shown, const char* user)
+{
+    ServerStore store;
+    if (const std::string problem = store.addProblem(shown); !problem.empty())
+        return fail(problem);
+    if (!*user || strlen(user) >= passwordLookupBufferSize)
+        return fail("a user name is 1 to " + std::to_string(passwordLookupBufferSize - 1)
+            + " characters long");
+    ClearPassword password;
+    std::string problem;
+    if (!askNewPassword(password, problem))
+        return fail(problem);
+    if (!password.text[0])
+        return fail("an empty password is not stored");
+    return store.addWithLogin(shown, user, password.text) ? 0 : fail(store.problem());
 }
 
 int setPassword(const char* shown, const char* passwordFile)
@@ -155,6 +197,10 @@ int main(int argc, char** argv)
         return setPassword(argv[2], argv[4]);
     if (args.size() == 2 && args[0] == "remove")
         return removeServer(argv[2]);
+    if (args.size() == 1 && args[0] == "certificates")
+        return listCertificates();
+    if (args.size() == 2 && args[0] == "forget-certificate")
+        return forgetCertificate(argv[2]);
     if (args.size() >= 2 && args[0] == "add") {
         if (args.size() == 2)
             return addServer(argv[2], false, nullptr);
@@ -162,6 +208,8 @@ int main(int argc, char** argv)
             return addServer(argv[2], true, nullptr);
         if (args.size() == 4 && args[2] == "--password-file")
             return addServer(argv[2], true, argv[4]);
+        if (args.size() == 4 && args[2] == "--user")
+            return addServerWithLogin(argv[2], argv[4]);
     }
     return usage();
 }

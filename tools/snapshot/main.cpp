@@ -2,6 +2,7 @@
 // scaler-like buffer on a second thread, and writes the settled picture as a PNG file.
 #include "VncPrefs.h"
 #include "args.h"
+#include "certificate_trust.h"
 #include "connect_guard.h"
 #include "deskfeed.h"
 #include "desktopsize.h"
@@ -34,6 +35,21 @@ int fail(const std::string& message)
 {
     std::fprintf(stderr, "trevalo-snapshot: %s\n", message.c_str());
     return 1;
+}
+
+// The fingerprint given with --fingerprint; empty when none was.
+std::string givenFingerprint;
+
+// There is no one to ask: only the given fingerprint is trusted, and only for this run.
+CertificateAnswer trustGivenFingerprint(const char* server, const char* fingerprint, const char*)
+{
+    if (!givenFingerprint.empty() && givenFingerprint == fingerprint)
+        return CertificateAnswer::TrustOnce;
+    std::fprintf(stderr,
+        "trevalo-snapshot: to trust the certificate of %s, give --fingerprint %s (after checking "
+        "it on the server)\n",
+        server, fingerprint);
+    return CertificateAnswer::Refuse;
 }
 
 // The server changed the desktop's size: a buffer of the new size replaces the old one, on the
@@ -112,6 +128,9 @@ int main(int argc, char** argv)
 
     const VncPrefs prefs;
     applyProtocolSetting(prefs.getViewerSetting("protocol").GetCString());
+    applySecuritySetting(prefs.getViewerSetting("security").GetCString());
+    givenFingerprint = options.fingerprint;
+    setCertificateQuestion(trustGivenFingerprint);
     applyZrleSetting(prefs.getViewerSetting("zrle").GetCString());
     // Run with no terminal, as getpass does: the password from standard input.
     SetPasswordRequest([](const char*, char* buf, size_t size) {

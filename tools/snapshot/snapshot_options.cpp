@@ -1,5 +1,6 @@
 #include "snapshot_options.h"
 
+#include <cctype>
 #include <charconv>
 #include <string_view>
 
@@ -30,6 +31,26 @@ std::string setCount(std::string_view name, std::string_view value, SnapshotOpti
     return {};
 }
 
+// "SHA256:" and 32 hex pairs joined by colons, as the engine prints it; any letter case.
+std::string setFingerprint(std::string_view name, std::string_view value, SnapshotOptions& options)
+{
+    constexpr std::string_view prefix = "SHA256:";
+    std::string upper(value);
+    for (char& c : upper)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    bool wellFormed = upper.size() == prefix.size() + 32 * 3 - 1 && upper.starts_with(prefix);
+    for (size_t i = prefix.size(); wellFormed && i < upper.size(); ++i) {
+        const bool colonPlace = (i - prefix.size()) % 3 == 2;
+        wellFormed
+            = colonPlace ? upper[i] == ':' : std::isxdigit(static_cast<unsigned char>(upper[i]));
+    }
+    if (!wellFormed)
+        return std::string(name) + " needs SHA256: and 32 hex pairs joined by colons, not \""
+            + std::string(value) + "\"";
+    options.fingerprint = upper;
+    return {};
+}
+
 struct OwnOption {
     std::string_view name;
     Setter set;
@@ -40,6 +61,7 @@ constexpr OwnOption ownOptions[] = {
     { "--updates", setCount<&SnapshotOptions::updates, 1> },
     { "--idle", setCount<&SnapshotOptions::idleMs, 0> },
     { "--timeout", setCount<&SnapshotOptions::timeoutSeconds, 1> },
+    { "--fingerprint", setFingerprint },
 };
 
 const OwnOption* findOwnOption(std::string_view name)
@@ -84,5 +106,5 @@ std::string takeSnapshotOptions(int& argc, char** argv, SnapshotOptions& options
 std::string snapshotUsage()
 {
     return "usage: trevalo-snapshot --out FILE.png [--updates N] [--idle MS] [--timeout SECONDS] "
-           "[viewer options] host:display";
+           "[--fingerprint SHA256:...] [viewer options] host:display";
 }

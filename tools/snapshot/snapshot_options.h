@@ -9,9 +9,12 @@ struct SnapshotOptions {
     int updates = 1; // --updates N: updates to handle before the picture may be taken
     int idleMs = 0; // --idle MS: quiet time after the Nth update; 0 stops right after it
     int timeoutSeconds = 10; // --timeout SECONDS: the whole run, connecting included
+    // --fingerprint SHA256:...: a certificate that does not check is accepted with this one
+    std::string fingerprint;
 };
 
-// Reads "--out FILE", "--updates N", "--idle MS" and "--timeout SECONDS" (also as "--name=value")
+// Reads "--out FILE", "--updates N", "--idle MS", "--timeout SECONDS" and
+// "--fingerprint SHA256:..." (also as "--name=value")
 // wherever they stand, removes them from argv and lowers argc; argv[0] and every other entry
 // keep their order. Returns an empty string on success, else a message saying what is wrong.
 std::string takeSnapshotOptions(int& argc, char** argv, SnapshotOptions& options);

@@ -85,14 +85,17 @@ bool readPasswordFromStandardInput(const char* prompt, char* buf, size_t size, G
     return answered;
 }
 
-bool readPasswordFromTerminal(const char* prompt, char* buf, size_t size, GiveUpCheck givenUp)
+namespace {
+
+// The prompt and its answer on the controlling terminal, with echo off unless echo.
+bool readFromTerminal(const char* prompt, char* buf, size_t size, bool echo, GiveUpCheck givenUp)
 {
     const int tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (tty < 0)
         return false;
     termios saved;
-    const bool isTerminal = tcgetattr(tty, &saved) == 0;
-    if (isTerminal) {
+    const bool quieted = !echo && tcgetattr(tty, &saved) == 0;
+    if (quieted) {
         // No echo, and no signals from the keyboard, so that the echo is always restored.
         termios quiet = saved;
         quiet.c_lflag &= ~(ECHO | ISIG);
@@ -100,9 +103,22 @@ bool readPasswordFromTerminal(const char* prompt, char* buf, size_t size, GiveUp
     }
     writeText(tty, prompt);
     const bool answered = readLine(tty, buf, size, givenUp);
-    if (isTerminal)
+    if (quieted)
         tcsetattr(tty, TCSAFLUSH, &saved);
-    writeText(tty, "\n");
+    if (!echo)
+        writeText(tty, "\n"); // the typed line end was not echoed
     close(tty);
     return answered;
+}
+
+} // namespace
+
+bool readPasswordFromTerminal(const char* prompt, char* buf, size_t size, GiveUpCheck givenUp)
+{
+    return readFromTerminal(prompt, buf, size, false, givenUp);
+}
+
+bool readLineFromTerminal(const char* prompt, char* buf, size_t size, GiveUpCheck givenUp)
+{
+    return readFromTerminal(prompt, buf, size, true, givenUp);
 }

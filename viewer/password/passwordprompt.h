@@ -1,5 +1,5 @@
-// The terminal password prompt, as getpass gives it: the prompt and the answer go through the
-// controlling terminal (/dev/tty, never standard input or output), with echo off while typing.
+// Terminal prompts: the prompt and the answer go through the controlling terminal (/dev/tty,
+// never standard input or output). The password prompt is getpass's, with echo off while typing.
 // For a program run without a terminal, the same from standard input with the prompt on
 // standard error.
 #pragma once
@@ -18,6 +18,9 @@ bool HaveTerminal();
 // there is no terminal, the input ended before anything was typed, or givenUp said so. The
 // caller wipes buf.
 bool readPasswordFromTerminal(
+    const char* prompt, char* buf, size_t size, GiveUpCheck givenUp = nullptr);
+// The same with echo on, for answers that are not secret (a user name, yes or no).
+bool readLineFromTerminal(
     const char* prompt, char* buf, size_t size, GiveUpCheck givenUp = nullptr);
 // The same over standard input (the prompt on standard error, the answer echoed as typed).
 bool readPasswordFromStandardInput(

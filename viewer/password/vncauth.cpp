@@ -56,6 +56,20 @@ bool parseHexByte(const char*& text, unsigned char& byte)
     return true;
 }
 
+// Eight numbers of the text form, de-obfuscated into passwd; advances text. False, with the 8
+// bytes zeroed, when the text does not hold eight numbers.
+bool decryptBlock(const char*& text, unsigned char* passwd)
+{
+    for (int n = 0; n < vncPasswdLength; ++n) {
+        if (!parseHexByte(text, passwd[n])) {
+            explicit_bzero(passwd, vncPasswdLength);
+            return false;
+        }
+    }
+    vncDecryptPasswd(passwd);
+    return true;
+}
+
 } // namespace
 
 void vncEncryptBytes(unsigned char* bytes, const char* passwd)
@@ -77,14 +91,7 @@ void vncDecryptPasswd(unsigned char* passwd)
 bool vncDecryptPasswdFromString(const char* encrypted, unsigned char* passwd)
 {
     const char* text = encrypted;
-    for (int n = 0; n < vncPasswdLength; ++n) {
-        if (!parseHexByte(text, passwd[n])) {
-            explicit_bzero(passwd, vncPasswdLength);
-            return false;
-        }
-    }
-    vncDecryptPasswd(passwd);
-    return true;
+    return decryptBlock(text, passwd);
 }
 
 int vncDecryptPasswdFromFile2(const char* fname, char* passwdFullControl, char* passwdViewOnly)
@@ -149,4 +156,36 @@ void vncEncryptPasswdToString(const char* passwd, char* text)
     for (int n = 0; n < vncPasswdLength; ++n)
         out += snprintf(out, text + vncPasswdTextSize - out, "%s%02x", n ? " " : "", encrypted[n]);
     explicit_bzero(encrypted, sizeof encrypted);
+}
+
+std::string vncEncryptSecretToString(const char* secret)
+{
+    std::string text;
+    const size_t length = strlen(secret);
+    for (size_t start = 0; start == 0 || start < length; start += vncPasswdLength) {
+        char block[vncPasswdTextSize];
+        vncEncryptPasswdToString(secret + start, block);
+        text += (text.empty() ? "" : " ") + std::string(block);
+        explicit_bzero(block, sizeof block);
+    }
+    return text;
+}
+
+bool vncDecryptSecretFromString(const char* text, char* clear, size_t size)
+{
+    size_t length = 0;
+    bool whole = *text != '\0';
+    for (const char* rest = text; whole && *rest;) {
+        whole = length + vncPasswdLength < size
+            && decryptBlock(rest, reinterpret_cast<unsigned char*>(clear + length));
+        length += vncPasswdLength;
+        while (isspace(static_cast<unsigned char>(*rest)))
+            ++rest;
+    }
+    if (!whole) {
+        explicit_bzero(clear, size);
+        return false;
+    }
+    clear[length] = '\0';
+    return true;
 }

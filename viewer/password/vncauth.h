@@ -4,6 +4,9 @@
 // schedule, so all callers must share one thread (the connection set-up's).
 #pragma once
 
+#include <cstddef>
+#include <string>
+
 constexpr int vncPasswdLength = 8; // only the first 8 password characters count
 constexpr int vncPasswdTextSize = 24; // text form "xx xx xx xx xx xx xx xx" and terminator
 
@@ -33,3 +36,10 @@ void vncEncryptPasswd(const char* passwd, unsigned char* encrypted);
 
 // The text form of vncEncryptPasswd's result into text (vncPasswdTextSize characters).
 void vncEncryptPasswdToString(const char* passwd, char* text);
+
+// The stored form of a secret of any length (a Plain login's password): each run of 8
+// characters, the last one zero-padded, obfuscated as vncEncryptPasswd does, in the text form.
+std::string vncEncryptSecretToString(const char* secret);
+// Its reverse into clear (size bytes, zero-terminated). False, with clear wiped, when the text
+// is not whole runs of eight numbers or the secret does not fit.
+bool vncDecryptSecretFromString(const char* text, char* clear, size_t size);

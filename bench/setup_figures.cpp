@@ -1,0 +1,91 @@
+// setup-figures: measures the connection set-up (connect to ServerInit) against TigerVNC's Xvnc
+// on loopback and prints the figures; it asserts nothing. RFB 3.3 and 3.8 without security,
+// X509None with protocol=3.8, and the retry: 3.3 turned away by an Xvnc that offers only
+// X509None, then 3.8 and TLS (the retry's own cost is its difference from the one before).
+#include "args.h"
+#include "certificate_trust.h"
+#include "rfbproto.h"
+#include "scratch_dir.h"
+#include "test_certificate.h"
+#include "vnc_servers.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kRuns = 20;
+
+CertificateAnswer trustForTheRun(const char*, const char*, const char*)
+{
+    return CertificateAnswer::TrustOnce;
+}
+
+// One set-up in milliseconds, or a negative figure when it failed.
+double timeSetup(const VncServer& server)
+{
+    const Clock::time_point start = Clock::now();
+    const bool ready = ConnectToRFBServer("127.0.0.1", server.port())
+        && InitialiseRFBConnection(nullptr, rfbsock);
+    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    EndSecuredSession();
+    if (rfbsock >= 0)
+        close(rfbsock);
+    rfbsock = -1;
+    return ready ? ms : -1;
+}
+
+void printFigures(const char* name, const VncServer& server, ProtocolChoice protocol)
+{
+    protocolChoice = protocol;
+    std::vector<double> runs;
+    for (int i = 0; i < kRuns; ++i) {
+        const double ms = timeSetup(server);
+        if (ms < 0) {
+            std::printf("%-34s set-up failed\n", name);
+            return;
+        }
+        runs.push_back(ms);
+    }
+    std::sort(runs.begin(), runs.end());
+    std::printf("%-34s median %6.2f ms   min %6.2f ms   max %6.2f ms   (%d runs)\n", name,
+        runs[runs.size() / 2], runs.front(), runs.back(), kRuns);
+}
+
+} // namespace
+
+int main()
+{
+    ScratchDir scratch;
+    setenv("XDG_CONFIG_HOME", scratch.file("config").c_str(), 1);
+    // The engine's messages would drown the figures.
+    if (!freopen(scratch.file("engine.log").c_str(), "w", stderr))
+        return 1;
+    setCertificateQuestion(trustForTheRun);
+    const TestCertificate certificate = makeSelfSignedCertificate(scratch.path(), "127.0.0.1");
+    const ScreenGeometry screen { 1024, 768, 24 };
+    XvncServer open({ .screen = screen,
+                        .extraArgs = { "-SecurityTypes", "None,X509None", "-X509Cert",
+                            certificate.certificatePath, "-X509Key", certificate.keyPath } },
+        scratch.path());
+    XvncServer tlsOnly({ .screen = screen,
+                           .extraArgs = { "-SecurityTypes", "X509None", "-X509Cert",
+                               certificate.certificatePath, "-X509Key", certificate.keyPath } },
+        scratch.path());
+
+    XvncServer noneOnly(
+        { .screen = screen, .extraArgs = { "-SecurityTypes", "None" } }, scratch.path());
+
+    std::printf("Set-up time against Xvnc on loopback, connect to ServerInit:\n");
+    printFigures("RFB 3.3, None", open, ProtocolChoice::Auto);
+    printFigures("RFB 3.8, None (protocol=3.8)", noneOnly, ProtocolChoice::Rfb38);
+    printFigures("RFB 3.8, X509None (protocol=3.8)", open, ProtocolChoice::Rfb38);
+    printFigures("retry: 3.3 refused, 3.8 X509None", tlsOnly, ProtocolChoice::Auto);
+    return 0;
+}

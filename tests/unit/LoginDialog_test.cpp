@@ -1,0 +1,129 @@
+// A Plain login asked on the TV: a second thread stands for the connecting one and asks through
+// the engine's own lookup, while the test types on the dialogs' keyboard on the framework
+// thread.
+#include "CascadeSettings.h"
+#include "LoginDialog.h"
+#include "TrevaloApp.h"
+#include "trevalo_app_harness.h"
+
+#include <chrono>
+#include <future>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+using apptest::AppHarness;
+
+struct Obtained {
+    bool given = false;
+    std::string user;
+    std::string password;
+};
+
+class LoginDialogTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        harness.start({ "127.0.0.1:" + std::to_string(apptest::closedPort()) });
+    }
+
+    LoginDialog& logins() { return *harness.app().pLoginDialog; }
+
+    // Runs the framework until the dialog shows.
+    void waitUntilShown(EntryDialog& dialog)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!dialog.IsShown() && std::chrono::steady_clock::now() < deadline) {
+            harness.app().RunUntilIdle();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_TRUE(dialog.IsShown());
+    }
+
+    std::future<Obtained> obtain(const std::string& server)
+    {
+        return std::async(std::launch::async, [server] {
+            PlainLogin login;
+            Obtained result;
+            result.given = obtainPlainLogin(server.c_str(), login);
+            result.user = login.user;
+            result.password = login.password;
+            return result;
+        });
+    }
+
+    // Types "1", then "12", on a freshly opened dialog's keyboard.
+    void typeOne() { harness.press(kRemoteSelect); }
+    void typeOneTwo()
+    {
+        harness.press(kRemoteSelect);
+        harness.press(kRemoteRight);
+        harness.press(kRemoteSelect);
+    }
+
+    AppHarness harness;
+};
+
+TEST_F(LoginDialogTest, AsksTheUserNameThenTheMaskedPassword)
+{
+    auto obtained = obtain("pc:1");
+    waitUntilShown(logins().UserStep());
+    EXPECT_EQ(logins().UserStep().Title().str(), "User name for pc:1");
+    harness.press(kRemoteKeyboard); // Done with nothing typed: asked again
+    EXPECT_TRUE(logins().UserStep().IsShown());
+    typeOne();
+    EXPECT_EQ(logins().UserStep().ShownLine(), "1");
+    harness.press(kRemoteKeyboard);
+
+    waitUntilShown(logins().PasswordStep());
+    EXPECT_FALSE(logins().UserStep().IsShown());
+    EXPECT_EQ(logins().PasswordStep().Title().str(), "Password for 1 at pc:1");
+    typeOneTwo();
+    EXPECT_EQ(logins().PasswordStep().ShownLine(), "**");
+    harness.press(kRemoteKeyboard);
+    const Obtained given = obtained.get();
+    EXPECT_TRUE(given.given);
+    EXPECT_EQ(given.user, "1");
+    EXPECT_EQ(given.password, "12");
+    EXPECT_FALSE(logins().PasswordStep().IsShown());
+}
+
+TEST_F(LoginDialogTest, AStoredUserNameLeavesOnlyThePasswordToAsk)
+{
+    ASSERT_TRUE(CascadeSettings(TREVALO_APP_ID).WriteStringValue("pc;1 user", "pi"));
+    auto obtained = obtain("pc:1");
+    waitUntilShown(logins().PasswordStep());
+    EXPECT_FALSE(logins().UserStep().IsShown());
+    EXPECT_EQ(logins().PasswordStep().Title().str(), "Password for pi at pc:1");
+    typeOne();
+    harness.press(kRemoteKeyboard);
+    const Obtained given = obtained.get();
+    EXPECT_TRUE(given.given);
+    EXPECT_EQ(given.user, "pi");
+    EXPECT_EQ(given.password, "1");
+}
+
+TEST_F(LoginDialogTest, BackAtEitherStepAndTheApplicationEndingGiveNoLogin)
+{
+    auto first = obtain("pc:1");
+    waitUntilShown(logins().UserStep());
+    harness.press(kRemoteBack);
+    EXPECT_FALSE(first.get().given);
+
+    auto second = obtain("pc:1");
+    waitUntilShown(logins().UserStep());
+    typeOne();
+    harness.press(kRemoteKeyboard);
+    waitUntilShown(logins().PasswordStep());
+    harness.press(kRemoteBack);
+    EXPECT_FALSE(second.get().given);
+
+    auto third = obtain("pc:1");
+    waitUntilShown(logins().UserStep());
+    harness.press(kRemoteExit);
+    ASSERT_EQ(third.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    EXPECT_FALSE(third.get().given);
+}
+
+} // namespace

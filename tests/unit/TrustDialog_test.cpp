@@ -1,0 +1,159 @@
+// "Trust this server?" on the TV: a second thread stands for the connecting one and asks, as
+// the engine's trust on first use does, while the test answers with the remote on the
+// framework thread.
+#include "TrevaloApp.h"
+#include "TrustDialog.h"
+#include "fingerprintlookup.h"
+#include "trevalo_app_harness.h"
+
+#include <chrono>
+#include <future>
+#include <gtest/gtest.h>
+
+namespace {
+
+using apptest::AppHarness;
+
+const std::string kFingerprint = "SHA256:"
+                                 "00:11:22:33:44:55:66:77:88:99:AA:BB:CC:DD:EE:FF:"
+                                 "F0:E1:D2:C3:B4:A5:96:87:78:69:5A:4B:3C:2D:1E:0F";
+const std::string kProblem = "The certificate is NOT trusted. The certificate issuer is unknown.";
+
+class TrustDialogTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        harness.start({ "127.0.0.1:" + std::to_string(apptest::closedPort()) });
+    }
+
+    TrustDialog& dialog() { return *harness.app().pTrustDialog; }
+
+    // Asks through the engine's own path on a thread of its own, and runs the framework until
+    // the dialog shows.
+    std::future<bool> askAbout(const std::string& server)
+    {
+        auto trusted = std::async(std::launch::async,
+            [server] { return trustUncheckedCertificate(server.c_str(), kFingerprint, kProblem); });
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!dialog().IsShown() && std::chrono::steady_clock::now() < deadline) {
+            harness.app().RunUntilIdle();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_TRUE(dialog().IsShown());
+        return trusted;
+    }
+
+    static bool stored(const char* server, std::string* fingerprint = nullptr)
+    {
+        char text[fingerprintBufferSize] = {};
+        const bool found = getTrustedFingerprint(server, text);
+        if (fingerprint)
+            *fingerprint = text;
+        return found;
+    }
+
+    AppHarness harness;
+};
+
+TEST_F(TrustDialogTest, ShowsTheServerWhyAndTheWholeFingerprintWithRefuseFirst)
+{
+    auto trusted = askAbout("pc:1");
+    const std::vector<std::string> expected = {
+        "The certificate of pc:1 does not check:",
+        kProblem,
+        "SHA-256 fingerprint:",
+        "SHA256:00:11:22:33:44:55:66:77:88:99:AA:BB:CC:DD:EE:FF:",
+        "F0:E1:D2:C3:B4:A5:96:87:78:69:5A:4B:3C:2D:1E:0F",
+    };
+    EXPECT_EQ(dialog().Lines(), expected);
+    EXPECT_FALSE(dialog().TrustHighlighted());
+    harness.press(kRemoteSelect);
+    EXPECT_FALSE(trusted.get());
+    EXPECT_FALSE(dialog().IsShown());
+    EXPECT_FALSE(stored("pc:1")) << "a refusal stores nothing";
+}
+
+TEST_F(TrustDialogTest, TrustStoresTheFingerprintAndIsNotAskedAgain)
+{
+    auto trusted = askAbout("pc:1");
+    harness.press(kRemoteRight);
+    EXPECT_TRUE(dialog().TrustHighlighted());
+    harness.press(kRemoteSelect);
+    EXPECT_TRUE(trusted.get());
+    EXPECT_FALSE(dialog().IsShown());
+    std::string fingerprint;
+    ASSERT_TRUE(stored("pc:1", &fingerprint));
+    EXPECT_EQ(fingerprint, kFingerprint);
+    // The same certificate again goes through without a question.
+    EXPECT_TRUE(std::async(std::launch::async, [] {
+        return trustUncheckedCertificate("pc:1", kFingerprint, kProblem);
+    }).get());
+}
+
+TEST_F(TrustDialogTest, BackAndTheApplicationEndingRefuse)
+{
+    auto backed = askAbout("pc:1");
+    harness.press(kRemoteRight);
+    harness.press(kRemoteBack);
+    EXPECT_FALSE(backed.get());
+
+    auto ended = askAbout("pc:2");
+    harness.press(kRemoteExit);
+    EXPECT_TRUE(harness.app().IsTerminating());
+    ASSERT_EQ(ended.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    EXPECT_FALSE(ended.get());
+    EXPECT_FALSE(stored("pc:1"));
+    EXPECT_FALSE(stored("pc:2"));
+}
+
+// On the framework thread a request would wait for itself: it refuses at once, showing nothing
+// (the application's question asks the terminal there instead).
+TEST_F(TrustDialogTest, TheFrameworkThreadIsNeverMadeToWaitForItself)
+{
+    EXPECT_FALSE(dialog().CanAskFromHere());
+    EXPECT_EQ(dialog().Request("pc:1", kFingerprint, kProblem), CertificateAnswer::Refuse);
+    harness.app().RunUntilIdle();
+    EXPECT_FALSE(dialog().IsShown());
+}
+
+class TrustDialogPlacementTest : public testing::TestWithParam<unsigned long> {
+protected:
+    void TearDown() override { CascadeScreen::SelectOutputResolution(1); }
+};
+
+// The dialog lies inside the screen on every output, a long reason wrapped.
+TEST_P(TrustDialogPlacementTest, FitsTheScreen)
+{
+    ASSERT_TRUE(CascadeScreen::SelectOutputResolution(GetParam()));
+    AppHarness harness;
+    harness.start({ "127.0.0.1:" + std::to_string(apptest::closedPort()) });
+    TrustDialog& dialog = *harness.app().pTrustDialog;
+    const std::string problem = "The certificate is NOT trusted. The certificate issuer is "
+                                "unknown. The name in the certificate does not match the "
+                                "expected. The certificate chain uses expired certificate.";
+    auto answer = std::async(
+        std::launch::async, [&] { return dialog.Request("pc:1", kFingerprint, problem); });
+    for (int i = 0; i < 5000 && !dialog.IsShown(); ++i) {
+        harness.app().RunUntilIdle();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (!dialog.IsShown()) {
+        harness.app().Terminate(0); // lets the request go
+        FAIL() << "no dialog";
+    }
+    const CascadeDims screen = CascadeScreen().GetScreenDims();
+    const CascadeRect whole(0, 0, screen.w, screen.h);
+    const CascadeRect rect = dialog.GetRectAbsolute();
+    EXPECT_EQ(rect.Intersect(whole), rect);
+    // Title, choices and more lines than the five given: the reason took more than one.
+    EXPECT_GT(rect.h, 44u + 12u + 6u * 28u + 16u + 40u + 16u);
+    harness.press(kRemoteBack);
+    EXPECT_EQ(answer.get(), CertificateAnswer::Refuse);
+}
+
+INSTANTIATE_TEST_SUITE_P(Outputs, TrustDialogPlacementTest, testing::Values(0, 1, 2),
+    [](const testing::TestParamInfo<unsigned long>& info) {
+        return "Output" + std::to_string(info.param);
+    });
+
+} // namespace
