@@ -29,11 +29,6 @@ const std::string kWaitingForMessage = "Calling HandleRFBServerMessage...";
 
 class AppFaultsTest : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        tv = std::make_unique<XvfbDisplay>(
-            ScreenGeometry { 1280, 720, 24 }, scratch.path().string());
-    }
     void TearDown() override
     {
         if (trevalo && trevalo->running())
@@ -41,18 +36,17 @@ protected:
     }
 
     // Xvnc as a process of this test's own, so that the test can kill it: on a free display,
-    // or again on a given one. bLoopbackOnly false, for a namespace of its own: it listens on
-    // every address, and keeps off the socket files, where it could take the place of the
-    // television's display, whose abstract socket it cannot see from there.
+    // or again on a given one. bLoopbackOnly false, for a viewer in another namespace: it
+    // listens on every address.
     int startXvnc(int display = -1, bool bLoopbackOnly = true)
     {
         const std::string log = scratch.file("Xvnc.log");
-        std::vector<std::string> argv = { "Xvnc", "-geometry", "640x480", "-depth", "24",
-            "-nolisten", "tcp", "-SecurityTypes", "None" };
+        std::vector<std::string> argv
+            = { "Xvnc", "-geometry", "640x480", "-depth", "24", "-SecurityTypes", "None" };
+        const std::vector<std::string> listen = xServerListenOptions();
+        argv.insert(argv.end(), listen.begin(), listen.end());
         if (bLoopbackOnly)
             argv.push_back("-localhost");
-        else
-            argv.insert(argv.end(), { "-nolisten", "unix" });
         if (display < 0)
             argv.insert(argv.end(), { "-displayfd", "1" });
         else
@@ -63,8 +57,13 @@ protected:
         return port;
     }
 
+    // The television's display comes with the first start, in the calling thread's namespace:
+    // the viewer's machine.
     void startTrevalo(int port, const std::string& host = "127.0.0.1")
     {
+        if (!tv)
+            tv = std::make_unique<XvfbDisplay>(
+                ScreenGeometry { 1280, 720, 24 }, scratch.path().string());
         trevalo = std::make_unique<ChildProcess>(
             SpawnOptions { .argv = { TREVALO, host + ":" + std::to_string(port) },
                 .env = { "DISPLAY=" + tv->name(), "XDG_CONFIG_HOME=" + scratch.path().string() },
@@ -248,6 +247,7 @@ TEST_F(AppFaultsTest, ADeadLinkIsNoticedAndThePictureComesBackWithTheLink)
         GTEST_SKIP() << machines.reason();
     int port = 0;
     machines.onServer([&] { port = startXvnc(-1, false); });
+    // The television is on the viewer's machine, and so are the X clients that press its keys.
     machines.onClient([&] { startTrevalo(port, NetnsPair::serverAddress); });
     ASSERT_TRUE(trevalo->waitForOutput("Setup video scaler OK", 20s)) << stderrText();
     ASSERT_TRUE(trevalo->waitForOutput(kMessageHandled, 20s)) << stderrText();
@@ -273,7 +273,7 @@ TEST_F(AppFaultsTest, ADeadLinkIsNoticedAndThePictureComesBackWithTheLink)
     const auto alive = Clock::now();
     EXPECT_TRUE(waitForOutputTimes("Setup video scaler OK", 2, 90s)) << trevalo->output();
     reportSince(alive, "milliseconds_from_link_return_to_picture");
-    pressExit();
+    machines.onClient([&] { pressExit(); });
     EXPECT_EQ(trevalo->waitForExit(kGenerousBound), 0);
 }
 
