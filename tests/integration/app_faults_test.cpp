@@ -29,42 +29,40 @@ const std::string kWaitingForMessage = "Calling HandleRFBServerMessage...";
 
 class AppFaultsTest : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        tv = std::make_unique<XvfbDisplay>(
-            ScreenGeometry { 1280, 720, 24 }, scratch.path().string());
-    }
     void TearDown() override
     {
         if (trevalo && trevalo->running())
             trevalo->sendSignal(SIGKILL);
     }
 
-    // Xvnc as a process of this test's own, so that the test can kill it: on a free display,
-    // or again on a given one. bLoopbackOnly false, for a namespace of its own: it listens on
-    // every address, and keeps off the socket files, where it could take the place of the
-    // television's display, whose abstract socket it cannot see from there.
-    int startXvnc(int display = -1, bool bLoopbackOnly = true)
+    // Xvnc as a process of this test's own, so that the test can kill it: on a free port, or
+    // again on a given one. Its display is any free one each time: another test's X server may
+    // take the number as soon as it is gone. bLoopbackOnly false, for a viewer in another
+    // namespace: it listens on every address.
+    int startXvnc(int port = 0, bool bLoopbackOnly = true)
     {
+        if (port == 0)
+            port = unusedLoopbackPort();
         const std::string log = scratch.file("Xvnc.log");
         std::vector<std::string> argv = { "Xvnc", "-geometry", "640x480", "-depth", "24",
-            "-nolisten", "tcp", "-SecurityTypes", "None" };
+            "-SecurityTypes", "None", "-rfbport", std::to_string(port), "-displayfd", "1" };
+        const std::vector<std::string> listen = xServerListenOptions();
+        argv.insert(argv.end(), listen.begin(), listen.end());
         if (bLoopbackOnly)
             argv.push_back("-localhost");
-        else
-            argv.insert(argv.end(), { "-nolisten", "unix" });
-        if (display < 0)
-            argv.insert(argv.end(), { "-displayfd", "1" });
-        else
-            argv.push_back(":" + std::to_string(display));
         xvnc = std::make_unique<ChildProcess>(SpawnOptions { .argv = argv, .stderrPath = log });
-        const int port = 5900 + (display < 0 ? readDisplayNumber(*xvnc, log) : display);
+        readDisplayNumber(*xvnc, log);
         EXPECT_TRUE(waitUntilListening(port, *xvnc, 20s)) << logTail(log);
         return port;
     }
 
+    // The television's display comes with the first start, in the calling thread's namespace:
+    // the viewer's machine.
     void startTrevalo(int port, const std::string& host = "127.0.0.1")
     {
+        if (!tv)
+            tv = std::make_unique<XvfbDisplay>(
+                ScreenGeometry { 1280, 720, 24 }, scratch.path().string());
         trevalo = std::make_unique<ChildProcess>(
             SpawnOptions { .argv = { TREVALO, host + ":" + std::to_string(port) },
                 .env = { "DISPLAY=" + tv->name(), "XDG_CONFIG_HOME=" + scratch.path().string() },
@@ -206,13 +204,15 @@ TEST_F(AppFaultsTest, ExitEndsTheProgramAtOnceWhileConnectingToASilentServer)
 }
 
 // A quit signal at any moment of the start and the set-up ends the program with status 0 and
-// no failure diagnostics: sent from a few milliseconds after the start until connecting waits.
+// no failure diagnostics: sent from the moment the program catches it (before that, loading it
+// can take longer than any fixed delay under load) until connecting waits.
 TEST_F(AppFaultsTest, AQuitSignalAtAnyMomentOfTheStartEndsTheProgramQuietly)
 {
-    for (auto delay : { 20ms, 50ms, 100ms, 200ms, 400ms }) {
-        SCOPED_TRACE(std::to_string(delay.count()) + " ms after the start");
+    for (auto delay : { 0ms, 20ms, 50ms, 100ms, 200ms, 400ms }) {
+        SCOPED_TRACE(std::to_string(delay.count()) + " ms after it catches the signal");
         FakeServer silent;
         startTrevalo(silent.port());
+        ASSERT_TRUE(trevalo->waitUntilCatching(SIGTERM, kGenerousBound)) << stderrText();
         std::this_thread::sleep_for(delay);
         trevalo->sendSignal(SIGTERM);
         EXPECT_EQ(trevalo->waitForExit(kGenerousBound), 0);
@@ -220,7 +220,7 @@ TEST_F(AppFaultsTest, AQuitSignalAtAnyMomentOfTheStartEndsTheProgramQuietly)
     }
 }
 
-// Killed and started again on the same display, the server's desktop comes back by itself.
+// Killed and started again on the same port, the server's desktop comes back by itself.
 TEST_F(AppFaultsTest, AServerThatComesBackShowsItsDesktopAgainWithoutAKey)
 {
     const int port = startXvnc();
@@ -228,8 +228,7 @@ TEST_F(AppFaultsTest, AServerThatComesBackShowsItsDesktopAgainWithoutAKey)
     ASSERT_TRUE(trevalo->waitForOutput("Setup video scaler OK", 20s)) << stderrText();
     xvnc->sendSignal(SIGKILL);
     ASSERT_TRUE(xvnc->waitForExit(10s).has_value());
-    // At once, before an X server of another test can take the display number that is free.
-    startXvnc(port - 5900);
+    startXvnc(port);
     const auto back = Clock::now();
     ASSERT_TRUE(trevalo->waitForOutput("Reconnecting in 1 s", 10s)) << stderrText();
     EXPECT_TRUE(waitForOutputTimes("Setup video scaler OK", 2, 40s)) << trevalo->output();
@@ -247,7 +246,8 @@ TEST_F(AppFaultsTest, ADeadLinkIsNoticedAndThePictureComesBackWithTheLink)
     if (!machines.usable())
         GTEST_SKIP() << machines.reason();
     int port = 0;
-    machines.onServer([&] { port = startXvnc(-1, false); });
+    machines.onServer([&] { port = startXvnc(0, false); });
+    // The television is on the viewer's machine, and so are the X clients that press its keys.
     machines.onClient([&] { startTrevalo(port, NetnsPair::serverAddress); });
     ASSERT_TRUE(trevalo->waitForOutput("Setup video scaler OK", 20s)) << stderrText();
     ASSERT_TRUE(trevalo->waitForOutput(kMessageHandled, 20s)) << stderrText();
@@ -273,7 +273,7 @@ TEST_F(AppFaultsTest, ADeadLinkIsNoticedAndThePictureComesBackWithTheLink)
     const auto alive = Clock::now();
     EXPECT_TRUE(waitForOutputTimes("Setup video scaler OK", 2, 90s)) << trevalo->output();
     reportSince(alive, "milliseconds_from_link_return_to_picture");
-    pressExit();
+    machines.onClient([&] { pressExit(); });
     EXPECT_EQ(trevalo->waitForExit(kGenerousBound), 0);
 }
 

@@ -145,6 +145,31 @@ protected:
         movePointer(tv->name(), 640, 360);
     }
 
+    // Starts the program on the server's desktop and returns once that is shown: until then
+    // keys go to the notice of the connection, which takes only Back. The line comes on the
+    // run loop just before the window takes the focus, so a key sent after it finds it there.
+    void startTrevaloOnDesktop()
+    {
+        startTrevalo({ server->target() });
+        ASSERT_TRUE(trevalo->waitForOutput("Setup video scaler OK", 20s)) << stderrText();
+    }
+
+    // An xterm on the server running script, over the desktop's centre, where the viewer puts
+    // the pointer: with no window manager the keyboard focus follows the pointer. Returns once
+    // the shell runs and the window is shown.
+    std::unique_ptr<ChildProcess> startTerminal(const std::string& script)
+    {
+        const std::string ready = scratch.file("terminal.ready");
+        auto terminal = runOnDisplay(server->displayName(),
+            { "xterm", "-geometry", "80x24+200+200", "-e", "sh", "-c",
+                "echo ready > " + ready + "; " + script });
+        for (int i = 0; i < 200 && !std::filesystem::exists(ready); ++i)
+            std::this_thread::sleep_for(50ms);
+        runToEndOnDisplay(server->displayName(),
+            { "xdotool", "search", "--sync", "--onlyvisible", "--class", "xterm" });
+        return terminal;
+    }
+
     bool windowShown()
     {
         auto search = runOnDisplay(tv->name(), { "xdotool", "search", "--name", "^Trevalo$" });
@@ -287,7 +312,7 @@ TEST_F(TrevaloRemoteTest, HeldArrowMovesTheServerPointerWithAccelerationAndOkCli
 {
     startServer();
     auto buttons = runOnDisplay(server->displayName(), { "xev", "-root", "-event", "button" });
-    startTrevalo({ server->target() });
+    startTrevaloOnDesktop();
     ASSERT_EQ(serverPointerWhenAt(CascadePoint(512, 384)), CascadePoint(512, 384));
 
     // A pause resets the speed: this sleep is part of the behaviour, not a measurement.
@@ -306,8 +331,7 @@ TEST_F(TrevaloRemoteTest, HeldArrowMovesTheServerPointerWithAccelerationAndOkCli
 TEST_F(TrevaloRemoteTest, MenuShowsTheKeyboardAndExitEndsWithStatusZero)
 {
     startServer();
-    startTrevalo({ server->target() });
-    EXPECT_TRUE(trevalo->waitForOutput("Setup video scaler OK", 10s));
+    startTrevaloOnDesktop();
     hold(KEY_MENU);
     // A corner of the keyboard's panel, clear of its keys.
     const CascadePoint panel(1020, 185);
@@ -466,14 +490,9 @@ TEST_F(TrevaloProgramTest, OnScreenKeyboardTypesIntoATerminal)
 {
     startServer();
     const std::string typed = scratch.file("typed.txt");
-    // Over the desktop's centre, where the viewer puts the pointer: no window manager, so the
-    // keyboard focus follows the pointer. Characters reach the file as they are typed.
-    auto terminal = runOnDisplay(server->displayName(),
-        { "xterm", "-geometry", "80x24+200+200", "-e", "sh", "-c",
-            "stty -icanon; echo ready > " + typed + ".ready; exec cat > " + typed });
-    for (int i = 0; i < 200 && !std::filesystem::exists(typed + ".ready"); ++i)
-        std::this_thread::sleep_for(50ms);
-    startTrevalo({ server->target() });
+    // Characters reach the file as they are typed.
+    auto terminal = startTerminal("stty -icanon; exec cat > " + typed);
+    startTrevaloOnDesktop();
 
     // F1 shows the keyboard on "1"; "h" and "i" are the 8th and 9th keys of the next row.
     press({ "F1", "Down", "Right", "Right", "Right", "Right", "Right", "Right", "Right", "Return",
@@ -499,12 +518,8 @@ TEST_F(TrevaloProgramTest, OnScreenEnterEndsALineInATerminal)
 {
     startServer();
     const std::string line = scratch.file("line.txt");
-    auto terminal = runOnDisplay(server->displayName(),
-        { "xterm", "-geometry", "80x24+200+200", "-e", "sh", "-c",
-            "echo ready > " + line + ".ready; read typed; echo \"got:$typed\" > " + line });
-    for (int i = 0; i < 200 && !std::filesystem::exists(line + ".ready"); ++i)
-        std::this_thread::sleep_for(50ms);
-    startTrevalo({ server->target() });
+    auto terminal = startTerminal("read typed; echo \"got:$typed\" > " + line);
+    startTrevaloOnDesktop();
 
     // "h" and "i" as above; then down from "i" through "s", "/", Shift and Done to Esc, and
     // left past Tab to Enter.
@@ -525,7 +540,7 @@ TEST_F(TrevaloProgramTest, OnScreenEnterEndsALineInATerminal)
 TEST_F(TrevaloProgramTest, KeyboardLabelsReachTheContrastOverWhiteAndBlack)
 {
     startServer();
-    startTrevalo({ server->target() });
+    startTrevaloOnDesktop();
     press({ "F1" });
     // The keys where the main window places them, from the keyboard's own layout.
     KeyboardWindow keys(126 | kKbdControlRow);
@@ -555,7 +570,7 @@ TEST_F(TrevaloProgramTest, ArrowsMoveTheServerPointerWithAccelerationAndSelectCl
 {
     startServer();
     auto buttons = runOnDisplay(server->displayName(), { "xev", "-root", "-event", "button" });
-    startTrevalo({ server->target() });
+    startTrevaloOnDesktop();
     ASSERT_EQ(serverPointerWhenAt(CascadePoint(512, 384)), CascadePoint(512, 384));
 
     // A pause resets the speed: this sleep is part of the behaviour, not a measurement.
@@ -619,7 +634,11 @@ TEST_F(TrevaloProgramTest, APasswordTypedOnTheTvConnectsAndIsRemembered)
         scratch.path().string());
     startTrevalo({ server->target() }, true);
     ASSERT_TRUE(trevalo->waitForOutput("asking for the password of", 20s)) << stderrText();
-    std::this_thread::sleep_for(300ms); // the dialog opens on the run loop
+    // The dialog opens on the run loop after that line: keys count once its entry line shows.
+    const auto dialogShown = [](const CascadeBitmap& s) {
+        return apptest::colorNear(s.GetPixel(360, 245), 255, 255, 255);
+    };
+    ASSERT_TRUE(dialogShown(screenWhen(dialogShown))) << "no password dialog";
     // "1" to "6" on the keyboard's top row, then down past the Space, Back, Done row to
     // Remember; F1 is Done.
     press({ "Return", "Right", "Return", "Right", "Return", "Right", "Return", "Right", "Return",
@@ -669,7 +688,7 @@ TEST_F(TrevaloProgramTest, SigtermWhileThePickerIsUpEndsWithStatusZero)
 TEST_F(TrevaloProgramTest, KeyboardAndPickerLookAsTheHeadlessBackendPaintsThem)
 {
     startServer();
-    startTrevalo({ server->target() });
+    startTrevaloOnDesktop();
     const std::vector<unsigned long> toShift = { kRemoteKeyboard, kRemoteDown, kRemoteDown,
         kRemoteDown, kRemoteDown, kRemoteRight, kRemoteRight, kRemoteRight, kRemoteRight,
         kRemoteRight, kRemoteRight, kRemoteRight, kRemoteSelect };

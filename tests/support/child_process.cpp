@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
 #include <poll.h>
 #include <stdexcept>
 #include <sys/prctl.h>
@@ -82,6 +83,16 @@ std::vector<char*> pointers(std::vector<std::string>& strings)
     ssize_t ignored = write(reportFd, &error, sizeof error);
     (void)ignored;
     _exit(127);
+}
+
+// The signals that pid catches, from the SigCgt line of its status (bit n - 1 for signal n).
+uint64_t caughtSignals(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with("SigCgt:"))
+            return std::stoull(line.substr(7), nullptr, 16);
+    return 0;
 }
 
 } // namespace
@@ -213,6 +224,19 @@ std::optional<int> ChildProcess::waitForExit(std::chrono::milliseconds timeout)
 bool ChildProcess::running()
 {
     return !waitForExit(0ms);
+}
+
+bool ChildProcess::waitUntilCatching(int signal, std::chrono::milliseconds timeout)
+{
+    // The constructor returned after the exec, so the mask is the program's, not the test's.
+    const uint64_t bit = uint64_t(1) << (signal - 1);
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!(caughtSignals(m_pid) & bit)) {
+        if (!running() || std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(kPollStep);
+    }
+    return true;
 }
 
 void ChildProcess::sendSignal(int signal)

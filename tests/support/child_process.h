@@ -45,6 +45,9 @@ public:
     // (unless something the child left running still holds its output open).
     std::optional<int> waitForExit(std::chrono::milliseconds timeout);
     bool running();
+    // True once the program has a handler of its own for signal; false when the time passed or
+    // the child ended first.
+    bool waitUntilCatching(int signal, std::chrono::milliseconds timeout);
 
     void sendSignal(int signal);
 

@@ -30,7 +30,8 @@ XvncServer::XvncServer(const VncServerOptions& options, const std::string& logDi
     std::string log = logDir + "/Xvnc.log";
     std::vector<std::string> args = { "Xvnc", "-geometry",
         std::to_string(options.screen.width) + "x" + std::to_string(options.screen.height),
-        "-depth", std::to_string(options.screen.depth), "-nolisten", "tcp", "-UseBlacklist=0" };
+        "-depth", std::to_string(options.screen.depth), "-UseBlacklist=0" };
+    appendAll(args, xServerListenOptions());
     if (options.loopbackOnly)
         args.push_back("-localhost");
     if (options.passwordFile.empty())

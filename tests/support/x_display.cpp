@@ -3,6 +3,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <sys/stat.h>
 
 using namespace std::chrono_literals;
 
@@ -10,7 +11,29 @@ namespace {
 constexpr auto kServerStartTimeout = 20s;
 constexpr auto kClientRunTimeout = 20s;
 constexpr size_t kLogTailBytes = 2000;
+
+ino_t networkNamespace(const char* link)
+{
+    struct stat ns { };
+    return stat(link, &ns) == 0 ? ns.st_ino : 0;
+}
+
+// Taken at start-up, before a test thread can enter a namespace of its own.
+const ino_t kTestNamespace = networkNamespace("/proc/self/ns/net");
+
 } // namespace
+
+std::vector<std::string> xServerListenOptions()
+{
+    std::vector<std::string> options = { "-nolisten", "tcp" };
+    // The socket files in /tmp/.X11-unix are shared by every namespace, but the abstract socket
+    // that reserves a display number belongs to one: from another namespace, -displayfd picks a
+    // number in use here and replaces that display's socket file, so that clients connecting
+    // through it reach the wrong server, and lose it when that server ends.
+    if (networkNamespace("/proc/thread-self/ns/net") != kTestNamespace)
+        options.insert(options.end(), { "-nolisten", "unix" });
+    return options;
+}
 
 std::string logTail(const std::string& logPath)
 {
@@ -34,9 +57,10 @@ XvfbDisplay::XvfbDisplay(const ScreenGeometry& screen, const std::string& logDir
     std::string log = logDir + "/Xvfb.log";
     std::string size = std::to_string(screen.width) + "x" + std::to_string(screen.height) + "x"
         + std::to_string(screen.depth);
-    m_server = std::make_unique<ChildProcess>(SpawnOptions {
-        .argv = { "Xvfb", "-screen", "0", size, "-nolisten", "tcp", "-displayfd", "1" },
-        .stderrPath = log });
+    std::vector<std::string> argv = { "Xvfb", "-screen", "0", size, "-displayfd", "1" };
+    std::vector<std::string> listen = xServerListenOptions();
+    argv.insert(argv.end(), listen.begin(), listen.end());
+    m_server = std::make_unique<ChildProcess>(SpawnOptions { .argv = argv, .stderrPath = log });
     m_number = readDisplayNumber(*m_server, log);
 }
 

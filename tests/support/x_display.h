@@ -1,6 +1,7 @@
 // X displays for tests: a virtual X server (Xvfb), X clients run on a display, and the pointer.
 // Display numbers are chosen by the X servers themselves (-displayfd), so tests started in
-// parallel never collide.
+// parallel never collide. A server started inside a network namespace of a test's own is for
+// clients in that namespace only.
 #pragma once
 
 #include "child_process.h"
@@ -19,6 +20,10 @@ struct ScreenGeometry {
 // once it is ready for clients. Throws std::runtime_error (with the end of the server's log) when
 // it does not get ready.
 int readDisplayNumber(ChildProcess& server, const std::string& logPath);
+
+// The options that keep an X server off the sockets it cannot own: TCP always, and the socket
+// files when the calling thread is in another network namespace than the test started in.
+std::vector<std::string> xServerListenOptions();
 
 // The end of a log file, for error messages.
 std::string logTail(const std::string& logPath);
