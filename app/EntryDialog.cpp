@@ -2,6 +2,7 @@
 
 #include "DialogStyle.h"
 #include "TextWrap.h"
+#include "WindowPlanes.h"
 
 #include <algorithm>
 #include <cstring>
@@ -76,7 +77,7 @@ void EntryDialog::Open(const CascadeString& title, const CascadeString& hint, Do
         m_keyboard.Create();
         m_bKeyboardCreated = true;
     }
-    Materialize(kAppNormal);
+    Materialize(kDialogPlane);
     m_keyboard.Activate();
     Redraw();
 }

@@ -1,6 +1,7 @@
 #include "NoticeWindow.h"
 
 #include "TextWrap.h"
+#include "WindowPlanes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -84,7 +85,7 @@ void NoticeWindow::present()
         RedrawScreen(); // the panel's size may change with what it says
     SetRectAbsolute(panelRect());
     if (!IsShown())
-        Materialize(kPlane);
+        Materialize(kNoticePlane);
     if (m_content.bSpinner)
         scheduleSpinnerStep(m_generation);
 }

@@ -34,8 +34,6 @@ public:
     };
     using KeyHandler = std::function<void(unsigned long key)>;
 
-    // The plane notices show on: above the application's windows.
-    static constexpr uint32_t kPlane = kAppNormal + 1;
     // Time between two steps of the spinner.
     static constexpr std::chrono::milliseconds kSpinnerStep { 100 };
 

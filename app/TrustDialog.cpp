@@ -3,6 +3,7 @@
 #include "DialogStyle.h"
 #include "TextWrap.h"
 #include "TrevaloApp.h"
+#include "WindowPlanes.h"
 #include "password_request.h"
 
 #include <algorithm>
@@ -82,7 +83,7 @@ void TrustDialog::open(uint64_t request, const std::vector<std::string>& lines)
         + uint32_t(kLineHeight) * uint32_t(m_shownLines.size()) + kMargin + kChoiceHeight + kMargin;
     SetRectAbsolute(CascadeRect(int32_t(screen.w - width) / 2,
         int32_t(screen.h - std::min(height, screen.h)) / 2, width, height));
-    Materialize(kAppNormal);
+    Materialize(kDialogPlane);
     SetFocus(true);
 }
 

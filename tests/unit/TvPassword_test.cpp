@@ -3,6 +3,7 @@
 // the server has taken it; Back goes to the picker; a quit signal gives up. Headless backend,
 // fake servers; the test process leaves its terminal for a session of its own.
 #include "CascadeVideoPlane.h"
+#include "NoticeWindow.h"
 #include "ServerSelection.h"
 #include "ServerStore.h"
 #include "passwordlookup.h"
@@ -11,6 +12,7 @@
 #include "trevalo_app_harness.h"
 #include "vncauth.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -99,6 +101,19 @@ protected:
     AppHarness harness;
     bool bCapturing = false;
 };
+
+// The dialog asks while the attempt's notice still stands: it is drawn over that notice. Both
+// panels are a translucent blue, the dialog's the lighter; where they overlap, the one on top
+// gives the colour.
+TEST_F(TvPasswordTest, TheDialogStandsOverTheConnectingNotice)
+{
+    const NoticeWindow& notice = harness.window().notice();
+    ASSERT_TRUE(notice.IsShown());
+    const CascadeRect both = notice.GetRectAbsolute().Intersect(dialog().GetRectAbsolute());
+    ASSERT_FALSE(both.IsEmpty());
+    const CascadeColor corner = harness.backend().ComposeFrame().GetPixel(both.x + 2, both.y + 2);
+    EXPECT_GT(int(corner.Blue()), 110) << "the notice's darker blue lies on top";
+}
 
 TEST_F(TvPasswordTest, TypedPasswordConnectsAndRememberStoresItOnceAccepted)
 {
