@@ -389,7 +389,8 @@ TEST_F(TrevaloProgramTest, ADesktopResizedWithXrandrIsShownAtItsNewSize)
 {
     startServer({ 1280, 720, 24 });
     auto desktop = startTestDesktop(server->displayName());
-    startTrevalo({ server->target() });
+    // Connected before the first change, so that every step is a size change the viewer sees.
+    startTrevaloOnDesktop();
     for (const ResizeStep& step : kResizeSteps) {
         SCOPED_TRACE(step.size());
         runToEndOnDisplay(server->displayName(), { "xrandr", "-s", step.size() });
