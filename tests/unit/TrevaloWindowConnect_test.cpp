@@ -120,7 +120,16 @@ INSTANTIATE_TEST_SUITE_P(Cases, FailureNoticeTest,
                 s.send(rfb38).expect(12).acceptNext().send(rfb38).expect(12).send("\x01\x1e");
             },
             "a security type Trevalo does not speak",
-            "It offers only security types Trevalo does not speak: Apple Remote Desktop (30)." }));
+            "It offers only security types Trevalo does not speak: Apple Remote Desktop (30)." },
+        // VeNCrypt's TLSNone agreed on, then the server answers the TLS hello with no TLS.
+        FailureCase { "TLS handshake",
+            [](FakeServer& s) {
+                s.send(rfb38).expect(12).acceptNext().send(rfb38).expect(12).send("\x01\x13");
+                s.expect(1).send(std::string("\x00\x02", 2)).expect(2);
+                s.send(std::string("\x00\x01", 2) + be32(257)).expect(4).send("\x01");
+                s.expect(5).send("no TLS here\n").close();
+            },
+            "No secure connection to", "The TLS handshake failed." }));
 
 // While it connects the TV says so: the picker is gone from the first frame after Select, the
 // spinner turns on the application's clock, and Back cancels back to the picker quietly.
