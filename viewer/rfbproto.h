@@ -251,6 +251,8 @@ std::string ReportSecurityFailureReason(int sock);
 // The server's reason after a failure in place of the security types: reported, and noted as
 // the attempt's refusal.
 void ReportConnectionFailed(int sock);
+// Reads a u32 from the server into *value, in host order; false when the read failed.
+bool ReadU32(int sock, uint32_t* value);
 // Reads a u32 length and that many bytes of text (at most 1 MiB, else reported as too long,
 // naming what) into a new zero-terminated buffer; null when that failed.
 std::unique_ptr<char[]> ReadServerString(int sock, const char* what);

@@ -157,9 +157,8 @@ bool AuthenticateVNC(int sock, const char* pszServer, bool oldScheme)
     if (!WriteExact(sock, reinterpret_cast<const char*>(challenge), sizeof challenge))
         return false;
     uint32_t result;
-    if (!ReadExact(sock, reinterpret_cast<char*>(&result), sizeof result))
+    if (!ReadU32(sock, &result))
         return false;
-    result = Swap32IfLE(result);
     if (reportResult(result))
         return true;
     noteRefusedPassword(result, ReportSecurityFailureReason(sock));

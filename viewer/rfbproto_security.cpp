@@ -42,9 +42,9 @@ bool readResultAfterNone(int sock)
     if (rfbMinorVersion < 8)
         return true;
     uint32_t result = 0;
-    if (!ReadExact(sock, reinterpret_cast<char*>(&result), sizeof result))
+    if (!ReadU32(sock, &result))
         return false;
-    if (Swap32IfLE(result) == rfbVncAuthOK)
+    if (result == rfbVncAuthOK)
         return true;
     fprintf(stderr, "%s: VNC server refused the session\n", programName);
     const std::string said = ReportSecurityFailureReason(sock);

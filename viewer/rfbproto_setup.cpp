@@ -66,15 +66,6 @@ void noteSilentPeer(int error)
             : "It closed the connection without a word.");
 }
 
-bool readU32(int sock, uint32_t* value)
-{
-    if (!ReadExact(sock, reinterpret_cast<char*>(value), sizeof *value)) {
-        return false;
-    }
-    *value = Swap32IfLE(*value);
-    return true;
-}
-
 // The minor version we answer with: the server's own below 3.3 (the old scheme), 3 unless both
 // sides speak more, else 7 to a 3.7 server and 8 to any later one (Apple's announce 3.889).
 int replyMinor(ServerVersion server, bool speak38)
@@ -132,7 +123,7 @@ SetupResult noteRefusal(int sock, uint32_t scheme)
 {
     std::string why;
     uint32_t length = 0;
-    if (scheme == rfbConnFailed && readU32(sock, &length) && length <= maxServerTextLength) {
+    if (scheme == rfbConnFailed && ReadU32(sock, &length) && length <= maxServerTextLength) {
         std::string reason(length, '\0');
         if (ReadExact(sock, reason.data(), static_cast<int>(length)))
             why = ": " + reason;
@@ -156,7 +147,7 @@ SetupResult negotiateSecurity33(int sock, const char* pszServer, ServerVersion s
     const bool mayRetry = protocolChoice == ProtocolChoice::Auto && server.atLeast37();
     uint32_t scheme = 0;
     errorMessageFromReadExact = !mayRetry;
-    const bool received = readU32(sock, &scheme);
+    const bool received = ReadU32(sock, &scheme);
     errorMessageFromReadExact = true;
     if (!received) {
         if (!mayRetry)
@@ -247,6 +238,15 @@ const char* significance(uint8_t bigEndian)
 
 } // namespace
 
+bool ReadU32(int sock, uint32_t* value)
+{
+    if (!ReadExact(sock, reinterpret_cast<char*>(value), sizeof *value)) {
+        return false;
+    }
+    *value = Swap32IfLE(*value);
+    return true;
+}
+
 void ReportConnectionFailed(int sock)
 {
     auto reason = ReadServerString(sock, "failure reason");
@@ -259,7 +259,7 @@ void ReportConnectionFailed(int sock)
 std::unique_ptr<char[]> ReadServerString(int sock, const char* what)
 {
     uint32_t length = 0;
-    return readU32(sock, &length) ? readServerText(sock, length, what) : nullptr;
+    return ReadU32(sock, &length) ? readServerText(sock, length, what) : nullptr;
 }
 
 const char* ConnectedHost()

@@ -59,14 +59,6 @@ bool readU8(int sock, uint8_t* value)
     return ReadExact(sock, reinterpret_cast<char*>(value), 1);
 }
 
-bool readU32(int sock, uint32_t* value)
-{
-    if (!ReadExact(sock, reinterpret_cast<char*>(value), sizeof *value))
-        return false;
-    *value = Swap32IfLE(*value);
-    return true;
-}
-
 bool writeU32(int sock, uint32_t value)
 {
     value = Swap32IfLE(value);
@@ -115,7 +107,7 @@ const SubType* chooseSubType(int sock, const char* server)
     }
     std::vector<uint32_t> offered(count);
     for (uint32_t& number : offered) {
-        if (!readU32(sock, &number))
+        if (!ReadU32(sock, &number))
             return nullptr;
     }
     const SubType* chosen = strongestSpoken(offered);
@@ -181,7 +173,7 @@ bool sendPlainLogin(int sock, const char* pszServer)
 bool readSecurityResult(int sock, const char* server)
 {
     uint32_t result = 0;
-    if (!readU32(sock, &result))
+    if (!ReadU32(sock, &result))
         return false;
     if (result == rfbVncAuthOK)
         return true;
