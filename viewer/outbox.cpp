@@ -37,13 +37,21 @@ bool Outbox::writeWaiting()
     {
         std::lock_guard lock(m_queueMutex);
         batch.swap(m_waiting);
+        m_writing = !batch.empty();
     }
-    return batch.empty() || m_stream.WriteExact(batch.data(), static_cast<int>(batch.size()));
+    const bool written
+        = batch.empty() || m_stream.WriteExact(batch.data(), static_cast<int>(batch.size()));
+    {
+        std::lock_guard lock(m_queueMutex);
+        m_writing = false;
+    }
+    m_written.notify_all();
+    return written;
 }
 
 bool Outbox::write(const void* message, size_t size)
 {
-    std::lock_guard writing(m_writing);
+    std::lock_guard writing(m_writeLock);
     return writeWaiting()
         && m_stream.WriteExact(static_cast<const char*>(message), static_cast<int>(size));
 }
@@ -51,6 +59,15 @@ bool Outbox::write(const void* message, size_t size)
 void Outbox::start()
 {
     m_writer = std::thread([this] { writeLoop(); });
+}
+
+bool Outbox::drain(std::chrono::milliseconds limit)
+{
+    // With no writer nothing would ever go.
+    if (!m_writer.joinable())
+        return false;
+    std::unique_lock lock(m_queueMutex);
+    return m_written.wait_for(lock, limit, [this] { return m_waiting.empty() && !m_writing; });
 }
 
 void Outbox::stop()
@@ -72,7 +89,7 @@ void Outbox::writeLoop()
             if (m_stopped)
                 return;
         }
-        std::lock_guard writing(m_writing);
+        std::lock_guard writing(m_writeLock);
         writeWaiting();
     }
 }

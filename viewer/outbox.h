@@ -6,6 +6,7 @@
 
 #include "stream.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <string>
@@ -29,6 +30,9 @@ public:
     bool write(const void* message, size_t size);
     // Starts the writer thread; what was put before goes out first. Once.
     void start();
+    // Any thread but the writer: waits until what was put has been written, or limit has
+    // passed (a server that stopped reading); true when it all went.
+    bool drain(std::chrono::milliseconds limit);
     // Any thread: the writer ends after its current write; what still waits is dropped.
     void stop();
     // Waits for the writer to end, after stop. Not on the writer itself.
@@ -36,14 +40,16 @@ public:
 
 private:
     void writeLoop();
-    // Writes everything that waits; the caller holds m_writing. False when a write failed.
+    // Writes everything that waits; the caller holds m_writeLock. False when a write failed.
     bool writeWaiting();
 
     Stream& m_stream;
-    std::mutex m_writing; // held for the whole of each write to the stream
+    std::mutex m_writeLock; // held for the whole of each write to the stream
     std::mutex m_queueMutex; // guards the fields below; never held while writing
     std::condition_variable m_queued;
+    std::condition_variable m_written;
     std::string m_waiting; // whole messages, in order
+    bool m_writing = false; // the writer has taken messages it has not written yet
     bool m_stopped = false;
     std::thread m_writer;
 };

@@ -229,6 +229,14 @@ int RfbSession::run(const Framebuffer& target)
     return handleVncComm(*m_state, target);
 }
 
+void RfbSession::close()
+{
+    // A remote's presses are a few bytes each: a server that reads takes them at once.
+    constexpr std::chrono::milliseconds kLastWrites { 500 };
+    m_state->outbox.drain(kLastWrites);
+    stop();
+}
+
 void RfbSession::stop()
 {
     m_state->stopFlag = true;

@@ -102,6 +102,8 @@ void ConnectionController::stop()
 
 void ConnectionController::closeSession()
 {
+    if (m_session)
+        m_session->close();
     m_session.reset();
     m_waits.reset();
 }
@@ -179,7 +181,7 @@ void ConnectionController::showConnected()
         showTooLarge(width, height);
         break;
     case DesktopView::ShowResult::Failed:
-        closeSession();
+        // The session stays until the application has ended, as the connection did.
         CascadeApp::s_pTheApp->Terminate(1);
         break;
     }

@@ -64,6 +64,10 @@ public:
     void sendKeyEvent(uint32_t key, bool down) override;
     void sendPointerEvent(int x, int y, int buttonMask) override;
 
+    // The server of the last attempt.
+    const ConnectTarget& target() const { return m_target; }
+    // The current attempt's session, null when there is none; for tests.
+    const RfbSession* session() const { return m_session.get(); }
     // What the TV shows and the dialogs that ask, for tests.
     const NoticeWindow& notice() const { return m_notice; }
     PasswordDialog& passwordDialog() { return m_passwordDialog; }

@@ -63,6 +63,8 @@ public:
     void videoChanged(std::span<const DrawnRect> drawn) override;
     void connectionLost() override;
 
+    // The memory the session draws into while a desktop shows, for tests.
+    Framebuffer shownFramebuffer() const { return framebufferFor(m_desktop); }
     // The keymap cue, for tests to read what the TV shows.
     const NoticeWindow& cue() const { return m_cue; }
 

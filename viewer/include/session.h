@@ -287,8 +287,12 @@ public:
     int run(const Framebuffer& target);
 
     // Any thread: the orderly stop. A blocked connect, read or write returns at once, a waiting
-    // question gives up, and no failure diagnostics follow.
+    // question gives up, and no failure diagnostics follow; what waits in the outbox is dropped.
     void stop();
+    // Any thread but the session's, once it has returned from connect or run: the session is
+    // let go of. What waits in the outbox goes out first (for a moment at most), then the
+    // connection closes as at stop.
+    void close();
     bool stopRequested() const;
 
     // Any thread: client messages, written whole and in the order given. Before run() they wait
