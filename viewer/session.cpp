@@ -8,6 +8,9 @@
 #include "tls_session.h"
 
 #include <cstdio>
+#include <exception>
+#include <new>
+#include <string>
 
 namespace {
 
@@ -37,6 +40,14 @@ void get_fbinfo(rfbPixelFormat& myFormat)
     myFormat.redShift = 11;
     myFormat.greenShift = 5;
     myFormat.blueShift = 0;
+}
+
+// What a step that threw ran short of.
+std::string outOfResources(const std::exception& error)
+{
+    if (dynamic_cast<const std::bad_alloc*>(&error))
+        return "out of memory";
+    return std::string("out of resources: ") + error.what();
 }
 
 void cleanup_and_exit(const char* msg, int)
@@ -207,6 +218,21 @@ RfbSession::~RfbSession()
 
 ConnectOutcome RfbSession::connect()
 {
+    // Resources running out (memory, a thread) are the exceptions a step can meet; none leaves
+    // the engine.
+    try {
+        return connectOrThrow();
+    } catch (const std::exception& error) {
+        m_state->report.say("%s\n", outOfResources(error).c_str());
+        m_state->outbox.stop();
+        m_state->stream.close();
+        m_state->rfbsock = -1;
+        return { ConnectFailure::NotVnc, outOfResources(error) + "." };
+    }
+}
+
+ConnectOutcome RfbSession::connectOrThrow()
+{
     SessionState& s = *m_state;
     SetupResult result = SetupResult::done();
     const int status = connectToVncServerRaw(s, result);
@@ -226,7 +252,12 @@ ConnectOutcome RfbSession::connect()
 
 int RfbSession::run(const Framebuffer& target)
 {
-    return handleVncComm(*m_state, target);
+    try {
+        return handleVncComm(*m_state, target);
+    } catch (const std::exception& error) {
+        m_state->report.say("%s\n", outOfResources(error).c_str());
+        return kCommLost;
+    }
 }
 
 void RfbSession::close()

@@ -58,6 +58,7 @@ void ConnectionController::startAttempt()
         return;
     m_toRemember.reset();
     m_bConnecting = true;
+    m_tryStarted = CascadeApp::s_pTheApp->Now();
     SessionConfig config = m_config;
     config.takesSizeChanges = true;
     config.takesCursorShapes = true;
@@ -112,7 +113,7 @@ void ConnectionController::launch(std::function<void()> body)
 {
     sigset_t quit;
     sigemptyset(&quit);
-    for (int sig : { SIGINT, SIGTERM, SIGQUIT })
+    for (int sig : kQuitSignals)
         sigaddset(&quit, sig);
     sigset_t previous;
     // A new thread inherits the mask: block, start, unblock here again.
@@ -156,6 +157,7 @@ void ConnectionController::onConnectOutcome(const ConnectOutcome& outcome)
     }
     closeSession();
     m_toRemember.reset();
+    m_bFingerprintNotSaved = false;
     if (m_bReconnecting && worthRetrying(outcome.failure)) {
         scheduleReconnect();
         return;
@@ -212,6 +214,7 @@ void ConnectionController::onConnectionLost()
     m_view.connectionLost();
     m_bReconnecting = true;
     m_reconnectTries = 0;
+    m_tryStarted = CascadeApp::s_pTheApp->Now();
     showReconnecting();
     scheduleReconnect();
 }
@@ -230,8 +233,10 @@ void ConnectionController::showReconnecting()
 void ConnectionController::scheduleReconnect()
 {
     const uint64_t generation = ++m_reconnectGeneration;
-    const std::chrono::milliseconds wait = reconnectDelay(m_reconnectTries++);
-    std::printf("Reconnecting in %lld s\n", static_cast<long long>(wait.count() / 1000));
+    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
+        CascadeApp::s_pTheApp->Now() - m_tryStarted);
+    const std::chrono::milliseconds wait = reconnectDelay(m_reconnectTries++, elapsed);
+    std::printf("Reconnecting in %lld s\n", static_cast<long long>((wait.count() + 999) / 1000));
     CascadeApp::s_pTheApp->PostAfter(wait, [this, generation] {
         if (generation == m_reconnectGeneration && m_bReconnecting)
             startAttempt();

@@ -50,8 +50,10 @@ void PasswordDialog::closeFor(uint64_t request)
         m_dialog.Close();
 }
 
-bool rememberPassword(const std::string& server, const char* password)
+std::string rememberPassword(const std::string& server, const char* password)
 {
     ServerStore store;
-    return store.savePassword(storedServerName(server.c_str()), password);
+    if (store.savePassword(storedServerName(server.c_str()), password))
+        return {};
+    return store.problem();
 }

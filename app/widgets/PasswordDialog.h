@@ -37,7 +37,8 @@ public:
     // Blocks until the user answers for server (host:display). Nothing on Back, when cancel is
     // cancelled (the attempt given up, the application ending), which closes the dialog, when
     // called on the framework thread, or while another request waits.
-    std::optional<PasswordAnswer> Request(const std::string& server, const WaitCancellation& cancel);
+    std::optional<PasswordAnswer> Request(
+        const std::string& server, const WaitCancellation& cancel);
 
     // The dialog, for tests; framework thread only.
     EntryDialog& Dialog() { return m_dialog; }
@@ -53,5 +54,5 @@ private:
 };
 
 // Stores password obfuscated as server's (host:display) password, as trevalo-servers does.
-// Framework thread only (post it there); false when it was not saved.
-bool rememberPassword(const std::string& server, const char* password);
+// Framework thread only (post it there); why it was not saved, or empty when it was.
+std::string rememberPassword(const std::string& server, const char* password);

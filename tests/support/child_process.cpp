@@ -164,6 +164,13 @@ ChildProcess::~ChildProcess()
         m_reader.join();
 }
 
+void ChildProcess::closeOutput()
+{
+    m_stopReading = true;
+    if (m_reader.joinable())
+        m_reader.join();
+}
+
 void ChildProcess::readOutput(int fd)
 {
     char chunk[4096];

@@ -50,6 +50,9 @@ public:
     bool waitUntilCatching(int signal, std::chrono::milliseconds timeout);
 
     void sendSignal(int signal);
+    // Stops reading the child's output and closes its reading end: the child's next write there
+    // finds nobody to read it.
+    void closeOutput();
 
 private:
     void readOutput(int fd);

@@ -13,6 +13,7 @@
 #include "servername.h"
 
 #include <atomic>
+#include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -307,16 +308,23 @@ public:
     const SessionConfig& config() const;
 
 private:
+    ConnectOutcome connectOrThrow();
+
     std::unique_ptr<SessionState> m_state;
 };
 
 // ---- Quit signals ---------------------------------------------------------------------------
 
-// The process's quit signals (SIGINT, SIGTERM, SIGQUIT), which a handler can only flag:
-// lock-free atomics at namespace scope, as a signal handler must reach them.
+// The signals that end a program in order: a hang-up (the console or terminal went) ends it as
+// a termination does.
+inline constexpr int kQuitSignals[] = { SIGINT, SIGTERM, SIGQUIT, SIGHUP };
+
+// The process's quit signals, which a handler can only flag: lock-free atomics at namespace
+// scope, as a signal handler must reach them.
 extern std::atomic<bool> quit_requested;
 extern std::atomic<int> quit_signal;
 // Sets quit_requested (and quit_signal to sig). Async-signal-safe.
 void signal_quit(int sig);
-// Installs signal_quit for SIGINT, SIGTERM and SIGQUIT.
+// Installs signal_quit for the quit signals, and ignores SIGPIPE: a reader of standard output
+// that went away must not end the program (writes then fail, and are dropped).
 void deskfeed_catch_quit_signals();
