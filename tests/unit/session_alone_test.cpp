@@ -1,6 +1,8 @@
 // The engine as another program takes it: session.h, the engine's library and a delegate of the
-// program's own, nothing else of the project's. A few lines of a server on loopback serve the
-// set-up and one update, which the session shows.
+// program's own, nothing else of the project's but a header of the test support that needs only
+// session.h. A few lines of a server on loopback serve the set-up and one update, which the
+// session shows.
+#include "null_delegate.h"
 #include "session.h"
 
 #include <arpa/inet.h>
@@ -10,7 +12,6 @@
 #include <gtest/gtest.h>
 #include <mutex>
 #include <netinet/in.h>
-#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -112,24 +113,8 @@ private:
 };
 
 // A program's own delegate: nothing stored, nothing asked, and the first update drawn told.
-class OwnDelegate : public SessionDelegate {
+class OwnDelegate : public NullDelegate {
 public:
-    bool storedPassword(const std::string&, char*) override { return false; }
-    int storedLogin(const std::string&, PlainLogin&) override { return 0; }
-    std::string trustedFingerprint(const std::string&) override { return {}; }
-    bool storeTrustedFingerprint(const std::string&, const std::string&) override { return false; }
-    bool askPassword(const std::string&, char*, size_t, const SessionStop&) override
-    {
-        return false;
-    }
-    bool askLogin(const std::string&, PlainLogin&, const SessionStop&) override { return false; }
-    CertificateAnswer askTrust(
-        const std::string&, const std::string&, const std::string&, const SessionStop&) override
-    {
-        return CertificateAnswer::Refuse;
-    }
-    std::optional<Framebuffer> takeDesktopSize(unsigned, unsigned) override { return {}; }
-    void takeCursorShape(const CursorShape&) override { }
     void updateDrawn(std::span<const DrawnRect> rects) override
     {
         std::lock_guard lock(m_mutex);
