@@ -37,7 +37,8 @@ public:
     // Blocks until the user answers for server (host:display). Nothing on Back, when cancel is
     // cancelled (the attempt given up, the application ending), which closes the dialog, when
     // called on the framework thread, or while another request waits.
-    std::optional<PasswordAnswer> Request(const std::string& server, const WaitCancellation& cancel);
+    std::optional<PasswordAnswer> Request(
+        const std::string& server, const WaitCancellation& cancel);
 
     // The dialog, for tests; framework thread only.
     EntryDialog& Dialog() { return m_dialog; }
