@@ -15,3 +15,4 @@ target_link_libraries(session_test PRIVATE ZLIB::ZLIB)
 # The engine's library alone, as another program would take it: nothing of the preferences and
 # nothing of the test support but its own few lines of a server.
 trevalo_unit_test(session_alone_test THREADS trevalo_viewer)
+trevalo_unit_test(outbox_test THREADS trevalo_viewer_internals)
