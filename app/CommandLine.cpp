@@ -1,7 +1,6 @@
 #include "CommandLine.h"
 
 #include "Keymaps.h"
-#include "args.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -20,7 +19,7 @@ const char* keymapOption(int argc, char** argv)
     return nullptr;
 }
 
-void checkKeymapName(const char* name)
+void checkKeymapName(const SessionConfig& config, const char* name)
 {
     const KeymapDirectory keymaps = makeKeymaps();
     if (keymaps.contains(name))
@@ -28,16 +27,17 @@ void checkKeymapName(const char* name)
     std::string accepted;
     for (const auto& [known, keymap] : keymaps)
         accepted += (accepted.empty() ? "" : ", ") + known;
-    std::fprintf(
-        stderr, "%s: unknown keymap '%s' (accepted: %s)\n", programName, name, accepted.c_str());
+    std::fprintf(stderr, "%s: unknown keymap '%s' (accepted: %s)\n", config.programName.c_str(),
+        name, accepted.c_str());
     std::exit(1);
 }
 
 } // namespace
 
-void checkCommandLine(int argc, char** argv)
+ViewerArguments checkCommandLine(int argc, char** argv)
 {
-    processArgs(argc, argv);
+    ViewerArguments arguments = processArgs(argc, argv);
     if (const char* keymap = keymapOption(argc, argv))
-        checkKeymapName(keymap);
+        checkKeymapName(arguments.config, keymap);
+    return arguments;
 }

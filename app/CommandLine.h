@@ -3,6 +3,8 @@
 // "-m" names. Runs once, from main, on the thread that then runs the framework.
 #pragma once
 
-// Parses the command line into the viewer's settings. A usage error, or a keymap name that no
-// keymap has, ends the process with status 1 after saying what is wrong.
-void checkCommandLine(int argc, char** argv);
+#include "session.h"
+
+// Parses the command line. A usage error, or a keymap name that no keymap has, ends the
+// process with status 1 after saying what is wrong.
+ViewerArguments checkCommandLine(int argc, char** argv);

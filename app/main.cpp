@@ -1,7 +1,7 @@
 // The trevalo program: shows the remote desktop on the television output.
 #include "CommandLine.h"
 #include "TrevaloApp.h"
-#include "deskfeed.h"
+#include "session.h"
 
 namespace {
 
@@ -15,8 +15,6 @@ TrevaloApp app;
 
 int main(int argc, char** argv)
 {
-    g_ppszArgs = argv;
-    g_ciArgs = argc;
-    checkCommandLine(argc, argv);
+    app.setCommandLine(checkCommandLine(argc, argv), argc, argv);
     return app.Run(argc, argv);
 }

@@ -1,4 +1,6 @@
-#include "args.h"
+#include "reporter.h"
+#include "rfbproto.h"
+#include "session.h"
 
 #include <algorithm>
 #include <climits>
@@ -8,79 +10,9 @@
 #include <string>
 #include <utility>
 
-const char* programName;
-char hostname[hostnameSize];
-int port;
-const char* pszServer;
-
-bool shareDesktop;
-const char* passwdFile;
-bool listenSpecified;
-int listenPort;
-int flashPort;
-
-uint32_t explicitEncodings[rfbMaxEncodings];
-int nExplicitEncodings;
-bool addCopyRect;
-bool addRRE;
-bool addCoRRE;
-bool addHextile;
-int shmId;
-
-const char* displayname;
-bool useBGR233;
-bool forceOwnCmap;
-bool forcetruecolour;
-bool outlineSolid;
-bool debug;
-int requestedDepth;
-int updateRequestPeriodms;
-int delay;
-int kbdDelay;
-int kbdRate;
-const char* pnmFifo;
-int pnmCacheSize;
-const char* pszVersion = "1.2";
-ProtocolChoice protocolChoice;
-SecurityChoice securityChoice;
-ZrleChoice zrleChoice;
-
-void resetViewerOptions()
-{
-    programName = "trevalo";
-    hostname[0] = '\0';
-    port = 0;
-    pszServer = nullptr;
-    shareDesktop = true;
-    passwdFile = nullptr;
-    listenSpecified = false;
-    listenPort = 0;
-    flashPort = 0;
-    nExplicitEncodings = 0;
-    addCopyRect = true;
-    addRRE = true;
-    addCoRRE = true;
-    addHextile = true;
-    shmId = -1;
-    displayname = nullptr;
-    useBGR233 = false;
-    forceOwnCmap = false;
-    forcetruecolour = false;
-    outlineSolid = false;
-    debug = false;
-    requestedDepth = 0;
-    updateRequestPeriodms = 0;
-    delay = 0;
-    kbdDelay = 250;
-    kbdRate = 30;
-    pnmFifo = nullptr;
-    pnmCacheSize = 8388608;
-    protocolChoice = ProtocolChoice::Auto;
-    securityChoice = SecurityChoice::Any;
-    zrleChoice = ZrleChoice::Auto;
-}
-
 namespace {
+
+constexpr const char* pszVersion = "1.2";
 
 // The entry of names whose text is text, into *choice; false when there is none.
 template<typename Choice, size_t N>
@@ -98,30 +30,31 @@ bool parseChoice(const char* text, const std::pair<const char*, Choice> (&names)
 // A stored setting's value into *choice, which starts at its default; a value that is not
 // understood is reported with the ones that are.
 template<typename Choice>
-void applySetting(const char* key, const char* value, bool (*parse)(const char*, Choice*),
-    const char* accepted, Choice* choice)
+void applySetting(const SessionConfig& config, const char* key, const char* value,
+    bool (*parse)(const char*, Choice*), const char* accepted, Choice* choice)
 {
     *choice = Choice::Auto;
     if (value && *value && !parse(value, choice))
-        fprintf(stderr, "%s: setting %s = \"%s\" is not usable (%s), using auto\n", programName,
-            key, value, accepted);
+        Reporter(config.programName)
+            .say("setting %s = \"%s\" is not usable (%s), using auto\n", key, value, accepted);
 }
 
 } // namespace
 
-void applyProtocolSetting(const char* value)
+void SessionConfig::applyProtocolSetting(const char* value)
 {
-    applySetting("protocol", value, parseProtocolChoice, "auto, 3.3 or 3.8", &protocolChoice);
+    applySetting(
+        *this, "protocol", value, parseProtocolChoice, "auto, 3.3 or 3.8", &protocolChoice);
 }
 
-void applySecuritySetting(const char* value)
+void SessionConfig::applySecuritySetting(const char* value)
 {
     securityChoice = SecurityChoice::Any;
     if (!value || !*value || strcmp(value, "any") == 0)
         return;
     if (strcmp(value, "tls") != 0)
-        fprintf(stderr, "%s: setting security = \"%s\" is not usable (any or tls), using tls\n",
-            programName, value);
+        Reporter(programName)
+            .say("setting security = \"%s\" is not usable (any or tls), using tls\n", value);
     securityChoice = SecurityChoice::Tls;
 }
 
@@ -135,9 +68,9 @@ bool parseProtocolChoice(const char* text, ProtocolChoice* choice)
     return parseChoice(text, names, choice);
 }
 
-void applyZrleSetting(const char* value)
+void SessionConfig::applyZrleSetting(const char* value)
 {
-    applySetting("zrle", value, parseZrleChoice, "auto, true or false", &zrleChoice);
+    applySetting(*this, "zrle", value, parseZrleChoice, "auto, true or false", &zrleChoice);
 }
 
 bool parseZrleChoice(const char* text, ZrleChoice* choice)
@@ -152,19 +85,37 @@ bool parseZrleChoice(const char* text, ZrleChoice* choice)
 
 namespace {
 
-// The options start at their defaults, which resetViewerOptions alone states.
-[[maybe_unused]] const bool optionsAtDefaults = (resetViewerOptions(), true);
-
 // The standard text-to-long conversion: text without digits gives 0.
 int readNumber(const char* text)
 {
     return static_cast<int>(strtol(text, nullptr, 10));
 }
 
-int readCacheSize(const char* text)
+[[noreturn]] void usage(const SessionConfig& config)
+{
+    fprintf(stderr,
+        "Trevalo %s\n"
+        "usage: %s [<options>] <host>:<display#>\n"
+        "\n"
+        "<options> are:\n"
+        "              [-shared]\n"
+        "              [-raw] [-copyrect] [-rre] [-corre] [-hextile]\n"
+        "              [-nocopyrect] [-norre] [-nocorre] [-nohextile]\n"
+        "              [-bgr233] [-owncmap] [-truecolour] [-depth <d>]\n"
+        "              [-passwd <passwd-file>]\n"
+        "              [-period <ms>] [-delay <ms>]\n"
+        "              [-debug]\n"
+        "              [-kdelay <msec>] [-krate <n-per-second>]\n"
+        "              [-pnmfifo <path>] [-pnmcache <size>{k|M}]\n"
+        "\n",
+        pszVersion, config.programName.c_str());
+    exit(1);
+}
+
+int readCacheSize(const SessionConfig& config, const char* text)
 {
     if (*text == '\0') {
-        usage();
+        usage(config);
     }
     long size = strtol(text, nullptr, 10);
     long multiplier = 1;
@@ -185,18 +136,19 @@ int readCacheSize(const char* text)
 
 // An encoding option: appends to the explicit list and stops the automatic entry. The list
 // holds rfbMaxEncodings; an option past that is ignored as a whole.
-void requestEncoding(uint32_t encoding, bool* automaticEntry)
+void requestEncoding(SessionConfig& o, uint32_t encoding, bool* automaticEntry)
 {
-    if (nExplicitEncodings == rfbMaxEncodings) {
+    if (o.explicitEncodings.size() == rfbMaxEncodings) {
         return;
     }
-    explicitEncodings[nExplicitEncodings++] = encoding;
+    o.explicitEncodings.push_back(encoding);
     if (automaticEntry) {
         *automaticEntry = false;
     }
 }
 
 struct Cursor {
+    const SessionConfig& config;
     int argc;
     char** argv;
     int i;
@@ -206,81 +158,81 @@ struct Cursor {
     const char* argument()
     {
         if (i + 1 >= argc) {
-            usage();
+            usage(config);
         }
         return argv[++i];
     }
 };
 
-void applyListen(Cursor& args)
+void applyListen(SessionConfig& o, Cursor& args)
 {
-    listenSpecified = true;
+    o.listenSpecified = true;
     if (args.i + 1 < args.argc) {
         // In 64 bits, so that any number wraps like a port instead of overflowing.
         const int64_t n = readNumber(args.argv[++args.i]);
-        listenPort = static_cast<int>(n + 5500);
-        flashPort = static_cast<int>(n + 5400);
+        o.listenPort = static_cast<int>(n + 5500);
+        o.flashPort = static_cast<int>(n + 5400);
     }
 }
 
-// Applies the option at the cursor, consuming its argument; false when no option matches.
-bool applyOption(Cursor& args)
+// Applies the option at the cursor to o, consuming its argument; false when no option matches.
+bool applyOption(SessionConfig& o, Cursor& args)
 {
     const char* option = args.argv[args.i];
     auto is = [option](const char* name) { return strcmp(option, name) == 0; };
 
     if (is("-display")) {
-        displayname = args.argument();
+        o.displayname = args.argument();
     } else if (is("-listen")) {
-        applyListen(args);
+        applyListen(o, args);
     } else if (is("-shared")) {
-        shareDesktop = true;
+        o.shareDesktop = true;
     } else if (is("-rre")) {
-        requestEncoding(rfbEncodingRRE, &addRRE);
+        requestEncoding(o, rfbEncodingRRE, &o.addRRE);
     } else if (is("-corre")) {
-        requestEncoding(rfbEncodingCoRRE, &addCoRRE);
+        requestEncoding(o, rfbEncodingCoRRE, &o.addCoRRE);
     } else if (is("-hextile")) {
-        requestEncoding(rfbEncodingHextile, &addHextile);
+        requestEncoding(o, rfbEncodingHextile, &o.addHextile);
     } else if (is("-copyrect")) {
-        requestEncoding(rfbEncodingCopyRect, &addCopyRect);
+        requestEncoding(o, rfbEncodingCopyRect, &o.addCopyRect);
     } else if (is("-raw")) {
-        requestEncoding(rfbEncodingRaw, nullptr);
+        requestEncoding(o, rfbEncodingRaw, nullptr);
     } else if (is("-norre")) {
-        addRRE = false;
+        o.addRRE = false;
     } else if (is("-nocorre")) {
-        addCoRRE = false;
+        o.addCoRRE = false;
     } else if (is("-nohextile")) {
-        addHextile = false;
+        o.addHextile = false;
     } else if (is("-nocopyrect")) {
-        addCopyRect = false;
+        o.addCopyRect = false;
     } else if (is("-bgr233")) {
-        useBGR233 = true;
+        o.useBGR233 = true;
     } else if (is("-owncmap")) {
-        forceOwnCmap = true;
+        o.forceOwnCmap = true;
     } else if (is("-truecolour")) {
-        forcetruecolour = true;
+        o.forcetruecolour = true;
     } else if (is("-depth")) {
-        requestedDepth = readNumber(args.argument());
+        o.requestedDepth = readNumber(args.argument());
     } else if (is("-passwd")) {
-        passwdFile = args.argument();
+        o.passwdFile = args.argument();
     } else if (is("-outlinesolid")) {
-        outlineSolid = true;
+        o.outlineSolid = true;
     } else if (is("-period")) {
-        updateRequestPeriodms = readNumber(args.argument());
+        o.updateRequestPeriodms = readNumber(args.argument());
     } else if (is("-delay")) {
-        delay = readNumber(args.argument());
+        o.delay = readNumber(args.argument());
     } else if (is("-debug")) {
-        debug = true;
+        o.debug = true;
     } else if (is("-kdelay")) {
-        kbdDelay = readNumber(args.argument());
+        o.kbdDelay = readNumber(args.argument());
     } else if (is("-krate")) {
-        kbdRate = readNumber(args.argument());
+        o.kbdRate = readNumber(args.argument());
     } else if (is("-pnmfifo")) {
-        pnmFifo = args.argument();
+        o.pnmFifo = args.argument();
     } else if (is("-pnmcache")) {
-        pnmCacheSize = readCacheSize(args.argument());
+        o.pnmCacheSize = readCacheSize(o, args.argument());
     } else if (is("-shmid")) {
-        shmId = readNumber(args.argument());
+        o.shmId = readNumber(args.argument());
     } else if (is("-m")) {
         args.argument(); // the keymap: the main window applies it itself
     } else {
@@ -289,72 +241,59 @@ bool applyOption(Cursor& args)
     return true;
 }
 
-// Makes the server argument the connection target, an empty one when it is unusable, and says
-// on stderr what is wrong with it.
-ServerNameFault takeServer(const char* server, bool bMoreFollow)
+// The server argument's target, an empty one when it is unusable, saying on stderr what is
+// wrong with it.
+ServerNameFault takeServer(
+    const SessionConfig& config, const char* server, bool bMoreFollow, ConnectTarget& target)
 {
     ServerAddress address;
     std::string problem = "more than one server given";
     const ServerNameFault found
         = bMoreFollow ? ServerNameFault::kUnusable : parseServerName(server, address, problem);
     if (found != ServerNameFault::kNone) {
-        fprintf(stderr, "%s: %s\n", programName, problem.c_str());
+        Reporter(config.programName).say("%s\n", problem.c_str());
     }
-    setConnectionTarget(address);
+    target.hostname = address.host;
+    target.port = address.port;
     return found;
 }
 
 } // namespace
 
-void processArgs(int argc, char** argv)
+bool targetForServerName(const std::string& name, ConnectTarget& target, std::string& problem)
 {
-    programName = argv[0];
-    Cursor args { argc, argv, 1 };
+    ServerAddress address;
+    if (parseServerName(name.c_str(), address, problem) != ServerNameFault::kNone)
+        return false;
+    target = { address.host, address.port, name };
+    return true;
+}
+
+ViewerArguments processArgs(int argc, char** argv)
+{
+    ViewerArguments parsed;
+    SessionConfig& o = parsed.config;
+    o.programName = argv[0];
+    Cursor args { o, argc, argv, 1 };
     for (; args.more() && args.argv[args.i][0] == '-'; ++args.i) {
-        if (!applyOption(args)) {
-            usage();
+        if (!applyOption(o, args)) {
+            usage(o);
         }
     }
 
-    if (listenSpecified) {
-        if (listenPort == 0) {
+    if (o.listenSpecified) {
+        if (o.listenPort == 0) {
             fprintf(stderr, "listen not implemented for this viewer\n");
         }
-        return;
+        return parsed;
     }
 
-    pszServer = args.more() ? argv[args.i] : nullptr;
+    parsed.serverGiven = args.more();
+    const char* server = args.more() ? argv[args.i] : nullptr;
+    parsed.target.pszServer = server ? server : "";
     // The exit comes after takeServer has let go of its strings.
-    if (takeServer(pszServer, args.i < argc - 1) == ServerNameFault::kMalformed) {
+    if (takeServer(o, server, args.i < argc - 1, parsed.target) == ServerNameFault::kMalformed) {
         exit(1);
     }
-}
-
-void setConnectionTarget(const ServerAddress& address)
-{
-    const size_t length = std::min(address.host.size(), sizeof hostname - 1);
-    memcpy(hostname, address.host.data(), length);
-    hostname[length] = '\0';
-    port = address.port;
-}
-
-void usage()
-{
-    fprintf(stderr,
-        "Trevalo %s\n"
-        "usage: %s [<options>] <host>:<display#>\n"
-        "\n"
-        "<options> are:\n"
-        "              [-shared]\n"
-        "              [-raw] [-copyrect] [-rre] [-corre] [-hextile]\n"
-        "              [-nocopyrect] [-norre] [-nocorre] [-nohextile]\n"
-        "              [-bgr233] [-owncmap] [-truecolour] [-depth <d>]\n"
-        "              [-passwd <passwd-file>]\n"
-        "              [-period <ms>] [-delay <ms>]\n"
-        "              [-debug]\n"
-        "              [-kdelay <msec>] [-krate <n-per-second>]\n"
-        "              [-pnmfifo <path>] [-pnmcache <size>{k|M}]\n"
-        "\n",
-        pszVersion, programName);
-    exit(1);
+    return parsed;
 }

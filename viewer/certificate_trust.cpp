@@ -1,28 +1,16 @@
 #include "certificate_trust.h"
 
-#include "args.h"
-#include "connect_outcome.h"
 #include "passwordprompt.h"
+#include "session_state.h"
 
-#include <atomic>
-#include <cstdio>
 #include <cstring>
 
-namespace {
-
-std::atomic<CertificateQuestion> question { askOnTerminal };
-
-} // namespace
-
-void setCertificateQuestion(CertificateQuestion newQuestion)
+CertificateAnswer askTrustOnTerminal(const char* programName, const std::string& server,
+    const std::string& fingerprint, const std::string& problem)
 {
-    question.store(newQuestion ? newQuestion : askOnTerminal);
-}
-
-CertificateAnswer askOnTerminal(const char* server, const char* fingerprint, const char* problem)
-{
-    fprintf(stderr, "%s: the certificate of %s does not check: %s\n", programName, server, problem);
-    fprintf(stderr, "%s: its fingerprint is %s\n", programName, fingerprint);
+    const Reporter report(programName);
+    report.say("the certificate of %s does not check: %s\n", server.c_str(), problem.c_str());
+    report.say("its fingerprint is %s\n", fingerprint.c_str());
     char answer[16] = {};
     if (!readLineFromTerminal("Trust this server? [y/N] ", answer, sizeof answer))
         return CertificateAnswer::Refuse;
@@ -31,38 +19,34 @@ CertificateAnswer askOnTerminal(const char* server, const char* fingerprint, con
         : CertificateAnswer::Refuse;
 }
 
-bool trustUncheckedCertificate(
-    const char* pszServer, const std::string& fingerprint, const std::string& problem)
+SetupResult trustUncheckedCertificate(
+    SessionState& s, const std::string& fingerprint, const std::string& problem)
 {
-    const char* server = pszServer && *pszServer ? pszServer : "the VNC server";
-    char stored[fingerprintBufferSize] = {};
-    if (pszServer && getTrustedFingerprint(pszServer, stored)) {
-        if (fingerprint == stored)
-            return true;
-        fprintf(stderr,
-            "%s: the certificate of %s has changed: trusted %s, now %s; refusing the "
-            "connection (trevalo-servers forget-certificate %s, once the change is known to be "
-            "right)\n",
-            programName, server, stored, fingerprint.c_str(), server);
-        noteConnectFailure(ConnectFailure::Untrusted,
-            std::string("Its certificate has changed: trusted ") + stored + ", now " + fingerprint
-                + ".");
-        return false;
+    const std::string& stored = s.target.pszServer;
+    const std::string server = stored.empty() ? "the VNC server" : stored;
+    if (const std::string trusted = stored.empty() ? "" : s.delegate.trustedFingerprint(stored);
+        !trusted.empty()) {
+        if (fingerprint == trusted)
+            return SetupResult::done();
+        s.report.say("the certificate of %s has changed: trusted %s, now %s; refusing the "
+                     "connection (trevalo-servers forget-certificate %s, once the change is "
+                     "known to be right)\n",
+            server.c_str(), trusted.c_str(), fingerprint.c_str(), server.c_str());
+        return SetupResult::failed(ConnectFailure::Untrusted,
+            "Its certificate has changed: trusted " + trusted + ", now " + fingerprint + ".");
     }
-    switch (question.load()(server, fingerprint.c_str(), problem.c_str())) {
+    switch (s.delegate.askTrust(server, fingerprint, problem, s.stop())) {
     case CertificateAnswer::TrustAlways:
-        if (pszServer && !storeTrustedFingerprint(pszServer, fingerprint.c_str()))
-            fprintf(
-                stderr, "%s: the trusted fingerprint of %s was not saved\n", programName, server);
-        return true;
+        if (!stored.empty() && !s.delegate.storeTrustedFingerprint(stored, fingerprint))
+            s.report.say("the trusted fingerprint of %s was not saved\n", server.c_str());
+        return SetupResult::done();
     case CertificateAnswer::TrustOnce:
-        return true;
+        return SetupResult::done();
     case CertificateAnswer::Refuse:
         break;
     }
-    fprintf(stderr, "%s: %s's certificate is not trusted (%s), fingerprint %s\n", programName,
-        server, problem.c_str(), fingerprint.c_str());
-    noteConnectFailure(ConnectFailure::Untrusted,
+    s.report.say("%s's certificate is not trusted (%s), fingerprint %s\n", server.c_str(),
+        problem.c_str(), fingerprint.c_str());
+    return SetupResult::failed(ConnectFailure::Untrusted,
         "Its certificate is not trusted: " + problem + " Fingerprint " + fingerprint + ".");
-    return false;
 }

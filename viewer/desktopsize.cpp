@@ -1,45 +1,30 @@
 #include "desktopsize.h"
 
-#include "fbgl.h"
 #include "rfbproto.h"
+#include "session_state.h"
 
 #include <algorithm>
-#include <atomic>
-#include <cstdint>
 
-namespace {
-
-std::atomic<deskfeed_resize_hook_t> resizeHook { nullptr };
-
-} // namespace
-
-void deskfeed_set_resize_hook(deskfeed_resize_hook_t hook)
+void AttachFramebuffer(SessionState& s, const Framebuffer& given, unsigned width, unsigned height)
 {
-    resizeHook.store(hook);
+    s.si.framebufferWidth = static_cast<uint16_t>(width);
+    s.si.framebufferHeight = static_cast<uint16_t>(height);
+    s.publishSize();
+    s.global_framebuffer.v_buf = given.v_buf;
+    s.global_framebuffer.v_xsize = given.v_xsize;
+    s.global_framebuffer.v_width = std::min<int>(static_cast<int>(width), given.v_xsize);
+    s.global_framebuffer.v_height = static_cast<int>(height);
 }
 
-bool deskfeed_takes_size_changes()
+bool HandleDesktopSize(SessionState& s, unsigned width, unsigned height)
 {
-    return resizeHook.load() != nullptr;
-}
-
-void deskfeed_set_framebuffer(void* pVideoRam, int pitch, unsigned width, unsigned height)
-{
-    si.framebufferWidth = static_cast<uint16_t>(width);
-    si.framebufferHeight = static_cast<uint16_t>(height);
-    global_framebuffer.v_buf = static_cast<Pixel*>(pVideoRam);
-    global_framebuffer.v_xsize = pitch;
-    // The clip bounds never reach past a row of the new buffer.
-    global_framebuffer.v_width = std::min<int>(static_cast<int>(width), pitch);
-    global_framebuffer.v_height = static_cast<int>(height);
-}
-
-bool HandleDesktopSize(unsigned width, unsigned height)
-{
-    // The hook reports why it did not take the size, unless it was a stop.
-    if (!resizeHook.load()(width, height))
+    // The delegate reports why it did not take the size, unless it was a stop.
+    const std::optional<Framebuffer> given = s.delegate.takeDesktopSize(width, height);
+    if (!given)
         return false;
+    AttachFramebuffer(s, *given, width, height);
+    s.drawn.push_back({ 0, 0, s.global_framebuffer.v_width, s.global_framebuffer.v_height });
     // What was on the screen before means nothing at the new size.
     return SendFramebufferUpdateRequest(
-        0, 0, static_cast<int>(width), static_cast<int>(height), false);
+        s, 0, 0, static_cast<int>(width), static_cast<int>(height), false);
 }

@@ -26,7 +26,7 @@ inline bool clipToBuffer(Box& b, int width, int height)
 }
 
 // The clip bounds: the framebuffer, and never wider than a row of the buffer.
-int clipWidth(const deskfeed_framebuffer_t& fb)
+int clipWidth(const Framebuffer& fb)
 {
     return std::min(fb.v_width, fb.v_xsize);
 }
@@ -38,11 +38,10 @@ int clipWidth(const deskfeed_framebuffer_t& fb)
     fputs(error, stdout);
 }
 
-// Reads the descriptor once into fb and clips box to it. False when there is nothing to draw,
-// after reporting a missing video buffer with error.
-inline bool prepare(const char* error, deskfeed_framebuffer_t& fb, Box& box)
+// Clips box to fb. False when there is nothing to draw, after reporting a missing video buffer
+// with error.
+inline bool prepare(const char* error, const Framebuffer& fb, Box& box)
 {
-    fb = global_framebuffer;
     if (!fb.v_buf) [[unlikely]] {
         reportMissingBuffer(error);
         return false;
@@ -76,16 +75,15 @@ void fillRow(Pixel* dst, int64_t n, Pixel pixel)
         dst[i] = pixel;
 }
 
-Pixel* pixelAt(const deskfeed_framebuffer_t& fb, int64_t x, int64_t y)
+Pixel* pixelAt(const Framebuffer& fb, int64_t x, int64_t y)
 {
     return fb.v_buf + y * fb.v_xsize + x;
 }
 
 } // namespace
 
-void gl_putbox(int x, int y, int w, int h, const Pixel* buf)
+void gl_putbox(const Framebuffer& fb, int x, int y, int w, int h, const Pixel* buf)
 {
-    deskfeed_framebuffer_t fb;
     Box box { x, y, w, h };
     if (!prepare("ERROR: gl_putbox called while VRAM buffer pointer is NULL", fb, box))
         return;
@@ -100,14 +98,13 @@ void gl_putbox(int x, int y, int w, int h, const Pixel* buf)
     }
 }
 
-void CopyDataToScreen(const char* buf, int x, int y, int width, int height)
+void CopyDataToScreen(const Framebuffer& fb, const char* buf, int x, int y, int width, int height)
 {
-    gl_putbox(x, y, width, height, reinterpret_cast<const Pixel*>(buf));
+    gl_putbox(fb, x, y, width, height, reinterpret_cast<const Pixel*>(buf));
 }
 
-void gl_fillbox(int x, int y, int w, int h, int col)
+void gl_fillbox(const Framebuffer& fb, int x, int y, int w, int h, int col)
 {
-    deskfeed_framebuffer_t fb;
     Box box { x, y, w, h };
     if (!prepare("ERROR: gl_fillbox called while VRAM buffer pointer is NULL", fb, box))
         return;
@@ -125,11 +122,10 @@ void gl_fillbox(int x, int y, int w, int h, int col)
     }
 }
 
-void gl_copybox(int xsrc, int ysrc, int w, int h, int x, int y)
+void gl_copybox(const Framebuffer& fb, int xsrc, int ysrc, int w, int h, int x, int y)
 {
     // Keep the part whose source and destination both lie inside the buffer: clip the source,
     // move it to the destination, clip again and move the result back.
-    deskfeed_framebuffer_t fb;
     Box box { xsrc, ysrc, w, h };
     if (!prepare("ERROR: gl_copybox called while VRAM buffer pointer is NULL", fb, box))
         return;

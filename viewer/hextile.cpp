@@ -4,7 +4,6 @@
 
 #include "fbgl.h"
 #include "rfbproto.h"
-#include "sockets.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -18,6 +17,13 @@ struct Tile {
     int x, y, w, h;
 };
 
+// What every tile of a rectangle reads from and draws into.
+struct Target {
+    Stream& stream;
+    const Framebuffer& fb;
+    char* scratch;
+};
+
 // Background and foreground last set in this rectangle; they start at 0.
 struct Colours {
     Pixel background = 0;
@@ -25,56 +31,57 @@ struct Colours {
 };
 
 // xy: column and row within the tile (high and low nibble); wh: width - 1 and height - 1.
-void fillSubrect(const Tile& tile, uint8_t xy, uint8_t wh, Pixel colour)
+void fillSubrect(const Target& to, const Tile& tile, uint8_t xy, uint8_t wh, Pixel colour)
 {
-    gl_fillbox(tile.x + (xy >> 4), tile.y + (xy & 15), (wh >> 4) + 1, (wh & 15) + 1, colour);
+    gl_fillbox(to.fb, tile.x + (xy >> 4), tile.y + (xy & 15), (wh >> 4) + 1, (wh & 15) + 1, colour);
 }
 
-bool decodeRawTile(const Tile& tile)
+bool decodeRawTile(const Target& to, const Tile& tile)
 {
-    if (!ReadExact(rfbsock, buffer, tile.w * tile.h * static_cast<int>(sizeof(Pixel))))
+    if (!to.stream.ReadExact(to.scratch, tile.w * tile.h * static_cast<int>(sizeof(Pixel))))
         return false;
-    CopyDataToScreen(buffer, tile.x, tile.y, tile.w, tile.h);
+    CopyDataToScreen(to.fb, to.scratch, tile.x, tile.y, tile.w, tile.h);
     return true;
 }
 
-bool decodeSubrects(const Tile& tile, uint8_t count, bool coloured, Colours& colours)
+bool decodeSubrects(
+    const Target& to, const Tile& tile, uint8_t count, bool coloured, Colours& colours)
 {
     const int recordSize = coloured ? 4 : 2;
-    if (!ReadExact(rfbsock, buffer, count * recordSize))
+    if (!to.stream.ReadExact(to.scratch, count * recordSize))
         return false;
     for (int i = 0; i < count; ++i) {
-        const char* record = buffer + i * recordSize;
+        const char* record = to.scratch + i * recordSize;
         if (coloured) {
             memcpy(&colours.foreground, record, sizeof(Pixel));
             record += sizeof(Pixel);
         }
-        fillSubrect(tile, record[0], record[1], colours.foreground);
+        fillSubrect(to, tile, record[0], record[1], colours.foreground);
     }
     return true;
 }
 
-bool decodeTile(const Tile& tile, Colours& colours)
+bool decodeTile(const Target& to, const Tile& tile, Colours& colours)
 {
     uint8_t subencoding;
-    if (!ReadExact(rfbsock, reinterpret_cast<char*>(&subencoding), 1))
+    if (!to.stream.ReadExact(reinterpret_cast<char*>(&subencoding), 1))
         return false;
     if (subencoding & rfbHextileRaw)
-        return decodeRawTile(tile);
+        return decodeRawTile(to, tile);
     // The optional background, foreground and count all come in one read.
     const bool hasBackground = subencoding & rfbHextileBackgroundSpecified;
     const bool hasForeground = subencoding & rfbHextileForegroundSpecified;
     const bool hasSubrects = subencoding & rfbHextileAnySubrects;
     char header[2 * sizeof(Pixel) + 1];
     const int headerSize = (hasBackground + hasForeground) * sizeof(Pixel) + hasSubrects;
-    if (!ReadExact(rfbsock, header, headerSize))
+    if (!to.stream.ReadExact(header, headerSize))
         return false;
     const char* field = header;
     if (hasBackground) {
         memcpy(&colours.background, field, sizeof(Pixel));
         field += sizeof(Pixel);
     }
-    gl_fillbox(tile.x, tile.y, tile.w, tile.h, colours.background);
+    gl_fillbox(to.fb, tile.x, tile.y, tile.w, tile.h, colours.background);
     if (hasForeground) {
         memcpy(&colours.foreground, field, sizeof(Pixel));
         field += sizeof(Pixel);
@@ -82,19 +89,21 @@ bool decodeTile(const Tile& tile, Colours& colours)
     if (!hasSubrects)
         return true;
     return decodeSubrects(
-        tile, static_cast<uint8_t>(*field), subencoding & rfbHextileSubrectsColoured, colours);
+        to, tile, static_cast<uint8_t>(*field), subencoding & rfbHextileSubrectsColoured, colours);
 }
 
 } // namespace
 
-bool HandleHextileEncoding16(int rx, int ry, int rw, int rh)
+bool HandleHextileEncoding16(
+    Stream& stream, const Framebuffer& fb, char* scratch, int rx, int ry, int rw, int rh)
 {
+    const Target to { stream, fb, scratch };
     Colours colours;
     for (int ty = ry; ty < ry + rh; ty += tileSize) {
         const int th = std::min(tileSize, ry + rh - ty);
         for (int tx = rx; tx < rx + rw; tx += tileSize) {
             const Tile tile { tx, ty, std::min(tileSize, rx + rw - tx), th };
-            if (!decodeTile(tile, colours))
+            if (!decodeTile(to, tile, colours))
                 return false;
         }
     }

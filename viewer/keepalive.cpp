@@ -1,6 +1,6 @@
 #include "keepalive.h"
 
-#include "args.h"
+#include "reporter.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -27,7 +27,7 @@ bool setInt(int sock, int level, int name, int value)
 
 } // namespace
 
-bool KeepSessionAlive(int sock)
+bool KeepSessionAlive(int sock, const Reporter& report)
 {
     const unsigned userTimeout = kUnacknowledgedMs;
     if (setInt(sock, SOL_SOCKET, SO_KEEPALIVE, 1)
@@ -36,6 +36,6 @@ bool KeepSessionAlive(int sock)
         && setInt(sock, IPPROTO_TCP, TCP_KEEPCNT, kProbeCount)
         && setsockopt(sock, IPPROTO_TCP, TCP_USER_TIMEOUT, &userTimeout, sizeof userTimeout) == 0)
         return true;
-    fprintf(stderr, "%s: keepalive: setsockopt: %s\n", programName, strerror(errno));
+    report.say("keepalive: setsockopt: %s\n", strerror(errno));
     return false;
 }

@@ -3,5 +3,7 @@
 // really gone then fails the next read within about 30 s; a slow or lossy one stays up.
 #pragma once
 
+#include "reporter.h"
+
 // Sets the options on the session's socket; false (reported) when the system refuses one.
-bool KeepSessionAlive(int sock);
+bool KeepSessionAlive(int sock, const Reporter& report);

@@ -1,19 +1,10 @@
 #include "plain_login.h"
 
-#include "args.h"
-#include "connect_outcome.h"
 #include "passwordprompt.h"
+#include "session_state.h"
 
-#include <atomic>
-#include <cstdio>
 #include <cstring>
 #include <string>
-
-namespace {
-
-std::atomic<LoginQuestion> question { askLoginOnTerminal };
-
-} // namespace
 
 PlainLogin::~PlainLogin()
 {
@@ -21,30 +12,25 @@ PlainLogin::~PlainLogin()
     explicit_bzero(password, sizeof password);
 }
 
-void setLoginQuestion(LoginQuestion newQuestion)
-{
-    question.store(newQuestion ? newQuestion : askLoginOnTerminal);
-}
-
-bool askLoginOnTerminal(const char*, PlainLogin& login)
+bool askLoginOnTerminal(PlainLogin& login)
 {
     return (login.user[0] || readLineFromTerminal("User name: ", login.user, sizeof login.user))
         && readPasswordFromTerminal("Password: ", login.password, sizeof login.password);
 }
 
-bool obtainPlainLogin(const char* pszServer, PlainLogin& login)
+SetupResult obtainPlainLogin(SessionState& s, PlainLogin& login)
 {
-    const int stored = pszServer ? getPlainLogin(pszServer, login.user, login.password) : 0;
-    if (stored == 2)
-        return true;
-    if (stored == 0)
+    const std::string& stored = s.target.pszServer;
+    const int found = stored.empty() ? 0 : s.delegate.storedLogin(stored, login);
+    if (found == 2)
+        return SetupResult::done();
+    if (found == 0)
         login.user[0] = '\0';
-    const char* server = pszServer && *pszServer ? pszServer : "the VNC server";
-    if (question.load()(server, login) && login.user[0])
-        return true;
-    fprintf(stderr, "%s: Reading the user name and password failed\n", programName);
-    noteConnectFailure(ConnectFailure::NoPassword,
+    const std::string server = stored.empty() ? "the VNC server" : stored;
+    if (s.delegate.askLogin(server, login, s.stop()) && login.user[0])
+        return SetupResult::done();
+    s.report.say("Reading the user name and password failed\n");
+    return SetupResult::failed(ConnectFailure::NoPassword,
         "It asks for a user name and password inside TLS. Store them with: trevalo-servers add "
-            + std::string(server) + " --user NAME");
-    return false;
+            + server + " --user NAME");
 }

@@ -1,12 +1,18 @@
-// RFB 3.3 wire records and the RFB client operations: connection set-up, client messages and
-// server messages. Records are laid out exactly as on the wire; multi-byte fields are big-endian
-// there and converted with Swap16IfLE / Swap32IfLE on the way in and out.
+// RFB wire records and the RFB client operations of a session: connection set-up, client
+// messages and server messages. Records are laid out exactly as on the wire; multi-byte fields
+// are big-endian there and converted with Swap16IfLE / Swap32IfLE on the way in and out.
 #pragma once
 
-#include <atomic>
+#include "reporter.h"
+#include "session.h"
+#include "setup_result.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
+
+struct SessionState;
+class Stream;
 
 // ---- Wire records ---------------------------------------------------------------------------
 
@@ -74,7 +80,6 @@ struct rfbSetEncodingsMsg {
     uint16_t nEncodings;
 };
 static_assert(sizeof(rfbSetEncodingsMsg) == 4);
-constexpr int rfbMaxEncodings = 10;
 
 struct rfbFramebufferUpdateRequestMsg {
     uint8_t type;
@@ -206,76 +211,53 @@ inline uint32_t Swap32IfLE(uint32_t v)
     return hostIsLittleEndian() ? __builtin_bswap32(v) : v;
 }
 
-// ---- Connection state (one connection per process) ------------------------------------------
-
-// The connected socket, -1 when there is none. Written during set-up on the framework's thread;
-// afterwards read by the communication thread and written by both threads (whole messages).
-extern int rfbsock;
-// The server's initialisation record in host order; written by set-up, then only read.
-extern rfbServerInitMsg si;
-// Zero-terminated desktop name, allocated anew by each successful set-up.
-extern char* desktopName;
-// The pixel format the viewer asks for (16-bit 5-6-5, little-endian), in host order.
-extern rfbPixelFormat myFormat;
-
-// Scratch area for bulk reads of the decoders; used only on the communication thread.
+// Scratch area for bulk reads of the decoders; one per session.
 constexpr int rfbBufferSize = 307200;
-extern char buffer[rfbBufferSize];
 
-// ---- Connection set-up (framework's thread, before the communication thread exists) ---------
+// ---- Connection set-up (the session's thread) -----------------------------------------------
 
-// Resolves the host and connects; sets rfbsock. True when connected.
-bool ConnectToRFBServer(const char* host, int port);
-// The host name ConnectToRFBServer connected to last (the name a certificate must carry).
-const char* ConnectedHost();
-// Version exchange, security, ClientInit and ServerInit. pszServer is the stored-password key
-// (may be null). True when the connection is ready for normal messages.
-bool InitialiseRFBConnection(const char* pszServer, int sock);
+// Resolves the host and connects; sets rfbsock.
+SetupResult ConnectToRFBServer(SessionState& s, const char* host, int port);
+// Version exchange, security, ClientInit and ServerInit, then the socket options of a session.
+SetupResult InitialiseRFBConnection(SessionState& s);
 // The VNC Authentication exchange after security type 2. oldScheme: the server announced a
 // version below 3.3, so the exchange cannot work.
-bool AuthenticateVNC(int sock, const char* pszServer, bool oldScheme);
-// The minor protocol version the set-up agreed on: 3, 7 or 8.
-extern int rfbMinorVersion;
+SetupResult AuthenticateVNC(SessionState& s, bool oldScheme);
 // The 3.7 and 3.8 security handshake: the server's list of types, our choice, its exchange and
-// the result. pszServer names the server in messages and is the stored-password key.
-bool NegotiateSecurityTypes(int sock, const char* pszServer);
+// the result.
+SetupResult NegotiateSecurityTypes(SessionState& s);
 // The VeNCrypt exchange after security type 19: sub-type, TLS handshake (and the certificate's
 // trust), then the inner authentication and the result, inside TLS. From then on the session's
 // transfers go through TLS until EndSecuredSession.
-bool AuthenticateVeNCrypt(int sock, const char* pszServer);
-// Drops the TLS layer of the previous connection, if any: transfers go to the socket again.
-void EndSecuredSession();
+SetupResult AuthenticateVeNCrypt(SessionState& s);
+// Drops the TLS layer, if any: transfers go to the socket again.
+void EndSecuredSession(SessionState& s);
 // After a failed SecurityResult: in 3.8 the server's reason follows, and is reported; it is
 // returned too (empty when none came).
-std::string ReportSecurityFailureReason(int sock);
-// The server's reason after a failure in place of the security types: reported, and noted as
+std::string ReportSecurityFailureReason(SessionState& s);
+// The server's reason after a failure in place of the security types: reported, and given as
 // the attempt's refusal.
-void ReportConnectionFailed(int sock);
-// Reads a u32 from the server into *value, in host order; false when the read failed.
-bool ReadU32(int sock, uint32_t* value);
+SetupResult ReportConnectionFailed(SessionState& s);
+// Reads a u32 from the stream into *value, in host order; false when the read failed.
+bool ReadU32(Stream& stream, uint32_t* value);
 // Reads a u32 length and that many bytes of text (at most 1 MiB, else reported as too long,
-// naming what) into a new zero-terminated buffer; null when that failed.
-std::unique_ptr<char[]> ReadServerString(int sock, const char* what);
-void PrintPixelFormat(const rfbPixelFormat* format);
+// naming what); null when that failed.
+std::unique_ptr<char[]> ReadServerString(SessionState& s, const char* what);
+void PrintPixelFormat(const Reporter& report, const rfbPixelFormat* format);
 
-// ---- Client messages (each written whole with one WriteExact) -------------------------------
+// ---- Client messages (each written whole) ---------------------------------------------------
 
-bool SetFormatAndEncodings();
-bool SendFramebufferUpdateRequest(int x, int y, int w, int h, bool incremental);
-bool SendIncrementalFramebufferUpdateRequest();
-bool SendPointerEvent(int x, int y, int buttonMask);
-bool SendKeyEvent(uint32_t key, bool down);
+// The session's thread: written at once, after whatever waits in the outbox.
+bool SetFormatAndEncodings(SessionState& s);
+bool SendFramebufferUpdateRequest(SessionState& s, int x, int y, int w, int h, bool incremental);
+bool SendIncrementalFramebufferUpdateRequest(SessionState& s);
+// Any thread: put in the outbox.
+void SendPointerEvent(SessionState& s, int x, int y, int buttonMask);
+void SendKeyEvent(SessionState& s, uint32_t key, bool down);
 
-// ---- Server messages (communication thread only) --------------------------------------------
+// ---- Server messages (the session's thread) -------------------------------------------------
 
 // Reads and handles exactly one server message. False when a read failed or the message could
-// not be handled; the stream is then out of step and the caller ends the session.
-bool HandleRFBServerMessage();
-// The type byte of the message HandleRFBServerMessage read last, so that the update loop can
-// tell a drawn update from other messages without reading the stream twice.
-extern uint8_t lastServerMessageType;
-// Called by HandleRFBServerMessage as soon as a FramebufferUpdate's header has been read, before
-// its rectangles are decoded, so that the update loop can ask for the next update while this one
-// is decoded. Null for none; the update loop sets it on the communication thread while it runs.
-using rfbUpdateHeaderHook = void (*)();
-extern std::atomic<rfbUpdateHeaderHook> updateHeaderHook;
+// not be handled; the stream is then out of step and the caller ends the session. The type
+// byte is kept in lastServerMessageType.
+bool HandleRFBServerMessage(SessionState& s);

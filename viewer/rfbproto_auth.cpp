@@ -1,10 +1,7 @@
-#include "args.h"
-#include "connect_outcome.h"
-#include "password_request.h"
 #include "passwordlookup.h"
 #include "passwordprompt.h"
 #include "rfbproto.h"
-#include "sockets.h"
+#include "session_state.h"
 #include "vncauth.h"
 
 #include <cerrno>
@@ -34,133 +31,126 @@ struct Password {
 };
 
 // reason: what the notice says, empty when simply none was had.
-bool reportReadingFailed(std::string reason = {})
+SetupResult reportReadingFailed(const SessionState& s, std::string reason = {})
 {
     // Given up on purpose: no failure to tell.
-    if (PasswordRequestGivenUp())
-        return false;
-    fprintf(stderr, "%s: Reading password failed\n", programName);
-    noteConnectFailure(ConnectFailure::NoPassword, std::move(reason));
-    return false;
+    if (s.stopRequested())
+        return SetupResult::transferFailed();
+    s.report.say("Reading password failed\n");
+    return SetupResult::failed(ConnectFailure::NoPassword, std::move(reason));
 }
 
 // Names the file and why it gave no password: the system's reason, or too few bytes.
-bool reportFileUnreadable(const char* file, int error)
+SetupResult reportFileUnreadable(const SessionState& s, const char* file, int error)
 {
     const std::string why = error != 0
         ? std::string(strerror(error))
         : "it holds fewer than " + std::to_string(vncPasswdLength) + " bytes";
     if (error != 0)
-        fprintf(
-            stderr, "%s: Reading password failed: %s: %s\n", programName, file, strerror(error));
+        s.report.say("Reading password failed: %s: %s\n", file, strerror(error));
     else
-        fprintf(stderr, "%s: Reading password failed: %s holds fewer than %d bytes\n", programName,
-            file, vncPasswdLength);
-    noteConnectFailure(ConnectFailure::NoPassword,
+        s.report.say(
+            "Reading password failed: %s holds fewer than %d bytes\n", file, vncPasswdLength);
+    return SetupResult::failed(ConnectFailure::NoPassword,
         std::string("The password file ") + file + " cannot be read: " + why + ".");
-    return false;
 }
 
-// Asks on the terminal, else through the request of a run without one.
-bool askPassword(const char* pszServer, char* buf, size_t size)
+// Asks on the terminal, else the owner.
+bool askPassword(const SessionState& s, char* buf, size_t size)
 {
+    const SessionStop stop = s.stop();
     if (HaveTerminal())
-        return readPasswordFromTerminal("Password: ", buf, size, PasswordRequestGivenUp);
-    return RequestPassword(pszServer ? pszServer : hostname, buf, size);
+        return readPasswordFromTerminal(
+            "Password: ", buf, size, [&stop] { return stop.requested(); });
+    return s.delegate.askPassword(s.askedName(), buf, size, stop);
 }
 
 // The password from the file named by -passwd, else the store, else asked for.
-bool obtainPassword(const char* pszServer, Password& password)
+SetupResult obtainPassword(const SessionState& s, Password& password)
 {
-    if (passwdFile) {
-        password.fromFile = vncDecryptPasswdFromFile(passwdFile);
-        return password.fromFile ? true : reportFileUnreadable(passwdFile, errno);
+    if (!s.options.passwdFile.empty()) {
+        const char* file = s.options.passwdFile.c_str();
+        password.fromFile = vncDecryptPasswdFromFile(file);
+        return password.fromFile ? SetupResult::done() : reportFileUnreadable(s, file, errno);
     }
-    fprintf(stderr, "Trying to find password in prefs\n");
-    if (getPassword(pszServer, password.typedOrStored))
-        return true;
+    s.report.raw("Trying to find password in prefs\n");
+    if (s.delegate.storedPassword(s.target.pszServer, password.typedOrStored))
+        return SetupResult::done();
     fflush(stdout); // the lookup's not-found line comes before the prompt
     char* typed = password.typedOrStored;
-    if (!askPassword(pszServer, typed, sizeof password.typedOrStored) || !*typed)
-        return reportReadingFailed();
+    if (!askPassword(s, typed, sizeof password.typedOrStored) || !*typed)
+        return reportReadingFailed(s);
     if (strlen(typed) > vncPasswdLength)
         explicit_bzero(typed + vncPasswdLength, strlen(typed + vncPasswdLength));
-    return true;
+    return SetupResult::done();
 }
 
 // Says on standard error what the server answered to the password; true when it took it.
-bool reportResult(uint32_t result)
+bool reportResult(const Reporter& report, uint32_t result)
 {
     switch (result) {
     case rfbVncAuthOK:
-        fprintf(stderr, "%s: VNC authentication succeeded\n", programName);
+        report.say("VNC authentication succeeded\n");
         return true;
     case rfbVncAuthFailed:
-        fprintf(stderr, "%s: VNC authentication failed\n", programName);
+        report.say("VNC authentication failed\n");
         return false;
     case rfbVncAuthTooMany:
-        fprintf(stderr, "%s: VNC authentication failed - too many tries\n", programName);
+        report.say("VNC authentication failed - too many tries\n");
         return false;
     default:
-        fprintf(stderr, "%s: Unknown VNC authentication result: %d\n", programName,
-            static_cast<int>(result));
+        report.say("Unknown VNC authentication result: %d\n", static_cast<int>(result));
         return false;
     }
 }
 
 // The refused password's outcome; the server's own words (3.8), when it gave them, stand as
 // the reason.
-void noteRefusedPassword(uint32_t result, const std::string& serverWords)
+SetupResult refusedPassword(uint32_t result, const std::string& serverWords)
 {
-    const auto note = [&serverWords](ConnectFailure failure, std::string ownWords) {
-        noteConnectFailure(
+    const auto refused = [&serverWords](ConnectFailure failure, std::string ownWords) {
+        return SetupResult::failed(
             failure, serverWords.empty() ? std::move(ownWords) : "The server says: " + serverWords);
     };
     switch (result) {
     case rfbVncAuthFailed:
-        note(ConnectFailure::WrongPassword, "The server did not accept it.");
-        break;
+        return refused(ConnectFailure::WrongPassword, "The server did not accept it.");
     case rfbVncAuthTooMany:
-        note(ConnectFailure::WrongPassword,
+        return refused(ConnectFailure::WrongPassword,
             "Too many tries: the server refuses logins for a while.");
-        break;
     default:
-        note(ConnectFailure::Refused,
+        return refused(ConnectFailure::Refused,
             "It gave an unknown answer to the password (" + std::to_string(result) + ").");
-        break;
     }
 }
 
 } // namespace
 
-bool AuthenticateVNC(int sock, const char* pszServer, bool oldScheme)
+SetupResult AuthenticateVNC(SessionState& s, bool oldScheme)
 {
     if (oldScheme) {
-        fprintf(stderr,
-            "\n%s: VNC server uses the old authentication scheme.\n"
-            "You should kill your old desktop(s) and restart.\n"
-            "If you really need to connect to this desktop use quenby3.2\n\n",
-            programName);
-        noteConnectFailure(
+        s.report.raw("\n%s: VNC server uses the old authentication scheme.\n"
+                     "You should kill your old desktop(s) and restart.\n"
+                     "If you really need to connect to this desktop use quenby3.2\n\n",
+            s.report.programName());
+        return SetupResult::failed(
             ConnectFailure::UnsupportedSecurity, "It wants the old VNC Authentication of RFB 3.2.");
-        return false;
     }
     unsigned char challenge[rfbChallengeLength];
-    if (!ReadExact(sock, reinterpret_cast<char*>(challenge), sizeof challenge))
-        return false;
+    if (!s.stream.ReadExact(reinterpret_cast<char*>(challenge), sizeof challenge))
+        return SetupResult::transferFailed();
     {
         Password password;
-        if (!obtainPassword(pszServer, password))
-            return false;
+        if (SetupResult obtained = obtainPassword(s, password); !obtained)
+            return obtained;
         vncEncryptBytes(challenge, password.text());
     }
-    if (!WriteExact(sock, reinterpret_cast<const char*>(challenge), sizeof challenge))
-        return false;
+    if (!s.stream.WriteExact(reinterpret_cast<const char*>(challenge), sizeof challenge))
+        return SetupResult::transferFailed();
     uint32_t result;
-    if (!ReadU32(sock, &result))
-        return false;
-    if (reportResult(result))
-        return true;
-    noteRefusedPassword(result, ReportSecurityFailureReason(sock));
-    return false;
+    if (!ReadU32(s.stream, &result))
+        return SetupResult::transferFailed();
+    if (reportResult(s.report, result))
+        return SetupResult::done();
+    return refusedPassword(result, ReportSecurityFailureReason(s));
 }

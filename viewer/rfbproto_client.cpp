@@ -1,17 +1,23 @@
-#include "args.h"
-#include "cursor.h"
-#include "desktopsize.h"
 #include "rfbproto.h"
+#include "session_state.h"
 #include "sockets.h"
 
 #include <cstring>
 
 namespace {
 
+// The session's own messages: written at once, after what waits in the outbox.
 template<class Msg>
-bool writeMessage(const Msg& msg)
+bool writeMessage(SessionState& s, const Msg& msg)
 {
-    return WriteExact(rfbsock, reinterpret_cast<const char*>(&msg), sizeof msg);
+    return s.outbox.write(&msg, sizeof msg);
+}
+
+// Messages from any thread: into the outbox.
+template<class Msg>
+void putMessage(SessionState& s, const Msg& msg)
+{
+    s.outbox.put(&msg, sizeof msg);
 }
 
 // The SetEncodings list in its fixed message area; encodings past rfbMaxEncodings are dropped.
@@ -31,15 +37,14 @@ public:
         }
     }
 
-    bool send() const
+    bool send(SessionState& s) const
     {
         rfbSetEncodingsMsg header { rfbSetEncodings, 0,
             Swap16IfLE(static_cast<uint16_t>(m_count)) };
         char area[sizeof header + sizeof m_encodings];
         memcpy(area, &header, sizeof header);
         memcpy(area + sizeof header, m_encodings, m_count * sizeof(uint32_t));
-        return WriteExact(
-            rfbsock, area, static_cast<int>(sizeof header + m_count * sizeof(uint32_t)));
+        return s.outbox.write(area, sizeof header + m_count * sizeof(uint32_t));
     }
 
 private:
@@ -47,33 +52,36 @@ private:
     int m_count = 0;
 };
 
-bool sendPixelFormat()
+bool sendPixelFormat(SessionState& s)
 {
     rfbSetPixelFormatMsg spf {};
     spf.type = rfbSetPixelFormat;
-    spf.format = myFormat;
+    spf.format = s.myFormat;
     spf.format.redMax = Swap16IfLE(spf.format.redMax);
     spf.format.greenMax = Swap16IfLE(spf.format.greenMax);
     spf.format.blueMax = Swap16IfLE(spf.format.blueMax);
-    return writeMessage(spf);
+    return writeMessage(s, spf);
 }
 
 // ZRLE where chosen, the explicit encodings in option order, then the automatic ones that are
 // still switched on. Raw (and the shared-memory encoding) only pay off when the server is on
 // this machine, ZRLE's compression when it is not. The pseudo-encodings come last, each only
 // when the program takes what it brings.
-bool sendEncodings()
+bool sendEncodings(SessionState& s)
 {
+    const SessionConfig& o = s.options;
     EncodingList list;
-    const bool sameMachine = SameMachine(rfbsock);
-    if (zrleChoice == ZrleChoice::Always || (zrleChoice == ZrleChoice::Auto && !sameMachine)) {
+    const bool sameMachine = SameMachine(s.rfbsock);
+    if (o.zrleChoice == ZrleChoice::Always || (o.zrleChoice == ZrleChoice::Auto && !sameMachine)) {
         list.add(rfbEncodingZRLE);
     }
-    for (int i = 0; i < nExplicitEncodings; ++i) {
-        list.add(explicitEncodings[i]);
+    for (uint32_t encoding : o.explicitEncodings) {
+        list.add(encoding);
     }
+    // The shared-memory encoding replaces CopyRect.
+    bool addCopyRect = o.addCopyRect;
     if (sameMachine) {
-        if (shmId != -1) {
+        if (o.shmId != -1) {
             list.add(rfbEncodingSharedMemory);
             addCopyRect = false;
         }
@@ -82,32 +90,32 @@ bool sendEncodings()
     if (addCopyRect) {
         list.add(rfbEncodingCopyRect);
     }
-    if (addHextile) {
+    if (o.addHextile) {
         list.add(rfbEncodingHextile);
     }
-    if (addCoRRE) {
+    if (o.addCoRRE) {
         list.add(rfbEncodingCoRRE);
     }
-    if (addRRE) {
+    if (o.addRRE) {
         list.add(rfbEncodingRRE);
     }
-    if (deskfeed_takes_size_changes()) {
+    if (o.takesSizeChanges) {
         list.addPseudo(rfbEncodingNewFBSize);
     }
-    if (deskfeed_takes_cursor_shapes()) {
+    if (o.takesCursorShapes) {
         list.addPseudo(rfbEncodingRichCursor);
     }
-    return list.send();
+    return list.send(s);
 }
 
 } // namespace
 
-bool SetFormatAndEncodings()
+bool SetFormatAndEncodings(SessionState& s)
 {
-    return sendPixelFormat() && sendEncodings();
+    return sendPixelFormat(s) && sendEncodings(s);
 }
 
-bool SendFramebufferUpdateRequest(int x, int y, int w, int h, bool incremental)
+bool SendFramebufferUpdateRequest(SessionState& s, int x, int y, int w, int h, bool incremental)
 {
     rfbFramebufferUpdateRequestMsg fur {};
     fur.type = rfbFramebufferUpdateRequest;
@@ -116,29 +124,30 @@ bool SendFramebufferUpdateRequest(int x, int y, int w, int h, bool incremental)
     fur.y = Swap16IfLE(static_cast<uint16_t>(y));
     fur.w = Swap16IfLE(static_cast<uint16_t>(w));
     fur.h = Swap16IfLE(static_cast<uint16_t>(h));
-    return writeMessage(fur);
+    return writeMessage(s, fur);
 }
 
-bool SendIncrementalFramebufferUpdateRequest()
+bool SendIncrementalFramebufferUpdateRequest(SessionState& s)
 {
-    return SendFramebufferUpdateRequest(0, 0, si.framebufferWidth, si.framebufferHeight, true);
+    return SendFramebufferUpdateRequest(
+        s, 0, 0, s.si.framebufferWidth, s.si.framebufferHeight, true);
 }
 
-bool SendPointerEvent(int x, int y, int buttonMask)
+void SendPointerEvent(SessionState& s, int x, int y, int buttonMask)
 {
     rfbPointerEventMsg pe {};
     pe.type = rfbPointerEvent;
     pe.buttonMask = static_cast<uint8_t>(buttonMask);
     pe.x = Swap16IfLE(static_cast<uint16_t>(x < 0 ? 0 : x));
     pe.y = Swap16IfLE(static_cast<uint16_t>(y < 0 ? 0 : y));
-    return writeMessage(pe);
+    putMessage(s, pe);
 }
 
-bool SendKeyEvent(uint32_t key, bool down)
+void SendKeyEvent(SessionState& s, uint32_t key, bool down)
 {
     rfbKeyEventMsg ke {};
     ke.type = rfbKeyEvent;
     ke.down = down ? 1 : 0;
     ke.key = Swap32IfLE(key);
-    return writeMessage(ke);
+    putMessage(s, ke);
 }

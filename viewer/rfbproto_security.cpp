@@ -1,12 +1,9 @@
 // The security handshake of RFB 3.7 and 3.8: the server lists the types it offers, we pick the
 // strongest we speak, and (3.8 always, 3.7 after authentication) it answers with a result.
-#include "args.h"
-#include "connect_outcome.h"
 #include "rfbproto.h"
 #include "security_types.h"
-#include "sockets.h"
+#include "session_state.h"
 
-#include <cstdio>
 #include <span>
 #include <string>
 #include <vector>
@@ -17,9 +14,9 @@ namespace {
 constexpr uint8_t spokenTypes[] = { rfbVeNCrypt, rfbVncAuth, rfbNoAuth };
 constexpr uint8_t encryptedTypes[] = { rfbVeNCrypt };
 
-uint8_t strongestSpoken(const std::vector<uint8_t>& offered)
+uint8_t strongestSpoken(const SessionState& s, const std::vector<uint8_t>& offered)
 {
-    const std::span<const uint8_t> spoken = securityChoice == SecurityChoice::Tls
+    const std::span<const uint8_t> spoken = s.options.securityChoice == SecurityChoice::Tls
         ? std::span<const uint8_t>(encryptedTypes)
         : std::span<const uint8_t>(spokenTypes);
     for (uint8_t type : spoken) {
@@ -31,76 +28,67 @@ uint8_t strongestSpoken(const std::vector<uint8_t>& offered)
     return 0;
 }
 
-const char* nameForMessages(const char* pszServer)
-{
-    return pszServer && *pszServer ? pszServer : "The VNC server";
-}
-
 // After None: 3.8 still sends a result, 3.7 goes on to ServerInit.
-bool readResultAfterNone(int sock)
+SetupResult readResultAfterNone(SessionState& s)
 {
-    if (rfbMinorVersion < 8)
-        return true;
+    if (s.rfbMinorVersion < 8)
+        return SetupResult::done();
     uint32_t result = 0;
-    if (!ReadU32(sock, &result))
-        return false;
+    if (!ReadU32(s.stream, &result))
+        return SetupResult::transferFailed();
     if (result == rfbVncAuthOK)
-        return true;
-    fprintf(stderr, "%s: VNC server refused the session\n", programName);
-    const std::string said = ReportSecurityFailureReason(sock);
-    noteConnectFailure(ConnectFailure::Refused,
+        return SetupResult::done();
+    s.report.say("VNC server refused the session\n");
+    const std::string said = ReportSecurityFailureReason(s);
+    return SetupResult::failed(ConnectFailure::Refused,
         said.empty() ? "It refused the session." : "The server says: " + said);
-    return false;
 }
 
 } // namespace
 
-bool NegotiateSecurityTypes(int sock, const char* pszServer)
+SetupResult NegotiateSecurityTypes(SessionState& s)
 {
     uint8_t count = 0;
-    if (!ReadExact(sock, reinterpret_cast<char*>(&count), 1))
-        return false;
-    if (count == 0) {
-        ReportConnectionFailed(sock);
-        return false;
-    }
+    if (!s.stream.ReadExact(reinterpret_cast<char*>(&count), 1))
+        return SetupResult::transferFailed();
+    if (count == 0)
+        return ReportConnectionFailed(s);
     std::vector<uint8_t> offered(count);
-    if (!ReadExact(sock, reinterpret_cast<char*>(offered.data()), count))
-        return false;
-    const uint8_t chosen = strongestSpoken(offered);
-    if (chosen == 0 && securityChoice == SecurityChoice::Tls) {
-        fprintf(stderr, "%s: %s offers no encrypted session (security=tls): %s\n", programName,
-            nameForMessages(pszServer), describeSecurityTypes(offered).c_str());
-        noteConnectFailure(ConnectFailure::UnsupportedSecurity,
+    if (!s.stream.ReadExact(reinterpret_cast<char*>(offered.data()), count))
+        return SetupResult::transferFailed();
+    const uint8_t chosen = strongestSpoken(s, offered);
+    const std::string name = s.messageName();
+    if (chosen == 0 && s.options.securityChoice == SecurityChoice::Tls) {
+        s.report.say("%s offers no encrypted session (security=tls): %s\n", name.c_str(),
+            describeSecurityTypes(offered).c_str());
+        return SetupResult::failed(ConnectFailure::UnsupportedSecurity,
             "It offers no encrypted session (security=tls): " + describeSecurityTypes(offered)
                 + ".");
-        return false;
     }
     if (chosen == 0) {
         const std::string offers = "offers only security types Trevalo does not speak: "
             + describeSecurityTypes(offered);
-        fprintf(stderr, "%s: %s %s\n", programName, nameForMessages(pszServer), offers.c_str());
-        noteConnectFailure(ConnectFailure::UnsupportedSecurity, "It " + offers + ".");
-        return false;
+        s.report.say("%s %s\n", name.c_str(), offers.c_str());
+        return SetupResult::failed(ConnectFailure::UnsupportedSecurity, "It " + offers + ".");
     }
-    if (!WriteExact(sock, reinterpret_cast<const char*>(&chosen), 1))
-        return false;
+    if (!s.stream.WriteExact(reinterpret_cast<const char*>(&chosen), 1))
+        return SetupResult::transferFailed();
     if (chosen == rfbNoAuth) {
-        fprintf(stderr, "%s: No authentication needed\n", programName);
-        return readResultAfterNone(sock);
+        s.report.say("No authentication needed\n");
+        return readResultAfterNone(s);
     }
     if (chosen == rfbVeNCrypt)
-        return AuthenticateVeNCrypt(sock, pszServer);
-    return AuthenticateVNC(sock, pszServer, false);
+        return AuthenticateVeNCrypt(s);
+    return AuthenticateVNC(s, false);
 }
 
-std::string ReportSecurityFailureReason(int sock)
+std::string ReportSecurityFailureReason(SessionState& s)
 {
-    if (rfbMinorVersion < 8)
+    if (s.rfbMinorVersion < 8)
         return {};
-    auto reason = ReadServerString(sock, "failure reason");
+    auto reason = ReadServerString(s, "failure reason");
     if (!reason)
         return {};
-    fprintf(stderr, "%s: The server says: %s\n", programName, reason.get());
+    s.report.say("The server says: %s\n", reason.get());
     return reason.get();
 }

@@ -2,37 +2,31 @@
 // video buffer. Boxes named by the server (sub-rectangles, CopyRect sources) are passed to the
 // primitives as sent: they clip against the framebuffer, so a box partly outside it is drawn
 // where it lies inside and nothing else happens.
-#include "args.h"
 #include "cursor.h"
 #include "desktopsize.h"
 #include "fbgl.h"
 #include "hextile.h"
 #include "rfbproto.h"
-#include "sockets.h"
-#include "zrle.h"
+#include "session_state.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 
-alignas(Pixel) char buffer[rfbBufferSize];
-uint8_t lastServerMessageType = 0;
-std::atomic<rfbUpdateHeaderHook> updateHeaderHook { nullptr };
-
 namespace {
 
 template<typename T>
-bool readRecord(T& record)
+bool readRecord(SessionState& s, T& record)
 {
-    return ReadExact(rfbsock, reinterpret_cast<char*>(&record), sizeof record);
+    return s.stream.ReadExact(reinterpret_cast<char*>(&record), sizeof record);
 }
 
 // The rest of a message whose type byte has been read already.
 template<typename T>
-bool readRestOf(T& msg)
+bool readRestOf(SessionState& s, T& msg)
 {
-    return ReadExact(rfbsock, reinterpret_cast<char*>(&msg) + 1, sizeof msg - 1);
+    return s.stream.ReadExact(reinterpret_cast<char*>(&msg) + 1, sizeof msg - 1);
 }
 
 Pixel pixelAt(const char* bytes)
@@ -46,152 +40,167 @@ Pixel pixelAt(const char* bytes)
 // holds, and hands each piece to use(records, n). So a count from the server can neither
 // overflow a read size nor cost memory.
 template<typename Use>
-bool readInPieces(uint64_t count, int recordSize, Use use)
+bool readInPieces(SessionState& s, uint64_t count, int recordSize, Use use)
 {
     const uint64_t perPiece = rfbBufferSize / recordSize;
     while (count > 0) {
         const int n = static_cast<int>(std::min(count, perPiece));
-        if (!ReadExact(rfbsock, buffer, n * recordSize))
+        if (!s.stream.ReadExact(s.buffer, n * recordSize))
             return false;
-        use(static_cast<const char*>(buffer), n);
+        use(static_cast<const char*>(s.buffer), n);
         count -= n;
     }
     return true;
 }
 
-bool decodeRaw(const rfbRectangle& r)
+bool decodeRaw(SessionState& s, const rfbRectangle& r)
 {
     int y = r.y;
-    return readInPieces(r.h, r.w * sizeof(Pixel), [&](const char* rows, int n) {
-        CopyDataToScreen(rows, r.x, y, r.w, n);
+    return readInPieces(s, r.h, r.w * sizeof(Pixel), [&](const char* rows, int n) {
+        CopyDataToScreen(s.global_framebuffer, rows, r.x, y, r.w, n);
         y += n;
     });
 }
 
-bool decodeCopyRect(const rfbRectangle& r)
+bool decodeCopyRect(SessionState& s, const rfbRectangle& r)
 {
     rfbCopyRect cr;
-    if (!readRecord(cr))
+    if (!readRecord(s, cr))
         return false;
-    gl_copybox(Swap16IfLE(cr.srcX), Swap16IfLE(cr.srcY), r.w, r.h, r.x, r.y);
+    gl_copybox(s.global_framebuffer, Swap16IfLE(cr.srcX), Swap16IfLE(cr.srcY), r.w, r.h, r.x, r.y);
     return true;
 }
 
 // The header common to RRE and CoRRE: the sub-rectangle count, then the background pixel,
 // which fills the whole rectangle.
-bool readBackground(const rfbRectangle& r, uint32_t& nSubrects)
+bool readBackground(SessionState& s, const rfbRectangle& r, uint32_t& nSubrects)
 {
     rfbRREHeader header;
     Pixel bg;
-    if (!readRecord(header) || !readRecord(bg))
+    if (!readRecord(s, header) || !readRecord(s, bg))
         return false;
     nSubrects = Swap32IfLE(header.nSubrects);
-    gl_fillbox(r.x, r.y, r.w, r.h, bg);
+    gl_fillbox(s.global_framebuffer, r.x, r.y, r.w, r.h, bg);
     return true;
 }
 
-bool decodeRRE(const rfbRectangle& r)
+bool decodeRRE(SessionState& s, const rfbRectangle& r)
 {
     uint32_t nSubrects;
-    if (!readBackground(r, nSubrects))
+    if (!readBackground(s, r, nSubrects))
         return false;
     // One read per sub-rectangle: its pixel and its rfbRectangle.
     char record[sizeof(Pixel) + sizeof(rfbRectangle)];
     for (uint32_t i = 0; i < nSubrects; ++i) {
-        if (!ReadExact(rfbsock, record, sizeof record))
+        if (!s.stream.ReadExact(record, sizeof record))
             return false;
         rfbRectangle sub;
         memcpy(&sub, record + sizeof(Pixel), sizeof sub);
-        gl_fillbox(r.x + Swap16IfLE(sub.x), r.y + Swap16IfLE(sub.y), Swap16IfLE(sub.w),
-            Swap16IfLE(sub.h), pixelAt(record));
+        gl_fillbox(s.global_framebuffer, r.x + Swap16IfLE(sub.x), r.y + Swap16IfLE(sub.y),
+            Swap16IfLE(sub.w), Swap16IfLE(sub.h), pixelAt(record));
     }
     return true;
 }
 
-bool decodeCoRRE(const rfbRectangle& r)
+bool decodeCoRRE(SessionState& s, const rfbRectangle& r)
 {
     uint32_t nSubrects;
-    if (!readBackground(r, nSubrects))
+    if (!readBackground(s, r, nSubrects))
         return false;
     constexpr int recordSize = sizeof(Pixel) + sizeof(rfbCoRRERectangle);
-    return readInPieces(nSubrects, recordSize, [&](const char* records, int n) {
+    return readInPieces(s, nSubrects, recordSize, [&](const char* records, int n) {
         for (const char* p = records; p < records + n * recordSize; p += recordSize) {
             rfbCoRRERectangle sub;
             memcpy(&sub, p + sizeof(Pixel), sizeof sub);
-            gl_fillbox(r.x + sub.x, r.y + sub.y, sub.w, sub.h, pixelAt(p));
+            gl_fillbox(s.global_framebuffer, r.x + sub.x, r.y + sub.y, sub.w, sub.h, pixelAt(p));
         }
     });
 }
 
-// Checks one rectangle against the framebuffer and decodes its payload. Pseudo-encodings that
-// were offered carry no picture, so the framebuffer's bounds do not apply to them.
-bool decodeRectangle(const rfbFramebufferUpdateRectHeader& header)
+// Decodes the payload of a rectangle inside the framebuffer.
+bool decodePicture(SessionState& s, const rfbRectangle& r, uint32_t encoding)
 {
-    const rfbRectangle& r = header.r;
-    if (header.encoding == rfbEncodingNewFBSize && deskfeed_takes_size_changes())
-        return HandleDesktopSize(r.w, r.h);
-    if (header.encoding == rfbEncodingRichCursor && deskfeed_takes_cursor_shapes())
-        return HandleCursorShape(r.x, r.y, r.w, r.h);
-    // int sums: a 16-bit x + w must not wrap back inside the framebuffer.
-    if (int { r.x } + r.w > si.framebufferWidth || int { r.y } + r.h > si.framebufferHeight) {
-        fprintf(stderr, "%s: rect too large: %dx%d at (%d, %d)\n", programName, r.w, r.h, r.x, r.y);
-        return false;
-    }
-    if (r.w == 0 || r.h == 0) {
-        fprintf(stderr, "%s: zero size rect - ignoring\n", programName);
-        return true;
-    }
-    switch (header.encoding) {
+    switch (encoding) {
     case rfbEncodingRaw:
-        return decodeRaw(r);
+        return decodeRaw(s, r);
     case rfbEncodingCopyRect:
-        return decodeCopyRect(r);
+        return decodeCopyRect(s, r);
     case rfbEncodingRRE:
-        return decodeRRE(r);
+        return decodeRRE(s, r);
     case rfbEncodingCoRRE:
-        return decodeCoRRE(r);
+        return decodeCoRRE(s, r);
     case rfbEncodingHextile:
-        return HandleHextileEncoding16(r.x, r.y, r.w, r.h);
+        return HandleHextileEncoding16(
+            s.stream, s.global_framebuffer, s.buffer, r.x, r.y, r.w, r.h);
     case rfbEncodingZRLE:
-        return HandleZRLEEncoding16(r.x, r.y, r.w, r.h);
+        return s.zrle.HandleZRLEEncoding16(
+            s.stream, s.global_framebuffer, s.report, r.x, r.y, r.w, r.h);
     case rfbEncodingSharedMemory:
         return true;
     default:
-        fprintf(stderr, "%s: unknown rect encoding %d\n", programName,
-            static_cast<int32_t>(header.encoding));
+        s.report.say("unknown rect encoding %d\n", static_cast<int32_t>(encoding));
         return false;
     }
 }
 
-bool handleFramebufferUpdate()
+// Checks one rectangle against the framebuffer and decodes its payload. Pseudo-encodings that
+// were offered carry no picture, so the framebuffer's bounds do not apply to them.
+bool decodeRectangle(SessionState& s, const rfbFramebufferUpdateRectHeader& header)
+{
+    const rfbRectangle& r = header.r;
+    if (header.encoding == rfbEncodingNewFBSize && s.options.takesSizeChanges)
+        return HandleDesktopSize(s, r.w, r.h);
+    if (header.encoding == rfbEncodingRichCursor && s.options.takesCursorShapes)
+        return HandleCursorShape(s, r.x, r.y, r.w, r.h);
+    // int sums: a 16-bit x + w must not wrap back inside the framebuffer.
+    if (int { r.x } + r.w > s.si.framebufferWidth || int { r.y } + r.h > s.si.framebufferHeight) {
+        s.report.say("rect too large: %dx%d at (%d, %d)\n", r.w, r.h, r.x, r.y);
+        return false;
+    }
+    if (r.w == 0 || r.h == 0) {
+        s.report.say("zero size rect - ignoring\n");
+        return true;
+    }
+    if (!decodePicture(s, r, header.encoding))
+        return false;
+    s.drawn.push_back({ r.x, r.y, r.w, r.h });
+    return true;
+}
+
+bool handleFramebufferUpdate(SessionState& s)
 {
     rfbFramebufferUpdateMsg msg;
-    if (!readRestOf(msg))
+    if (!readRestOf(s, msg))
         return false;
-    if (const rfbUpdateHeaderHook hook = updateHeaderHook.load())
-        hook();
+    // In the update loop the next request goes out now, so that the server prepares that
+    // update while this one is decoded.
+    if (s.requestAtUpdateHeader) {
+        SendIncrementalFramebufferUpdateRequest(s);
+        s.requestedAhead = true;
+    }
+    s.drawn.clear();
     const int nRects = Swap16IfLE(msg.nRects);
     for (int i = 0; i < nRects; ++i) {
         rfbFramebufferUpdateRectHeader header;
-        if (!readRecord(header))
+        if (!readRecord(s, header))
             return false;
         header.r = { Swap16IfLE(header.r.x), Swap16IfLE(header.r.y), Swap16IfLE(header.r.w),
             Swap16IfLE(header.r.h) };
         header.encoding = Swap32IfLE(header.encoding);
-        if (!decodeRectangle(header))
+        if (!decodeRectangle(s, header))
             return false;
     }
     return true;
 }
 
-bool handleSetColourMapEntries()
+bool handleSetColourMapEntries(SessionState& s)
 {
     rfbSetColourMapEntriesMsg msg;
-    if (!readRestOf(msg))
+    if (!readRestOf(s, msg))
         return false;
     int index = Swap16IfLE(msg.firstColour);
     constexpr int entrySize = 6;
-    return readInPieces(Swap16IfLE(msg.nColours), entrySize, [&](const char* entries, int n) {
+    return readInPieces(s, Swap16IfLE(msg.nColours), entrySize, [&](const char* entries, int n) {
         for (const char* e = entries; e < entries + n * entrySize; e += entrySize) {
             uint16_t rgb[3];
             memcpy(rgb, e, sizeof rgb);
@@ -200,34 +209,34 @@ bool handleSetColourMapEntries()
     });
 }
 
-bool handleServerCutText()
+bool handleServerCutText(SessionState& s)
 {
     rfbServerCutTextMsg msg;
-    if (!readRestOf(msg))
+    if (!readRestOf(s, msg))
         return false;
     // The text is not used; reading it in pieces keeps a huge length from costing memory.
-    return readInPieces(Swap32IfLE(msg.length), 1, [](const char*, int) {});
+    return readInPieces(s, Swap32IfLE(msg.length), 1, [](const char*, int) {});
 }
 
 } // namespace
 
-bool HandleRFBServerMessage()
+bool HandleRFBServerMessage(SessionState& s)
 {
     uint8_t type;
-    if (!readRecord(type))
+    if (!readRecord(s, type))
         return false;
-    lastServerMessageType = type;
+    s.lastServerMessageType = type;
     switch (type) {
     case rfbFramebufferUpdate:
-        return handleFramebufferUpdate();
+        return handleFramebufferUpdate(s);
     case rfbSetColourMapEntries:
-        return handleSetColourMapEntries();
+        return handleSetColourMapEntries(s);
     case rfbBell:
         return true;
     case rfbServerCutText:
-        return handleServerCutText();
+        return handleServerCutText(s);
     default:
-        fprintf(stderr, "%s: unknown message type %d from VNC server\n", programName, type);
+        s.report.say("unknown message type %d from VNC server\n", type);
         return false;
     }
 }

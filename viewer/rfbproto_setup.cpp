@@ -1,20 +1,16 @@
-#include "args.h"
-#include "connect_outcome.h"
 #include "keepalive.h"
 #include "rfbproto.h"
 #include "security_types.h"
+#include "session_state.h"
 #include "sockets.h"
+#include "system_reason.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <string>
 
-int rfbsock = -1;
-rfbServerInitMsg si;
-char* desktopName = nullptr;
 const int endianTest = 1;
-int rfbMinorVersion = 3;
 
 namespace {
 
@@ -22,10 +18,6 @@ constexpr int viewerMajor = 3;
 // Longest desktop name or failure reason accepted from a server: a longer one is hostile or
 // corrupt, and allocating it could exhaust memory.
 constexpr uint32_t maxServerTextLength = 1 << 20;
-
-// Where ConnectToRFBServer connected last: the set-up connects there again to retry with 3.8.
-std::string connectedHost;
-int connectedPort = 0;
 
 struct ServerVersion {
     int major = 0;
@@ -35,34 +27,51 @@ struct ServerVersion {
     bool olderThan33() const { return major == 3 && minor < 3; }
 };
 
-enum class SetupResult { Ready, Failed, Refused33 };
+// How the set-up of one connection went; Refused33 asks for the retry in 3.8.
+struct Attempt {
+    SetupResult result;
+    bool refused33 = false;
+};
+
+Attempt refused33()
+{
+    return { SetupResult::transferFailed(), true };
+}
+
+// ReadU32 that says nothing when the server closes.
+bool readU32Quietly(Stream& stream, uint32_t* value)
+{
+    if (!stream.ReadExactQuietly(reinterpret_cast<char*>(value), sizeof *value))
+        return false;
+    *value = Swap32IfLE(*value);
+    return true;
+}
 
 // Reads a server text of the given length into a new zero-terminated buffer; null when the
 // length is over the limit (reported, naming what) or the read failed.
-std::unique_ptr<char[]> readServerText(int sock, uint32_t length, const char* what)
+std::unique_ptr<char[]> readServerText(SessionState& s, uint32_t length, const char* what)
 {
     if (length > maxServerTextLength) {
-        fprintf(stderr, "%s: %s from VNC server is too long (%u bytes, at most %u)\n", programName,
-            what, length, maxServerTextLength);
+        s.report.say("%s from VNC server is too long (%u bytes, at most %u)\n", what, length,
+            maxServerTextLength);
         return nullptr;
     }
     auto text = std::make_unique<char[]>(length + 1);
-    if (!ReadExact(sock, text.get(), static_cast<int>(length))) {
+    if (!s.stream.ReadExact(text.get(), static_cast<int>(length)))
         return nullptr;
-    }
     text[length] = '\0';
     return text;
 }
 
 // A server that closed or went quiet before its version: a VNC server that turned us away
 // without a word, or something else.
-void noteSilentPeer(int error)
+SetupResult silentPeer(const SessionState& s, int error)
 {
-    if (ConnectionAborted())
-        return;
-    noteConnectFailure(ConnectFailure::NotVnc,
+    if (s.stream.aborted())
+        return SetupResult::transferFailed();
+    return SetupResult::failed(ConnectFailure::NotVnc,
         error == EAGAIN || error == EWOULDBLOCK
-            ? "It did not answer within " + std::to_string(setupTimeoutMs / 1000) + " s."
+            ? "It did not answer within " + std::to_string(s.options.setupTimeoutMs / 1000) + " s."
             : "It closed the connection without a word.");
 }
 
@@ -78,157 +87,136 @@ int replyMinor(ServerVersion server, bool speak38)
 }
 
 // Version exchange: reads the server's version into *server and answers.
-bool exchangeVersions(int sock, bool speak38, ServerVersion* server)
+SetupResult exchangeVersions(SessionState& s, bool speak38, ServerVersion* server)
 {
-    if (listenSpecified) {
-        errorMessageFromReadExact = false;
-    }
     rfbProtocolVersionMsg pv;
     errno = 0;
-    bool received = ReadExact(sock, pv, rfbProtocolVersionLength);
-    const int error = errno;
-    errorMessageFromReadExact = true;
-    if (!received) {
-        noteSilentPeer(error);
-        return false;
-    }
+    // A listening viewer's caller may just have gone away: no failure to report.
+    const bool received = s.options.listenSpecified
+        ? s.stream.ReadExactQuietly(pv, rfbProtocolVersionLength)
+        : s.stream.ReadExact(pv, rfbProtocolVersionLength);
+    if (!received)
+        return silentPeer(s, errno);
     pv[rfbProtocolVersionLength] = '\0';
 
     if (sscanf(pv, "RFB %03d.%03d\n", &server->major, &server->minor) != 2) {
-        fprintf(stderr, "%s: Not a valid VNC server\n", programName);
-        noteConnectFailure(ConnectFailure::NotVnc, "It does not answer as a VNC server does.");
-        return false;
+        s.report.say("Not a valid VNC server\n");
+        return SetupResult::failed(
+            ConnectFailure::NotVnc, "It does not answer as a VNC server does.");
     }
-    fprintf(stderr, "%s: VNC server supports protocol version %d.%d (viewer %d.%d)\n", programName,
-        server->major, server->minor, viewerMajor, speak38 ? 8 : 3);
+    s.report.say("VNC server supports protocol version %d.%d (viewer %d.%d)\n", server->major,
+        server->minor, viewerMajor, speak38 ? 8 : 3);
 
-    rfbMinorVersion = replyMinor(*server, speak38);
+    s.rfbMinorVersion = replyMinor(*server, speak38);
     // The scan read at most three characters for the minor number, so the reply is 12 bytes.
     char reply[32];
-    snprintf(reply, sizeof reply, "RFB %03d.%03d\n", viewerMajor, rfbMinorVersion);
-    return WriteExact(sock, reply, rfbProtocolVersionLength);
+    snprintf(reply, sizeof reply, "RFB %03d.%03d\n", viewerMajor, s.rfbMinorVersion);
+    return SetupResult::transferred(s.stream.WriteExact(reply, rfbProtocolVersionLength));
 }
 
-void noteUnsupportedSecurity(uint32_t scheme)
+SetupResult unsupportedSecurity(uint32_t scheme)
 {
     const char* name = securityTypeName(scheme);
     const std::string number = "number " + std::to_string(scheme);
-    noteConnectFailure(ConnectFailure::UnsupportedSecurity,
+    return SetupResult::failed(ConnectFailure::UnsupportedSecurity,
         "It wants " + (name ? name + (" (" + number + ")") : "security type " + number) + ".");
 }
 
 // What a server that announced 3.7 or later answered to our 3.3: a failure, whose reason is
 // shown when it reads as one, or something no 3.3 server sends. Either way a refusal.
-SetupResult noteRefusal(int sock, uint32_t scheme)
+Attempt noteRefusal(SessionState& s, uint32_t scheme)
 {
     std::string why;
     uint32_t length = 0;
-    if (scheme == rfbConnFailed && ReadU32(sock, &length) && length <= maxServerTextLength) {
+    if (scheme == rfbConnFailed && ReadU32(s.stream, &length) && length <= maxServerTextLength) {
         std::string reason(length, '\0');
-        if (ReadExact(sock, reason.data(), static_cast<int>(length)))
+        if (s.stream.ReadExact(reason.data(), static_cast<int>(length)))
             why = ": " + reason;
     }
-    fprintf(stderr, "%s: VNC server refused an RFB 3.3 client%s\n", programName, why.c_str());
-    return SetupResult::Refused33;
+    s.report.say("VNC server refused an RFB 3.3 client%s\n", why.c_str());
+    return refused33();
 }
 
-SetupResult negotiateSecurity33(int sock, const char* pszServer, ServerVersion server)
+Attempt negotiateSecurity33(SessionState& s, ServerVersion server)
 {
-    if (securityChoice == SecurityChoice::Tls) {
-        fprintf(stderr,
-            "%s: %s speaks only RFB %d.%d, which has no encrypted sessions (security=tls)\n",
-            programName, pszServer && *pszServer ? pszServer : "The VNC server", server.major,
-            server.minor);
-        noteConnectFailure(ConnectFailure::UnsupportedSecurity,
-            "It speaks only RFB 3.3, which has no encrypted sessions (security=tls).");
-        return SetupResult::Failed;
+    const SessionConfig& o = s.options;
+    if (o.securityChoice == SecurityChoice::Tls) {
+        s.report.say("%s speaks only RFB %d.%d, which has no encrypted sessions (security=tls)\n",
+            s.target.pszServer.empty() ? "The VNC server" : s.target.pszServer.c_str(),
+            server.major, server.minor);
+        return { SetupResult::failed(ConnectFailure::UnsupportedSecurity,
+            "It speaks only RFB 3.3, which has no encrypted sessions (security=tls).") };
     }
     // A newer server that turns 3.3 away may just close: that is its answer, not a fault.
-    const bool mayRetry = protocolChoice == ProtocolChoice::Auto && server.atLeast37();
+    const bool mayRetry = o.protocolChoice == ProtocolChoice::Auto && server.atLeast37();
     uint32_t scheme = 0;
-    errorMessageFromReadExact = !mayRetry;
-    const bool received = ReadU32(sock, &scheme);
-    errorMessageFromReadExact = true;
-    if (!received) {
+    if (!(mayRetry ? readU32Quietly(s.stream, &scheme) : ReadU32(s.stream, &scheme))) {
         if (!mayRetry)
-            return SetupResult::Failed;
-        fprintf(stderr, "%s: VNC server closed the connection after our RFB 3.3\n", programName);
-        return SetupResult::Refused33;
+            return { SetupResult::transferFailed() };
+        s.report.say("VNC server closed the connection after our RFB 3.3\n");
+        return refused33();
     }
-    if (mayRetry && scheme != rfbNoAuth && scheme != rfbVncAuth) {
-        return noteRefusal(sock, scheme);
-    }
+    if (mayRetry && scheme != rfbNoAuth && scheme != rfbVncAuth)
+        return noteRefusal(s, scheme);
     switch (scheme) {
     case rfbConnFailed:
-        ReportConnectionFailed(sock);
-        return SetupResult::Failed;
+        return { ReportConnectionFailed(s) };
     case rfbNoAuth:
-        fprintf(stderr, "%s: No authentication needed\n", programName);
-        return SetupResult::Ready;
+        s.report.say("No authentication needed\n");
+        return { SetupResult::done() };
     case rfbVncAuth:
-        return AuthenticateVNC(sock, pszServer, server.olderThan33()) ? SetupResult::Ready
-                                                                      : SetupResult::Failed;
+        return { AuthenticateVNC(s, server.olderThan33()) };
     default:
-        fprintf(stderr, "%s: Unknown authentication scheme from VNC server: %d\n", programName,
-            static_cast<int>(scheme));
-        noteUnsupportedSecurity(scheme);
-        return SetupResult::Failed;
+        s.report.say(
+            "Unknown authentication scheme from VNC server: %d\n", static_cast<int>(scheme));
+        return { unsupportedSecurity(scheme) };
     }
 }
 
 // ClientInit, then ServerInit and the desktop name into si and desktopName.
-bool exchangeInit(int sock)
+SetupResult exchangeInit(SessionState& s)
 {
-    rfbClientInitMsg ci { static_cast<uint8_t>(shareDesktop ? 1 : 0) };
-    if (!WriteExact(sock, reinterpret_cast<char*>(&ci), sizeof ci)) {
-        return false;
-    }
-    if (!ReadExact(sock, reinterpret_cast<char*>(&si), sizeof si)) {
-        return false;
-    }
+    rfbClientInitMsg ci { static_cast<uint8_t>(s.options.shareDesktop ? 1 : 0) };
+    if (!s.stream.WriteExact(reinterpret_cast<char*>(&ci), sizeof ci))
+        return SetupResult::transferFailed();
+    rfbServerInitMsg& si = s.si;
+    if (!s.stream.ReadExact(reinterpret_cast<char*>(&si), sizeof si))
+        return SetupResult::transferFailed();
     si.framebufferWidth = Swap16IfLE(si.framebufferWidth);
     si.framebufferHeight = Swap16IfLE(si.framebufferHeight);
     si.format.redMax = Swap16IfLE(si.format.redMax);
     si.format.greenMax = Swap16IfLE(si.format.greenMax);
     si.format.blueMax = Swap16IfLE(si.format.blueMax);
-
     si.nameLength = Swap32IfLE(si.nameLength);
+    s.publishSize();
 
-    auto name = readServerText(sock, si.nameLength, "desktop name");
-    if (!name) {
-        return false;
-    }
-    delete[] desktopName;
-    desktopName = name.release();
-    return true;
+    auto name = readServerText(s, si.nameLength, "desktop name");
+    if (!name)
+        return SetupResult::transferFailed();
+    s.desktopName = name.get();
+    return SetupResult::done();
 }
 
-SetupResult runSetup(const char* pszServer, int sock, bool speak38)
+Attempt runSetup(SessionState& s, bool speak38)
 {
     ServerVersion server;
-    if (!exchangeVersions(sock, speak38, &server)) {
-        return SetupResult::Failed;
-    }
-    SetupResult security = rfbMinorVersion >= 7
-        ? (NegotiateSecurityTypes(sock, pszServer) ? SetupResult::Ready : SetupResult::Failed)
-        : negotiateSecurity33(sock, pszServer, server);
-    if (security != SetupResult::Ready) {
+    if (SetupResult versions = exchangeVersions(s, speak38, &server); !versions)
+        return { std::move(versions) };
+    Attempt security = s.rfbMinorVersion >= 7 ? Attempt { NegotiateSecurityTypes(s) }
+                                              : negotiateSecurity33(s, server);
+    if (!security.result)
         return security;
-    }
-    return exchangeInit(sock) ? SetupResult::Ready : SetupResult::Failed;
+    return { exchangeInit(s) };
 }
 
 // Closes the refused connection and opens a new one to the same server, for the 3.8 retry.
-bool connectAgain(int* sock)
+SetupResult connectAgain(SessionState& s)
 {
-    CloseConnection(*sock);
-    rfbsock = -1;
-    fprintf(stderr, "%s: connecting again with RFB 3.8\n", programName);
-    if (!ConnectToRFBServer(connectedHost.c_str(), connectedPort)) {
-        return false;
-    }
-    *sock = rfbsock;
-    return true;
+    s.stream.close();
+    s.rfbsock = -1;
+    s.report.say("connecting again with RFB 3.8\n");
+    const std::string host = s.connectedHost;
+    return ConnectToRFBServer(s, host.c_str(), s.connectedPort);
 }
 
 const char* significance(uint8_t bigEndian)
@@ -238,102 +226,94 @@ const char* significance(uint8_t bigEndian)
 
 } // namespace
 
-bool ReadU32(int sock, uint32_t* value)
+bool ReadU32(Stream& stream, uint32_t* value)
 {
-    if (!ReadExact(sock, reinterpret_cast<char*>(value), sizeof *value)) {
+    if (!stream.ReadExact(reinterpret_cast<char*>(value), sizeof *value))
         return false;
-    }
     *value = Swap32IfLE(*value);
     return true;
 }
 
-void ReportConnectionFailed(int sock)
+SetupResult ReportConnectionFailed(SessionState& s)
 {
-    auto reason = ReadServerString(sock, "failure reason");
-    if (reason) {
-        fprintf(stderr, "%s: VNC connection failed: %s\n", programName, reason.get());
-        noteConnectFailure(ConnectFailure::Refused, reason.get());
-    }
+    auto reason = ReadServerString(s, "failure reason");
+    if (!reason)
+        return SetupResult::transferFailed();
+    s.report.say("VNC connection failed: %s\n", reason.get());
+    return SetupResult::failed(ConnectFailure::Refused, reason.get());
 }
 
-std::unique_ptr<char[]> ReadServerString(int sock, const char* what)
+std::unique_ptr<char[]> ReadServerString(SessionState& s, const char* what)
 {
     uint32_t length = 0;
-    return ReadU32(sock, &length) ? readServerText(sock, length, what) : nullptr;
+    return ReadU32(s.stream, &length) ? readServerText(s, length, what) : nullptr;
 }
 
-const char* ConnectedHost()
+SetupResult ConnectToRFBServer(SessionState& s, const char* host, int port)
 {
-    return connectedHost.c_str();
-}
-
-bool ConnectToRFBServer(const char* host, int port)
-{
-    EndSecuredSession();
+    EndSecuredSession(s);
     unsigned int addr = 0;
     if (!StringToIPAddr(host, &addr)) {
-        fprintf(stderr, "%s: couldn't convert '%s' to host address\n", programName, host);
-        noteConnectFailure(ConnectFailure::Unreachable, "Name not found");
-        return false;
+        s.report.say("couldn't convert '%s' to host address\n", host);
+        return SetupResult::failed(ConnectFailure::Unreachable, "Name not found");
     }
-    rfbsock = ConnectToTcpAddr(addr, port);
-    if (rfbsock < 0) {
+    s.rfbsock = ConnectToTcpAddr(s.stream, s.report, addr, port, s.options.setupTimeoutMs);
+    if (s.rfbsock < 0) {
         const int error = errno;
-        if (ConnectionAborted())
-            return false;
-        fprintf(stderr, "%s: unable to connect to VNC server\n", programName);
-        noteConnectFailure(ConnectFailure::Unreachable, systemReason(error));
-        return false;
+        if (s.stream.aborted())
+            return SetupResult::transferFailed();
+        s.report.say("unable to connect to VNC server\n");
+        return SetupResult::failed(ConnectFailure::Unreachable, systemReason(error));
     }
-    connectedHost = host;
-    connectedPort = port;
-    return true;
+    s.connectedHost = host;
+    s.connectedPort = port;
+    return SetupResult::done();
 }
 
-bool InitialiseRFBConnection(const char* pszServer, int sock)
+SetupResult InitialiseRFBConnection(SessionState& s)
 {
-    rfbMinorVersion = 3;
+    s.rfbMinorVersion = 3;
+    const SessionConfig& o = s.options;
     const bool speak38
-        = protocolChoice == ProtocolChoice::Rfb38 || securityChoice == SecurityChoice::Tls;
-    SetupResult result = runSetup(pszServer, sock, speak38);
-    if (result == SetupResult::Refused33) {
-        result = connectAgain(&sock) ? runSetup(pszServer, sock, true) : SetupResult::Failed;
+        = o.protocolChoice == ProtocolChoice::Rfb38 || o.securityChoice == SecurityChoice::Tls;
+    Attempt attempt = runSetup(s, speak38);
+    if (attempt.refused33) {
+        SetupResult again = connectAgain(s);
+        attempt = again ? runSetup(s, true) : Attempt { std::move(again) };
     }
-    if (result != SetupResult::Ready || !ClearTransferTimeout(sock) || !KeepSessionAlive(sock)) {
-        EndSecuredSession();
-        // A transfer that failed later on: the server went away during the set-up.
-        if (!ConnectionAborted())
-            noteConnectFailure(
-                ConnectFailure::NotVnc, "It closed the connection during the set-up.");
-        return false;
+    if (attempt.result && !ClearTransferTimeout(s.rfbsock, s.report))
+        attempt.result = SetupResult::transferFailed();
+    if (attempt.result && !KeepSessionAlive(s.rfbsock, s.report))
+        attempt.result = SetupResult::transferFailed();
+    if (!attempt.result) {
+        EndSecuredSession(s);
+        return std::move(attempt.result);
     }
-    fprintf(stderr, "%s: Desktop name \"%s\"\n", programName, desktopName);
-    fprintf(stderr, "%s: Connected to VNC server, using protocol version %d.%d\n", programName,
-        viewerMajor, rfbMinorVersion);
-    fprintf(stderr, "%s: VNC server default format:\n", programName);
-    PrintPixelFormat(&si.format);
-    return true;
+    s.report.say("Desktop name \"%s\"\n", s.desktopName.c_str());
+    s.report.say(
+        "Connected to VNC server, using protocol version %d.%d\n", viewerMajor, s.rfbMinorVersion);
+    s.report.say("VNC server default format:\n");
+    PrintPixelFormat(s.report, &s.si.format);
+    return SetupResult::done();
 }
 
-void PrintPixelFormat(const rfbPixelFormat* format)
+void PrintPixelFormat(const Reporter& report, const rfbPixelFormat* format)
 {
     if (format->bitsPerPixel == 1) {
-        fprintf(stderr, "Single bit per pixel.\n");
-        fprintf(stderr, "%s significant bit in each byte is leftmost on the screen.\n",
+        report.raw("Single bit per pixel.\n");
+        report.raw("%s significant bit in each byte is leftmost on the screen.\n",
             significance(format->bigEndian));
         return;
     }
-    fprintf(stderr, "%d bits per pixel.\n", format->bitsPerPixel);
-    if (format->bitsPerPixel != 8) {
-        fprintf(
-            stderr, "%s significant byte first in each pixel.\n", significance(format->bigEndian));
-    }
+    report.raw("%d bits per pixel.\n", format->bitsPerPixel);
+    if (format->bitsPerPixel != 8)
+        report.raw("%s significant byte first in each pixel.\n", significance(format->bigEndian));
     if (format->trueColour) {
-        fprintf(stderr, "true colour: max red %d green %d blue %d\n", format->redMax,
-            format->greenMax, format->blueMax);
-        fprintf(stderr, "            shift red %d green %d blue %d\n", format->redShift,
+        report.raw("true colour: max red %d green %d blue %d\n", format->redMax, format->greenMax,
+            format->blueMax);
+        report.raw("            shift red %d green %d blue %d\n", format->redShift,
             format->greenShift, format->blueShift);
     } else {
-        fprintf(stderr, "Uses a colour map (not true colour).\n");
+        report.raw("Uses a colour map (not true colour).\n");
     }
 }

@@ -1,13 +1,11 @@
 // VeNCrypt (security type 19), version 0.2: the server lists its sub-types, we pick the
 // strongest we speak, TLS is set up under the transport, and the inner authentication (none,
 // VNC Authentication or a Plain login) and the SecurityResult travel inside TLS.
-#include "args.h"
 #include "certificate_trust.h"
-#include "connect_outcome.h"
 #include "plain_login.h"
 #include "rfbproto.h"
 #include "security_types.h"
-#include "sockets.h"
+#include "session_state.h"
 #include "tls_session.h"
 
 #include <cstdio>
@@ -40,9 +38,6 @@ constexpr SubType spokenSubTypes[] = {
 // Longest sub-type list read: the registry has nine, so a longer list is hostile or corrupt.
 constexpr uint8_t maxSubTypes = 32;
 
-// The TLS layer of the current connection, owned here for as long as the session lasts.
-std::unique_ptr<TlsSession> secured;
-
 const SubType* strongestSpoken(const std::vector<uint32_t>& offered)
 {
     for (const SubType& spoken : spokenSubTypes) {
@@ -54,108 +49,106 @@ const SubType* strongestSpoken(const std::vector<uint32_t>& offered)
     return nullptr;
 }
 
-bool readU8(int sock, uint8_t* value)
+bool readU8(Stream& stream, uint8_t* value)
 {
-    return ReadExact(sock, reinterpret_cast<char*>(value), 1);
+    return stream.ReadExact(reinterpret_cast<char*>(value), 1);
 }
 
-bool writeU32(int sock, uint32_t value)
+bool writeU32(Stream& stream, uint32_t value)
 {
     value = Swap32IfLE(value);
-    return WriteExact(sock, reinterpret_cast<const char*>(&value), sizeof value);
+    return stream.WriteExact(reinterpret_cast<const char*>(&value), sizeof value);
 }
 
-// Reports "SERVER what" and notes it for the notice as the attempt's failure.
-bool refuse(const char* server, ConnectFailure failure, const std::string& what)
+// Reports "SERVER what" and gives it as the attempt's failure.
+SetupResult refuse(const SessionState& s, ConnectFailure failure, const std::string& what)
 {
-    fprintf(stderr, "%s: %s %s\n", programName, server, what.c_str());
-    noteConnectFailure(failure, "It " + what + ".");
-    return false;
+    s.report.say("%s %s\n", s.messageName().c_str(), what.c_str());
+    return SetupResult::failed(failure, "It " + what + ".");
 }
 
-bool agreeVersion(int sock, const char* server)
+SetupResult agreeVersion(SessionState& s)
 {
     uint8_t version[2];
-    if (!ReadExact(sock, reinterpret_cast<char*>(version), sizeof version))
-        return false;
+    if (!s.stream.ReadExact(reinterpret_cast<char*>(version), sizeof version))
+        return SetupResult::transferFailed();
     if (version[0] == 0 && version[1] < 2) {
-        return refuse(server, ConnectFailure::UnsupportedSecurity,
+        return refuse(s, ConnectFailure::UnsupportedSecurity,
             "speaks VeNCrypt " + std::to_string(version[0]) + "." + std::to_string(version[1])
                 + "; Trevalo speaks only 0.2");
     }
     const uint8_t ours[2] = { 0, 2 };
     uint8_t status = 0;
-    if (!WriteExact(sock, reinterpret_cast<const char*>(ours), sizeof ours)
-        || !readU8(sock, &status))
-        return false;
-    if (status != 0) {
-        return refuse(server, ConnectFailure::UnsupportedSecurity, "refused VeNCrypt 0.2");
-    }
-    return true;
+    if (!s.stream.WriteExact(reinterpret_cast<const char*>(ours), sizeof ours)
+        || !readU8(s.stream, &status))
+        return SetupResult::transferFailed();
+    if (status != 0)
+        return refuse(s, ConnectFailure::UnsupportedSecurity, "refused VeNCrypt 0.2");
+    return SetupResult::done();
 }
 
-// Reads the server's sub-types and answers with the strongest we speak; null when none.
-const SubType* chooseSubType(int sock, const char* server)
+// Reads the server's sub-types and answers with the strongest we speak, into *chosen.
+SetupResult chooseSubType(SessionState& s, const SubType** chosen)
 {
     uint8_t count = 0;
-    if (!readU8(sock, &count))
-        return nullptr;
+    if (!readU8(s.stream, &count))
+        return SetupResult::transferFailed();
     if (count == 0 || count > maxSubTypes) {
-        refuse(server, ConnectFailure::NotVnc,
+        return refuse(s, ConnectFailure::NotVnc,
             "sent a VeNCrypt list of " + std::to_string(count) + " sub-types");
-        return nullptr;
     }
     std::vector<uint32_t> offered(count);
     for (uint32_t& number : offered) {
-        if (!ReadU32(sock, &number))
-            return nullptr;
+        if (!ReadU32(s.stream, &number))
+            return SetupResult::transferFailed();
     }
-    const SubType* chosen = strongestSpoken(offered);
-    if (!chosen) {
-        refuse(server, ConnectFailure::UnsupportedSecurity,
+    *chosen = strongestSpoken(offered);
+    if (!*chosen) {
+        return refuse(s, ConnectFailure::UnsupportedSecurity,
             "offers only VeNCrypt sub-types Trevalo does not speak: "
                 + describeVeNCryptSubTypes(offered));
-        return nullptr;
     }
     uint8_t accepted = 0;
-    if (!writeU32(sock, chosen->number) || !readU8(sock, &accepted))
-        return nullptr;
+    if (!writeU32(s.stream, (*chosen)->number) || !readU8(s.stream, &accepted))
+        return SetupResult::transferFailed();
     if (accepted != 1) {
-        refuse(server, ConnectFailure::UnsupportedSecurity,
-            std::string("refused the VeNCrypt sub-type ") + veNCryptSubTypeName(chosen->number));
-        return nullptr;
+        return refuse(s, ConnectFailure::UnsupportedSecurity,
+            std::string("refused the VeNCrypt sub-type ") + veNCryptSubTypeName((*chosen)->number));
     }
-    return chosen;
+    return SetupResult::done();
 }
 
-bool startTls(int sock, const SubType& chosen, const char* pszServer, const char* server)
+SetupResult startTls(SessionState& s, const SubType& chosen)
 {
     // TLS reads its records from the socket itself: a byte received ahead would be lost to it.
-    if (BufferedBytes(sock) > 0)
-        return refuse(server, ConnectFailure::NotVnc, "sent data before the TLS handshake");
-    secured = TlsSession::start(sock, chosen.tls, ConnectedHost());
-    if (!secured) {
-        if (!ConnectionAborted())
-            noteConnectFailure(ConnectFailure::Untrusted, "The TLS handshake failed.");
-        return false;
+    if (s.stream.BufferedBytes() > 0)
+        return refuse(s, ConnectFailure::NotVnc, "sent data before the TLS handshake");
+    s.secured = TlsSession::start(s.rfbsock, chosen.tls, s.connectedHost.c_str(), s.report);
+    if (!s.secured) {
+        if (s.stream.aborted())
+            return SetupResult::transferFailed();
+        return SetupResult::failed(ConnectFailure::Untrusted, "The TLS handshake failed.");
     }
     if (chosen.tls == TlsKind::X509) {
-        const std::string problem = secured->certificateProblem();
-        if (!problem.empty()
-            && !trustUncheckedCertificate(pszServer, secured->fingerprint(), problem))
-            return false;
+        const std::string problem = s.secured->certificateProblem();
+        if (!problem.empty()) {
+            if (SetupResult trusted
+                = trustUncheckedCertificate(s, s.secured->fingerprint(), problem);
+                !trusted)
+                return trusted;
+        }
     }
-    SetRecordLayer(secured.get());
-    fprintf(stderr, "%s: TLS session with %s (VeNCrypt %s)\n", programName, server,
+    s.stream.SetRecordLayer(s.secured.get());
+    s.report.say("TLS session with %s (VeNCrypt %s)\n", s.messageName().c_str(),
         veNCryptSubTypeName(chosen.number));
-    return true;
+    return SetupResult::done();
 }
 
-bool sendPlainLogin(int sock, const char* pszServer)
+SetupResult sendPlainLogin(SessionState& s)
 {
     PlainLogin login;
-    if (!obtainPlainLogin(pszServer, login))
-        return false;
+    if (SetupResult obtained = obtainPlainLogin(s, login); !obtained)
+        return obtained;
     const uint32_t userLength = static_cast<uint32_t>(strlen(login.user));
     const uint32_t passwordLength = static_cast<uint32_t>(strlen(login.password));
     // One message, so that the login reaches the server in one TLS record.
@@ -164,49 +157,52 @@ bool sendPlainLogin(int sock, const char* pszServer)
     memcpy(message, lengths, sizeof lengths);
     memcpy(message + 8, login.user, userLength);
     memcpy(message + 8 + userLength, login.password, passwordLength);
-    const bool sent = WriteExact(sock, message, static_cast<int>(8 + userLength + passwordLength));
+    const bool sent
+        = s.stream.WriteExact(message, static_cast<int>(8 + userLength + passwordLength));
     explicit_bzero(message, sizeof message);
-    return sent;
+    return SetupResult::transferred(sent);
 }
 
 // VeNCrypt always ends with a SecurityResult, even after its none sub-types.
-bool readSecurityResult(int sock, const char* server)
+SetupResult readSecurityResult(SessionState& s)
 {
     uint32_t result = 0;
-    if (!ReadU32(sock, &result))
-        return false;
+    if (!ReadU32(s.stream, &result))
+        return SetupResult::transferFailed();
     if (result == rfbVncAuthOK)
-        return true;
-    fprintf(stderr, "%s: %s refused the login\n", programName, server);
-    const std::string said = ReportSecurityFailureReason(sock);
-    noteConnectFailure(ConnectFailure::WrongPassword,
+        return SetupResult::done();
+    s.report.say("%s refused the login\n", s.messageName().c_str());
+    const std::string said = ReportSecurityFailureReason(s);
+    return SetupResult::failed(ConnectFailure::WrongPassword,
         said.empty() ? "The server did not accept the login." : "The server says: " + said);
-    return false;
 }
 
 } // namespace
 
-bool AuthenticateVeNCrypt(int sock, const char* pszServer)
+SetupResult AuthenticateVeNCrypt(SessionState& s)
 {
-    const char* server = pszServer && *pszServer ? pszServer : "The VNC server";
-    if (!agreeVersion(sock, server))
-        return false;
-    const SubType* chosen = chooseSubType(sock, server);
-    if (!chosen || !startTls(sock, *chosen, pszServer, server))
-        return false;
+    const SubType* chosen = nullptr;
+    if (SetupResult agreed = agreeVersion(s); !agreed)
+        return agreed;
+    if (SetupResult result = chooseSubType(s, &chosen); !result)
+        return result;
+    if (SetupResult started = startTls(s, *chosen); !started)
+        return started;
     switch (chosen->inner) {
     case Inner::Vnc:
-        return AuthenticateVNC(sock, pszServer, false);
+        return AuthenticateVNC(s, false);
     case Inner::Plain:
-        return sendPlainLogin(sock, pszServer) && readSecurityResult(sock, server);
+        if (SetupResult sent = sendPlainLogin(s); !sent)
+            return sent;
+        break;
     case Inner::None:
         break;
     }
-    return readSecurityResult(sock, server);
+    return readSecurityResult(s);
 }
 
-void EndSecuredSession()
+void EndSecuredSession(SessionState& s)
 {
-    SetRecordLayer(nullptr);
-    secured.reset();
+    s.stream.SetRecordLayer(nullptr);
+    s.secured.reset();
 }

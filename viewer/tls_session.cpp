@@ -1,7 +1,5 @@
 #include "tls_session.h"
 
-#include "args.h"
-
 #include <cerrno>
 #include <cstdio>
 #include <gnutls/gnutls.h>
@@ -14,11 +12,6 @@ namespace {
 constexpr const char* anonymousPriority = "NORMAL:-VERS-TLS1.3:+ANON-ECDH:+ANON-DH";
 constexpr const char* x509Priority = "NORMAL";
 
-void reportTlsError(const char* what, int error)
-{
-    fprintf(stderr, "%s: TLS %s failed: %s\n", programName, what, gnutls_strerror(error));
-}
-
 // The socket's own calls, so that a closed peer never raises SIGPIPE.
 ssize_t pushToSocket(gnutls_transport_ptr_t sock, const void* data, size_t size)
 {
@@ -30,9 +23,16 @@ ssize_t pullFromSocket(gnutls_transport_ptr_t sock, void* data, size_t size)
     return recv(static_cast<int>(reinterpret_cast<intptr_t>(sock)), data, size, 0);
 }
 
-// A record call's result as recv and send give it: errno EAGAIN for the set-up time-out, as
-// the socket gives it, the socket's own errno when it failed, EPROTO for a TLS fault.
-ssize_t asSocketResult(ssize_t result, const char* what)
+} // namespace
+
+void TlsSession::reportTlsError(const char* what, int error) const
+{
+    m_report.say("TLS %s failed: %s\n", what, gnutls_strerror(error));
+}
+
+// errno EAGAIN for the set-up time-out, as the socket gives it, the socket's own errno when it
+// failed, EPROTO for a TLS fault.
+ssize_t TlsSession::asSocketResult(ssize_t result, const char* what) const
 {
     if (result >= 0)
         return result;
@@ -49,11 +49,10 @@ ssize_t asSocketResult(ssize_t result, const char* what)
     return -1;
 }
 
-} // namespace
-
-std::unique_ptr<TlsSession> TlsSession::start(int sock, TlsKind kind, const char* host)
+std::unique_ptr<TlsSession> TlsSession::start(
+    int sock, TlsKind kind, const char* host, const Reporter& report)
 {
-    std::unique_ptr<TlsSession> session(new TlsSession);
+    std::unique_ptr<TlsSession> session(new TlsSession(report));
     session->m_host = host ? host : "";
     if (!session->handshake(sock, kind))
         return nullptr;
@@ -71,7 +70,7 @@ bool TlsSession::handshake(int sock, TlsKind kind)
         error = gnutls_certificate_allocate_credentials(&m_certificates);
         if (error == GNUTLS_E_SUCCESS
             && gnutls_certificate_set_x509_system_trust(m_certificates) < 0)
-            fprintf(stderr, "%s: the system's CA store could not be read\n", programName);
+            m_report.say("the system's CA store could not be read\n");
         if (error == GNUTLS_E_SUCCESS)
             error = gnutls_credentials_set(m_session, GNUTLS_CRD_CERTIFICATE, m_certificates);
         if (error == GNUTLS_E_SUCCESS && !m_host.empty())
@@ -93,7 +92,7 @@ bool TlsSession::handshake(int sock, TlsKind kind)
         error = gnutls_handshake(m_session);
     } while (error < 0 && !gnutls_error_is_fatal(error) && error != GNUTLS_E_AGAIN);
     if (error == GNUTLS_E_AGAIN)
-        fprintf(stderr, "%s: TLS handshake failed: %s\n", programName, "timed out");
+        m_report.say("TLS handshake failed: %s\n", "timed out");
     else if (error < 0)
         reportTlsError("handshake", error);
     return error == GNUTLS_E_SUCCESS;

@@ -4,7 +4,8 @@
 // transmit (GnuTLS allows one reader and one writer at a time; WriteExact serialises writers).
 #pragma once
 
-#include "sockets.h"
+#include "reporter.h"
+#include "stream.h"
 
 #include <memory>
 #include <string>
@@ -20,8 +21,9 @@ enum class TlsKind { Anonymous, X509 };
 class TlsSession : public RecordLayer {
 public:
     // Runs the handshake over sock; null, with the failure reported, when it did not complete.
-    // host is the name an X509 certificate must carry.
-    static std::unique_ptr<TlsSession> start(int sock, TlsKind kind, const char* host);
+    // host is the name an X509 certificate must carry. report outlives the session.
+    static std::unique_ptr<TlsSession> start(
+        int sock, TlsKind kind, const char* host, const Reporter& report);
     ~TlsSession() override;
     TlsSession(const TlsSession&) = delete;
     TlsSession& operator=(const TlsSession&) = delete;
@@ -38,11 +40,18 @@ public:
     bool hasPending() const override;
 
 private:
-    TlsSession() = default;
+    explicit TlsSession(const Reporter& report)
+        : m_report(report)
+    {
+    }
     bool handshake(int sock, TlsKind kind);
+    void reportTlsError(const char* what, int error) const;
+    // A record call's result as recv and send give it.
+    ssize_t asSocketResult(ssize_t result, const char* what) const;
 
     gnutls_session_int* m_session = nullptr;
     gnutls_certificate_credentials_st* m_certificates = nullptr;
     gnutls_anon_client_credentials_st* m_anonymous = nullptr;
     std::string m_host;
+    const Reporter& m_report;
 };

@@ -3,10 +3,8 @@
 // every count is checked against the tile before it is used.
 #include "zrle.h"
 
-#include "args.h"
 #include "fbgl.h"
 #include "rfbproto.h"
-#include "sockets.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -16,9 +14,6 @@
 
 namespace {
 
-constexpr int tileSize = 64;
-constexpr int tilePixels = tileSize * tileSize;
-
 // Sub-encodings of a tile.
 constexpr int zrleRaw = 0;
 constexpr int zrleSolid = 1;
@@ -27,124 +22,6 @@ constexpr int zrlePlainRle = 128;
 constexpr int zrlePaletteRleMin = 130;
 constexpr int zrlePaletteRleBase = 128;
 
-struct Tile {
-    int x, y, w, h;
-};
-
-bool corrupt(const char* what)
-{
-    fprintf(stderr, "%s: corrupt ZRLE data: %s\n", programName, what);
-    return false;
-}
-
-// The connection's inflate stream, fed with the compressed bytes of one rectangle at a time.
-class Inflater {
-public:
-    void reset()
-    {
-        if (m_started)
-            inflateEnd(&m_stream);
-        m_stream = {};
-        m_started = false;
-        m_outputPending = false;
-        m_pos = m_end = 0;
-    }
-
-    // Starts a rectangle whose compressed data is length bytes long.
-    bool begin(uint32_t length)
-    {
-        if (!m_started) {
-            if (inflateInit(&m_stream) != Z_OK)
-                return corrupt("the inflate stream cannot start");
-            m_started = true;
-        }
-        m_compressedLeft = length;
-        return true;
-    }
-
-    // The next n inflated bytes (n at most a raw tile), or null when they cannot come.
-    const uint8_t* take(size_t n)
-    {
-        if (m_end - m_pos < n && !fill(n))
-            return nullptr;
-        const uint8_t* bytes = m_out + m_pos;
-        m_pos += n;
-        return bytes;
-    }
-
-    // Feeds the rest of the rectangle's data to the stream, which goes on in the next
-    // rectangle. Servers end each rectangle with a flush that inflates to nothing; anything
-    // else left over is not ours to draw.
-    bool finish()
-    {
-        for (;;) {
-            m_pos = m_end = 0;
-            if (m_stream.avail_in == 0 && !m_outputPending) {
-                if (m_compressedLeft == 0)
-                    return true;
-                if (!refill())
-                    return false;
-            }
-            if (!inflateStep())
-                return false;
-        }
-    }
-
-private:
-    bool fill(size_t n)
-    {
-        std::memmove(m_out, m_out + m_pos, m_end - m_pos);
-        m_end -= m_pos;
-        m_pos = 0;
-        while (m_end < n) {
-            if (m_stream.avail_in == 0 && !m_outputPending && !refill())
-                return false;
-            if (!inflateStep())
-                return false;
-        }
-        return true;
-    }
-
-    bool refill()
-    {
-        if (m_compressedLeft == 0)
-            return corrupt("a tile runs past the rectangle's data");
-        const uint32_t n = std::min<uint32_t>(m_compressedLeft, sizeof m_in);
-        if (!ReadExact(rfbsock, reinterpret_cast<char*>(m_in), static_cast<int>(n)))
-            return false;
-        m_compressedLeft -= n;
-        m_stream.next_in = m_in;
-        m_stream.avail_in = n;
-        return true;
-    }
-
-    bool inflateStep()
-    {
-        m_stream.next_out = m_out + m_end;
-        m_stream.avail_out = static_cast<uInt>(sizeof m_out - m_end);
-        const int result = inflate(&m_stream, Z_SYNC_FLUSH);
-        m_end = sizeof m_out - m_stream.avail_out;
-        // A full output buffer may leave inflated bytes inside zlib.
-        m_outputPending = m_stream.avail_out == 0;
-        if (result == Z_OK || result == Z_BUF_ERROR)
-            return true;
-        if (result == Z_STREAM_END)
-            return corrupt("the zlib stream ended");
-        return corrupt(m_stream.msg ? m_stream.msg : "not a zlib stream");
-    }
-
-    z_stream m_stream {};
-    bool m_started = false;
-    bool m_outputPending = false;
-    uint32_t m_compressedLeft = 0;
-    uint8_t m_in[16384];
-    uint8_t m_out[32768];
-    size_t m_pos = 0, m_end = 0;
-};
-
-Inflater inflater;
-Pixel tileBuffer[tilePixels];
-
 Pixel pixelAt(const uint8_t* bytes)
 {
     Pixel p;
@@ -152,44 +29,141 @@ Pixel pixelAt(const uint8_t* bytes)
     return p;
 }
 
-bool readPalette(int size, Pixel* palette)
+} // namespace
+
+void ZrleDecoder::Inflater::reset()
 {
-    const uint8_t* bytes = inflater.take(size * sizeof(Pixel));
+    if (m_started)
+        inflateEnd(&m_zstream);
+    m_zstream = {};
+    m_started = false;
+    m_outputPending = false;
+    m_pos = m_end = 0;
+}
+
+bool ZrleDecoder::Inflater::corrupt(const char* what) const
+{
+    m_report->say("corrupt ZRLE data: %s\n", what);
+    return false;
+}
+
+bool ZrleDecoder::Inflater::begin(Stream& stream, const Reporter& report, uint32_t length)
+{
+    m_stream = &stream;
+    m_report = &report;
+    if (!m_started) {
+        if (inflateInit(&m_zstream) != Z_OK)
+            return corrupt("the inflate stream cannot start");
+        m_started = true;
+    }
+    m_compressedLeft = length;
+    return true;
+}
+
+const uint8_t* ZrleDecoder::Inflater::take(size_t n)
+{
+    if (m_end - m_pos < n && !fill(n))
+        return nullptr;
+    const uint8_t* bytes = m_out + m_pos;
+    m_pos += n;
+    return bytes;
+}
+
+bool ZrleDecoder::Inflater::finish()
+{
+    for (;;) {
+        m_pos = m_end = 0;
+        if (m_zstream.avail_in == 0 && !m_outputPending) {
+            if (m_compressedLeft == 0)
+                return true;
+            if (!refill())
+                return false;
+        }
+        if (!inflateStep())
+            return false;
+    }
+}
+
+bool ZrleDecoder::Inflater::fill(size_t n)
+{
+    std::memmove(m_out, m_out + m_pos, m_end - m_pos);
+    m_end -= m_pos;
+    m_pos = 0;
+    while (m_end < n) {
+        if (m_zstream.avail_in == 0 && !m_outputPending && !refill())
+            return false;
+        if (!inflateStep())
+            return false;
+    }
+    return true;
+}
+
+bool ZrleDecoder::Inflater::refill()
+{
+    if (m_compressedLeft == 0)
+        return corrupt("a tile runs past the rectangle's data");
+    const uint32_t n = std::min<uint32_t>(m_compressedLeft, sizeof m_in);
+    if (!m_stream->ReadExact(reinterpret_cast<char*>(m_in), static_cast<int>(n)))
+        return false;
+    m_compressedLeft -= n;
+    m_zstream.next_in = m_in;
+    m_zstream.avail_in = n;
+    return true;
+}
+
+bool ZrleDecoder::Inflater::inflateStep()
+{
+    m_zstream.next_out = m_out + m_end;
+    m_zstream.avail_out = static_cast<uInt>(sizeof m_out - m_end);
+    const int result = inflate(&m_zstream, Z_SYNC_FLUSH);
+    m_end = sizeof m_out - m_zstream.avail_out;
+    // A full output buffer may leave inflated bytes inside zlib.
+    m_outputPending = m_zstream.avail_out == 0;
+    if (result == Z_OK || result == Z_BUF_ERROR)
+        return true;
+    if (result == Z_STREAM_END)
+        return corrupt("the zlib stream ended");
+    return corrupt(m_zstream.msg ? m_zstream.msg : "not a zlib stream");
+}
+
+bool ZrleDecoder::readPalette(int size, Pixel* palette)
+{
+    const uint8_t* bytes = m_inflater.take(size * sizeof(Pixel));
     if (!bytes)
         return false;
     memcpy(palette, bytes, size * sizeof(Pixel));
     return true;
 }
 
-bool decodeRawTile(const Tile& t)
+bool ZrleDecoder::decodeRawTile(const Framebuffer& fb, const Tile& t)
 {
     const size_t size = static_cast<size_t>(t.w) * t.h * sizeof(Pixel);
-    const uint8_t* bytes = inflater.take(size);
+    const uint8_t* bytes = m_inflater.take(size);
     if (!bytes)
         return false;
-    memcpy(tileBuffer, bytes, size);
-    gl_putbox(t.x, t.y, t.w, t.h, tileBuffer);
+    memcpy(m_tile, bytes, size);
+    gl_putbox(fb, t.x, t.y, t.w, t.h, m_tile);
     return true;
 }
 
-bool decodeSolidTile(const Tile& t)
+bool ZrleDecoder::decodeSolidTile(const Framebuffer& fb, const Tile& t)
 {
-    const uint8_t* bytes = inflater.take(sizeof(Pixel));
+    const uint8_t* bytes = m_inflater.take(sizeof(Pixel));
     if (!bytes)
         return false;
-    gl_fillbox(t.x, t.y, t.w, t.h, pixelAt(bytes));
+    gl_fillbox(fb, t.x, t.y, t.w, t.h, pixelAt(bytes));
     return true;
 }
 
 // Indices of 1, 2 or 4 bits, most significant first; each row starts on a byte.
-bool decodePackedPaletteTile(const Tile& t, int paletteSize)
+bool ZrleDecoder::decodePackedPaletteTile(const Framebuffer& fb, const Tile& t, int paletteSize)
 {
     Pixel palette[zrlePackedPaletteMax];
     if (!readPalette(paletteSize, palette))
         return false;
     const int bits = paletteSize == 2 ? 1 : paletteSize <= 4 ? 2 : 4;
     const int rowBytes = (t.w * bits + 7) / 8;
-    const uint8_t* rows = inflater.take(static_cast<size_t>(rowBytes) * t.h);
+    const uint8_t* rows = m_inflater.take(static_cast<size_t>(rowBytes) * t.h);
     if (!rows)
         return false;
     const unsigned mask = (1u << bits) - 1;
@@ -199,111 +173,108 @@ bool decodePackedPaletteTile(const Tile& t, int paletteSize)
             const int bit = x * bits;
             const unsigned index = (row[bit / 8] >> (8 - bits - bit % 8)) & mask;
             if (index >= static_cast<unsigned>(paletteSize))
-                return corrupt("a palette index past the palette");
-            tileBuffer[y * t.w + x] = palette[index];
+                return m_inflater.corrupt("a palette index past the palette");
+            m_tile[y * t.w + x] = palette[index];
         }
     }
-    gl_putbox(t.x, t.y, t.w, t.h, tileBuffer);
+    gl_putbox(fb, t.x, t.y, t.w, t.h, m_tile);
     return true;
 }
 
 // A run length: bytes of 255 and one last byte below it, summed, plus one; at most left.
-bool readRunLength(int left, int& length)
+bool ZrleDecoder::readRunLength(int left, int& length)
 {
     length = 1;
     for (;;) {
-        const uint8_t* byte = inflater.take(1);
+        const uint8_t* byte = m_inflater.take(1);
         if (!byte)
             return false;
         length += *byte;
         if (length > left)
-            return corrupt("a run past the end of its tile");
+            return m_inflater.corrupt("a run past the end of its tile");
         if (*byte != 255)
             return true;
     }
 }
 
-bool decodePlainRleTile(const Tile& t)
+bool ZrleDecoder::decodePlainRleTile(const Framebuffer& fb, const Tile& t)
 {
     const int total = t.w * t.h;
     for (int filled = 0; filled < total;) {
-        const uint8_t* bytes = inflater.take(sizeof(Pixel));
+        const uint8_t* bytes = m_inflater.take(sizeof(Pixel));
         if (!bytes)
             return false;
         const Pixel p = pixelAt(bytes);
         int length;
         if (!readRunLength(total - filled, length))
             return false;
-        std::fill_n(tileBuffer + filled, length, p);
+        std::fill_n(m_tile + filled, length, p);
         filled += length;
     }
-    gl_putbox(t.x, t.y, t.w, t.h, tileBuffer);
+    gl_putbox(fb, t.x, t.y, t.w, t.h, m_tile);
     return true;
 }
 
 // Each run is a palette index; with its top bit set a run length follows, else it is one pixel.
-bool decodePaletteRleTile(const Tile& t, int paletteSize)
+bool ZrleDecoder::decodePaletteRleTile(const Framebuffer& fb, const Tile& t, int paletteSize)
 {
     Pixel palette[127];
     if (!readPalette(paletteSize, palette))
         return false;
     const int total = t.w * t.h;
     for (int filled = 0; filled < total;) {
-        const uint8_t* byte = inflater.take(1);
+        const uint8_t* byte = m_inflater.take(1);
         if (!byte)
             return false;
         const int index = *byte & 127;
         if (index >= paletteSize)
-            return corrupt("a palette index past the palette");
+            return m_inflater.corrupt("a palette index past the palette");
         int length = 1;
         if ((*byte & 128) && !readRunLength(total - filled, length))
             return false;
-        std::fill_n(tileBuffer + filled, length, palette[index]);
+        std::fill_n(m_tile + filled, length, palette[index]);
         filled += length;
     }
-    gl_putbox(t.x, t.y, t.w, t.h, tileBuffer);
+    gl_putbox(fb, t.x, t.y, t.w, t.h, m_tile);
     return true;
 }
 
-bool decodeTile(const Tile& t)
+bool ZrleDecoder::decodeTile(const Framebuffer& fb, const Tile& t)
 {
-    const uint8_t* subencoding = inflater.take(1);
+    const uint8_t* subencoding = m_inflater.take(1);
     if (!subencoding)
         return false;
     const int mode = *subencoding;
     if (mode == zrleRaw)
-        return decodeRawTile(t);
+        return decodeRawTile(fb, t);
     if (mode == zrleSolid)
-        return decodeSolidTile(t);
+        return decodeSolidTile(fb, t);
     if (mode <= zrlePackedPaletteMax)
-        return decodePackedPaletteTile(t, mode);
+        return decodePackedPaletteTile(fb, t, mode);
     if (mode == zrlePlainRle)
-        return decodePlainRleTile(t);
+        return decodePlainRleTile(fb, t);
     if (mode >= zrlePaletteRleMin)
-        return decodePaletteRleTile(t, mode - zrlePaletteRleBase);
-    return corrupt("an unknown tile sub-encoding");
+        return decodePaletteRleTile(fb, t, mode - zrlePaletteRleBase);
+    return m_inflater.corrupt("an unknown tile sub-encoding");
 }
 
-} // namespace
-
-bool HandleZRLEEncoding16(int rx, int ry, int rw, int rh)
+bool ZrleDecoder::HandleZRLEEncoding16(
+    Stream& stream, const Framebuffer& fb, const Reporter& report, int rx, int ry, int rw, int rh)
 {
     uint32_t length;
-    if (!ReadExact(rfbsock, reinterpret_cast<char*>(&length), sizeof length))
-        return false;
-    if (!inflater.begin(Swap32IfLE(length)))
+    if (!ReadU32(stream, &length) || !m_inflater.begin(stream, report, length))
         return false;
     for (int ty = ry; ty < ry + rh; ty += tileSize) {
         const int th = std::min(tileSize, ry + rh - ty);
         for (int tx = rx; tx < rx + rw; tx += tileSize) {
-            if (!decodeTile({ tx, ty, std::min(tileSize, rx + rw - tx), th }))
+            if (!decodeTile(fb, { tx, ty, std::min(tileSize, rx + rw - tx), th }))
                 return false;
         }
     }
-    return inflater.finish();
+    return m_inflater.finish();
 }
 
-void ResetZRLEStream()
+void ZrleDecoder::reset()
 {
-    inflater.reset();
+    m_inflater.reset();
 }

@@ -16,10 +16,11 @@ namespace {
 constexpr uint32_t kIdleWaitMs = 1000;
 constexpr uint32_t kQuitFlagPollMs = 100;
 
-// Hands the backend's keys to the window tree, unless the loop is ending.
+// Hands the backend's keys to the application and then the window tree, unless the loop is
+// ending.
 class KeyRouter final : public CascadeInputSink {
 public:
-    explicit KeyRouter(const CascadeApp& app)
+    explicit KeyRouter(CascadeApp& app)
         : m_app(app)
     {
     }
@@ -27,13 +28,13 @@ public:
     void OnRemoteKey(unsigned long key, bool bDown) override
     {
         ++m_delivered;
-        if (!m_app.IsTerminating())
+        if (!m_app.IsTerminating() && !m_app.OnKeyBeforeRouting(key, bDown))
             CascadeWindowTree::Get().RouteKey(key, bDown);
     }
     bool Delivered() const { return m_delivered > 0; }
 
 private:
-    const CascadeApp& m_app;
+    CascadeApp& m_app;
     unsigned m_delivered = 0;
 };
 
@@ -52,6 +53,13 @@ CascadeApp::~CascadeApp()
 }
 
 void CascadeApp::OnAppInit() { }
+
+bool CascadeApp::OnKeyBeforeRouting(unsigned long, bool)
+{
+    return false;
+}
+
+void CascadeApp::OnTerminate() { }
 
 int CascadeApp::RunOn(CascadeBackend& backend)
 {
@@ -145,6 +153,7 @@ void CascadeApp::Terminate(int code)
         m_exitCode = code;
         m_bTerminating.store(true);
     }
+    OnTerminate();
     Wake();
 }
 

@@ -32,6 +32,12 @@ public:
 
     // Called once, on the run loop, after the backend has opened.
     virtual void OnAppInit();
+    // Called with every remote key before it is routed to the windows, on the run loop; true
+    // takes the key, which then goes to no window: for keys that mean the same everywhere.
+    virtual bool OnKeyBeforeRouting(unsigned long key, bool bDown);
+    // Called once, by the first Terminate, on the thread that called it: for waits on other
+    // threads that must give up now.
+    virtual void OnTerminate();
 
     // Runs the application on the first backend that opens and returns the terminate code.
     // When no backend opens, writes why to stderr and returns 1.

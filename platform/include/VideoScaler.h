@@ -15,7 +15,7 @@
 #include <vector>
 
 enum ScalerColorFormat : uint32_t {
-    kColorFormatRGB565 = 4, // 16 bits per pixel, red in the top 5 bits, little-endian
+    kColorFormatRGB565 = 4, // 16 bits per pixel, red in the top 5 bits, in the host's byte order
 };
 
 enum ScalerBlendMode : uint32_t {

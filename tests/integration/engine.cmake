@@ -9,4 +9,4 @@ function(trevalo_snapshot_test name)
 endfunction()
 
 trevalo_snapshot_test(snapshot_servers_test trevalo_launchers trevalo_fakeserver)
-trevalo_snapshot_test(snapshot_exit_test trevalo_launchers trevalo_fakeserver trevalo_viewer trevalo_prefs)
+trevalo_snapshot_test(snapshot_exit_test trevalo_launchers trevalo_fakeserver)

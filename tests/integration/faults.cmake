@@ -1,8 +1,8 @@
 # Application faults: a server that dies or comes back, a dead link, a quit signal, Exit while
 # the server is silent.
 add_executable(app_faults_test ${CMAKE_CURRENT_LIST_DIR}/app_faults_test.cpp)
-target_link_libraries(app_faults_test PRIVATE trevalo_fakeserver trevalo_launchers trevalo_viewer
-    trevalo_prefs GTest::gtest_main)
+target_link_libraries(app_faults_test PRIVATE trevalo_fakeserver trevalo_launchers
+    GTest::gtest_main)
 target_compile_definitions(app_faults_test PRIVATE TREVALO="$<TARGET_FILE:trevalo>"
     TREVALO_APP_ID="${TREVALO_APP_ID}")
 add_dependencies(app_faults_test trevalo)

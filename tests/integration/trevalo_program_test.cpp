@@ -10,6 +10,7 @@
 #include "passwordlookup.h"
 #include "scratch_dir.h"
 #include "servername.h"
+#include "test_engine.h"
 #include "trevalo_app_harness.h"
 #include "vnc_servers.h"
 #include "wayland_vnc.h"
@@ -658,7 +659,7 @@ TEST_F(TrevaloProgramTest, APasswordTypedOnTheTvConnectsAndIsRemembered)
         << text.str();
     EXPECT_EQ(text.str().find("123456"), std::string::npos) << "stored in the clear";
     char clear[passwordLookupBufferSize] = {};
-    EXPECT_EQ(getPassword(server->target().c_str(), clear), 1);
+    EXPECT_TRUE(TestDelegate().storedPassword(server->target(), clear));
     EXPECT_STREQ(clear, "123456");
     EXPECT_EQ(exitWithEscape(), 0);
 }

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <ostream>
 #include <thread>
 
 using namespace std::chrono_literals;
@@ -41,6 +42,11 @@ struct WayvncCase {
     const char* setting; // a line of the viewer's settings
     bool compressed; // whether wayvnc's bytes come to less than one Raw picture
 };
+
+void PrintTo(const WayvncCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class WayvncTest : public testing::TestWithParam<WayvncCase> { };
 

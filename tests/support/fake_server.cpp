@@ -306,8 +306,8 @@ bool FakeServer::receiveChunk()
     return !m_clientClosed;
 }
 
-bool connectEngine(const FakeServer& server)
+bool connectEngine(SessionState& s, const FakeServer& server)
 {
-    return ConnectToRFBServer(server.host().c_str(), server.port())
-        && InitialiseRFBConnection(nullptr, rfbsock);
+    return ConnectToRFBServer(s, server.host().c_str(), server.port())
+        && InitialiseRFBConnection(s);
 }

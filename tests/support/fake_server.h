@@ -4,7 +4,7 @@
 //
 //   FakeServer server;
 //   server.serveSetup(64, 48, "desk");              // RFB 3.3, no authentication, ServerInit
-//   ASSERT_TRUE(connectEngine(server));              // the engine's set-up against it
+//   ASSERT_TRUE(connectEngine(engine.s(), server));  // the engine's set-up against it
 //   server.send(bytes);                              // later steps may be added at any time
 //   server.waitForReceived(n);  server.received();   // what the client sent, in order
 //
@@ -14,6 +14,7 @@
 #pragma once
 
 #include "rfb_stream.h"
+#include "test_engine.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -104,7 +105,3 @@ private:
 // What the client sends during the set-up that serveSetup serves: the 12-byte version reply
 // and the ClientInit byte. Its later messages follow these in received().
 constexpr size_t clientSetupBytes = 13;
-
-// Runs the engine's connection set-up (ConnectToRFBServer, InitialiseRFBConnection) against the
-// server; true when both succeeded. The server needs a set-up script, e.g. serveSetup.
-bool connectEngine(const FakeServer& server);

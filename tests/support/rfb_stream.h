@@ -1,13 +1,13 @@
 // Building server streams for tests and benchmarks: byte tables pushed field by field, encoders
 // that turn a pixel array into Raw, CopyRect, RRE, CoRRE and Hextile rectangles, a video buffer
 // with guard pixels around it, and a feeder that hands a stream to the decoders through a
-// socket pair whose reading end is rfbsock. Header-only; every object is used on one thread,
-// except the feeder's own writer thread.
+// socket pair whose reading end is a session's connection. Header-only; every object is used
+// on one thread, except the feeder's own writer thread.
 #pragma once
 
 #include "fbgl.h"
 #include "rfbproto.h"
-#include "sockets.h"
+#include "session_state.h"
 
 #include <algorithm>
 #include <atomic>
@@ -26,7 +26,8 @@
 namespace rfbtest {
 
 // A server stream as bytes. Integer fields go out big-endian, pixels in the client format
-// (16 bits, least significant byte first), exactly as the server sends them.
+// (16 bits in the host's byte order, as the viewer asks for them), exactly as the server sends
+// them.
 class RfbStream {
 public:
     RfbStream& u8(unsigned v)
@@ -36,7 +37,11 @@ public:
     }
     RfbStream& u16(unsigned v) { return u8(v >> 8).u8(v); }
     RfbStream& u32(uint32_t v) { return u16(v >> 16).u16(v & 0xFFFF); }
-    RfbStream& pixel(Pixel p) { return u8(p & 0xFF).u8(p >> 8); }
+    RfbStream& pixel(Pixel p)
+    {
+        const auto* bytes = reinterpret_cast<const uint8_t*>(&p);
+        return u8(bytes[0]).u8(bytes[1]);
+    }
     RfbStream& append(const RfbStream& other)
     {
         bytes.insert(bytes.end(), other.bytes.begin(), other.bytes.end());
@@ -297,13 +302,19 @@ private:
 };
 
 // A video buffer whose pitch is wider than the framebuffer, with guard rows above and below.
-// Construction attaches it (global_framebuffer, si's size); padding and guards hold a sentinel
-// that no decoder may touch.
+// Construction attaches it to a session's state (global_framebuffer, si's size); padding and
+// guards hold a sentinel that no decoder may touch.
 class TestFramebuffer {
 public:
     static constexpr Pixel sentinel = 0xDEAD;
     static constexpr int guardRows = 2;
 
+    TestFramebuffer(SessionState& s, int width, int height, int pitch = 0, Pixel fill = 0)
+        : TestFramebuffer(width, height, pitch, fill)
+    {
+        attach(s);
+    }
+    // Not attached: for a test that hands framebuffer() to a session.
     TestFramebuffer(int width, int height, int pitch = 0, Pixel fill = 0)
         : m_width(width)
         , m_height(height)
@@ -312,13 +323,17 @@ public:
     {
         for (int y = 0; y < height; ++y)
             std::fill_n(&at(0, y), width, fill);
-        global_framebuffer = { &at(0, 0), m_pitch, width, height };
-        si.framebufferWidth = static_cast<uint16_t>(width);
-        si.framebufferHeight = static_cast<uint16_t>(height);
     }
-    ~TestFramebuffer() { global_framebuffer = { nullptr, 0, 0, 0 }; }
     TestFramebuffer(const TestFramebuffer&) = delete;
     TestFramebuffer& operator=(const TestFramebuffer&) = delete;
+
+    Framebuffer framebuffer() { return { &at(0, 0), m_pitch, m_width, m_height }; }
+    void attach(SessionState& s)
+    {
+        s.global_framebuffer = framebuffer();
+        s.si.framebufferWidth = static_cast<uint16_t>(m_width);
+        s.si.framebufferHeight = static_cast<uint16_t>(m_height);
+    }
 
     Pixel& at(int x, int y) { return m_memory[static_cast<size_t>(y + guardRows) * m_pitch + x]; }
 
@@ -356,14 +371,16 @@ private:
 // drained the first part before it sends the rest, so one read meets the split.
 class StreamFeeder {
 public:
-    explicit StreamFeeder(const RfbStream& stream, std::optional<size_t> split = std::nullopt)
-        : m_bytes(stream.bytes)
+    StreamFeeder(
+        SessionState& s, const RfbStream& stream, std::optional<size_t> split = std::nullopt)
+        : m_state(s)
+        , m_bytes(stream.bytes)
     {
         int fds[2];
         socketpair(AF_UNIX, SOCK_STREAM, 0, fds);
-        rfbsock = m_reader = fds[0];
+        s.rfbsock = m_reader = fds[0];
         m_writer = fds[1];
-        AttachConnection(m_reader);
+        s.stream.open(m_reader);
         m_thread = std::thread([this, split] { write(split); });
     }
     ~StreamFeeder()
@@ -371,9 +388,9 @@ public:
         m_closing = true;
         shutdown(m_writer, SHUT_RDWR); // wakes a send blocked on a full buffer
         m_thread.join();
-        close(m_reader);
+        m_state.stream.close();
         close(m_writer);
-        rfbsock = -1;
+        m_state.rfbsock = -1;
     }
     StreamFeeder(const StreamFeeder&) = delete;
     StreamFeeder& operator=(const StreamFeeder&) = delete;
@@ -384,7 +401,7 @@ public:
     {
         while (!m_written)
             std::this_thread::yield();
-        return m_bytes.size() - unread() - BufferedBytes(m_reader);
+        return m_bytes.size() - unread() - m_state.stream.BufferedBytes();
     }
 
 private:
@@ -414,6 +431,7 @@ private:
         return pending;
     }
 
+    SessionState& m_state;
     std::vector<uint8_t> m_bytes;
     int m_reader, m_writer;
     std::atomic<bool> m_closing { false }, m_written { false };

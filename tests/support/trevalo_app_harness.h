@@ -8,12 +8,10 @@
 #include "CommandLine.h"
 #include "HeadlessBackend.h"
 #include "TrevaloApp.h"
-#include "deskfeed.h"
 #include "fake_server.h"
 #include "rfb_input_events.h"
-#include "rfbproto.h"
 #include "scratch_dir.h"
-#include "viewer_settings.h"
+#include "session.h"
 
 #include <chrono>
 #include <cstdint>
@@ -61,7 +59,6 @@ public:
     explicit AppHarness(const std::vector<std::string>& servers = {})
     {
         setenv("XDG_CONFIG_HOME", m_scratch.path().c_str(), 1);
-        resetViewerSettings();
         quit_requested = false;
         CascadeSettings store(TREVALO_APP_ID);
         std::string list;
@@ -108,10 +105,10 @@ public:
         for (std::string& arg : m_args)
             m_argv.push_back(arg.data());
         m_argv.push_back(nullptr);
-        g_ciArgs = int(m_args.size());
-        g_ppszArgs = m_argv.data();
-        checkCommandLine(g_ciArgs, g_ppszArgs); // as main does
+        const int argc = int(m_args.size());
         m_pApp = std::make_unique<TrevaloApp>();
+        // As main does.
+        m_pApp->setCommandLine(checkCommandLine(argc, m_argv.data()), argc, m_argv.data());
         // The pointer's clock stands still unless a test moves it; the first move comes
         // long after the window was built.
         gettimeofday(&m_now, nullptr);
@@ -132,11 +129,11 @@ public:
     {
         m_pApp->RunUntilIdle();
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (window().IsConnecting() && std::chrono::steady_clock::now() < deadline) {
+        while (isConnecting() && std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
             m_pApp->RunUntilIdle();
         }
-        EXPECT_FALSE(window().IsConnecting()) << "the connection attempt did not end";
+        EXPECT_FALSE(isConnecting()) << "the connection attempt did not end";
     }
 
     // Starts against a fake desktop of that size with the extra arguments first.
@@ -164,7 +161,7 @@ public:
     // nothing sent before it can still be on its way.
     std::vector<InputEvent> takeInputEvents()
     {
-        SendKeyEvent(kSentinelKeysym, true);
+        controller().sendKeyEvent(kSentinelKeysym, true);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         std::vector<InputEvent> events;
         while (std::chrono::steady_clock::now() < deadline) {
@@ -226,7 +223,11 @@ public:
     }
 
     TrevaloApp& app() { return *m_pApp; }
-    TrevaloWindow& window() { return m_pApp->m_window; }
+    TrevaloWindow& window() { return m_pApp->window(); }
+    ConnectionController& controller() { return m_pApp->controller(); }
+    ServerSelection& picker() { return m_pApp->picker(); }
+    const NoticeWindow& notice() { return controller().notice(); }
+    bool isConnecting() { return controller().IsConnecting(); }
     HeadlessBackend& backend() { return m_backend; }
     FakeServer& server() { return *m_pServer; }
     const ScratchDir& scratch() const { return m_scratch; }

@@ -1,10 +1,8 @@
 // The trevalo program's command line: checked before any display opens, the keymap name
 // included.
 #include "CommandLine.h"
-#include "args.h"
 #include "child_process.h"
 #include "scratch_dir.h"
-#include "viewer_settings.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -15,22 +13,18 @@ namespace {
 using namespace std::chrono_literals;
 using testing::ExitedWithCode;
 
-void check(std::vector<std::string> entries)
+ViewerArguments check(std::vector<std::string> entries)
 {
     entries.insert(entries.begin(), "trevalo");
     std::vector<char*> argv;
     for (std::string& entry : entries)
         argv.push_back(entry.data());
-    checkCommandLine(int(argv.size()), argv.data());
+    return checkCommandLine(int(argv.size()), argv.data());
 }
 
 class CommandLineTest : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        GTEST_FLAG_SET(death_test_style, "threadsafe");
-        resetViewerSettings();
-    }
+    void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
 };
 
 TEST_F(CommandLineTest, AKeymapNoKeymapHasIsRefusedWithTheAcceptedNames)
@@ -44,8 +38,8 @@ TEST_F(CommandLineTest, AKeymapNoKeymapHasIsRefusedWithTheAcceptedNames)
 TEST_F(CommandLineTest, KnownKeymapsPass)
 {
     check({ "-m", "MythTV", "server:1" });
-    check({ "-m", "Web", "-m", "Bogus", "server:1" }); // only the first "-m" counts
-    EXPECT_EQ(std::string(hostname), "server");
+    // Only the first "-m" counts.
+    EXPECT_EQ(check({ "-m", "Web", "-m", "Bogus", "server:1" }).target.hostname, "server");
 }
 
 // The real program, with no display to open: a usage error must not need one.

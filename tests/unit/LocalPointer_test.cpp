@@ -3,7 +3,6 @@
 // desktop.
 #include "NoticeWindow.h"
 #include "ServerSelection.h"
-#include "fbgl.h"
 #include "rfb_stream.h"
 #include "trevalo_app_harness.h"
 
@@ -87,10 +86,10 @@ TEST(LocalPointerTest, TheShapeGoesWithTheDesktop)
     harness.server().send(cursorUpdate());
     EXPECT_TRUE(isRed(frameWhen(harness, [](auto& f) { return isRed(f, 638, 358); }), 638, 358));
     harness.dropServer();
-    const NoticeWindow& notice = harness.window().notice();
+    const NoticeWindow& notice = harness.notice();
     frameWhen(harness, [&](auto&) { return notice.IsShown(); });
     harness.press(kRemoteBack);
-    ASSERT_TRUE(harness.app().pServerSelection->IsActiveFocus());
+    ASSERT_TRUE(harness.picker().IsActiveFocus());
     EXPECT_FALSE(isRed(harness.backend().ComposeFrame(), 638, 358));
     testing::internal::GetCapturedStdout();
     testing::internal::GetCapturedStderr();

@@ -4,6 +4,8 @@
 #include "CascadeSettings.h"
 #include "LoginDialog.h"
 #include "TrevaloApp.h"
+#include "plain_login.h"
+#include "test_engine.h"
 #include "trevalo_app_harness.h"
 
 #include <chrono>
@@ -28,7 +30,7 @@ protected:
         harness.start({ "127.0.0.1:" + std::to_string(apptest::closedPort()) });
     }
 
-    LoginDialog& logins() { return *harness.app().pLoginDialog; }
+    LoginDialog& logins() { return harness.controller().loginDialog(); }
 
     // Runs the framework until the dialog shows.
     void waitUntilShown(EntryDialog& dialog)
@@ -43,10 +45,21 @@ protected:
 
     std::future<Obtained> obtain(const std::string& server)
     {
-        return std::async(std::launch::async, [server] {
+        return std::async(std::launch::async, [this, server] {
+            // The engine's lookup, asking the TV's dialogs as the application does.
+            TestEngine engine({}, { "", 0, server });
+            engine.delegate.login = [this](const std::string& named, PlainLogin& login) {
+                const std::optional<LoginAnswer> answer
+                    = logins().Request(named, login.user, harness.app().ending());
+                if (answer) {
+                    snprintf(login.user, sizeof login.user, "%s", answer->user.c_str());
+                    snprintf(login.password, sizeof login.password, "%s", answer->password.c_str());
+                }
+                return answer.has_value();
+            };
             PlainLogin login;
             Obtained result;
-            result.given = obtainPlainLogin(server.c_str(), login);
+            result.given = bool(obtainPlainLogin(engine.s(), login));
             result.user = login.user;
             result.password = login.password;
             return result;

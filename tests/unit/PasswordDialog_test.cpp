@@ -3,6 +3,7 @@
 #include "PasswordDialog.h"
 #include "ServerStore.h"
 #include "TrevaloApp.h"
+#include "test_engine.h"
 #include "trevalo_app_harness.h"
 
 #include <chrono>
@@ -20,14 +21,14 @@ protected:
         harness.start({ "127.0.0.1:" + std::to_string(apptest::closedPort()) });
     }
 
-    PasswordDialog& passwords() { return *harness.app().pPasswordDialog; }
+    PasswordDialog& passwords() { return harness.controller().passwordDialog(); }
     EntryDialog& dialog() { return passwords().Dialog(); }
 
     // Asks on a thread of its own, and runs the framework until the dialog shows.
     std::future<std::optional<PasswordAnswer>> ask(const std::string& server)
     {
-        auto answer = std::async(
-            std::launch::async, [this, server] { return passwords().Request(server); });
+        auto answer = std::async(std::launch::async,
+            [this, server] { return passwords().Request(server, harness.app().ending()); });
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (!dialog().IsShown() && std::chrono::steady_clock::now() < deadline) {
             harness.app().RunUntilIdle();
@@ -97,14 +98,15 @@ TEST_F(PasswordDialogTest, AWaitingRequestGivesUpWhenTheApplicationEnds)
     ASSERT_EQ(answer.wait_for(std::chrono::seconds(5)), std::future_status::ready);
     EXPECT_FALSE(answer.get().has_value());
     // Asked once the application is ending, it shows nothing and gives up at once.
-    auto late = std::async(std::launch::async, [this] { return passwords().Request("pc:1"); });
+    auto late = std::async(
+        std::launch::async, [this] { return passwords().Request("pc:1", harness.app().ending()); });
     ASSERT_EQ(late.wait_for(std::chrono::seconds(5)), std::future_status::ready);
     EXPECT_FALSE(late.get().has_value());
 }
 
 TEST_F(PasswordDialogTest, TheFrameworkThreadIsNeverMadeToWaitForItself)
 {
-    EXPECT_FALSE(passwords().Request("pc:1").has_value());
+    EXPECT_FALSE(passwords().Request("pc:1", harness.app().ending()).has_value());
     harness.app().RunUntilIdle();
     EXPECT_FALSE(dialog().IsShown());
 }
@@ -118,7 +120,7 @@ TEST_F(PasswordDialogTest, RememberedPasswordIsStoredObfuscated)
     ASSERT_TRUE(CascadeSettings(TREVALO_APP_ID).ReadStringValue("pc;1", stored));
     EXPECT_EQ(stored.str().find("secret"), std::string::npos);
     char clear[passwordLookupBufferSize] = {};
-    EXPECT_EQ(getPassword("pc:1", clear), 1);
+    EXPECT_TRUE(TestDelegate().storedPassword("pc:1", clear));
     EXPECT_STREQ(clear, "secret");
 }
 
@@ -133,8 +135,9 @@ TEST_P(PasswordDialogPlacementTest, FitsTheScreen)
     ASSERT_TRUE(CascadeScreen::SelectOutputResolution(GetParam()));
     AppHarness harness;
     harness.start({ "127.0.0.1:" + std::to_string(apptest::closedPort()) });
-    PasswordDialog& passwords = *harness.app().pPasswordDialog;
-    auto answer = std::async(std::launch::async, [&] { return passwords.Request("pc:1"); });
+    PasswordDialog& passwords = harness.controller().passwordDialog();
+    auto answer = std::async(
+        std::launch::async, [&] { return passwords.Request("pc:1", harness.app().ending()); });
     for (int i = 0; i < 5000 && !passwords.Dialog().IsShown(); ++i) {
         harness.app().RunUntilIdle();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));

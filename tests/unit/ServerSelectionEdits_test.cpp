@@ -34,7 +34,7 @@ protected:
         pHarness->press(kRemoteBack);
         ASSERT_TRUE(picker().IsShown());
     }
-    ServerSelection& picker() { return *pHarness->app().pServerSelection; }
+    ServerSelection& picker() { return pHarness->picker(); }
     EntryDialog& dialog() { return picker().AddDialog(); }
 
     // Left from the first server wraps round to the add entry.

@@ -3,7 +3,6 @@
 #include "CascadePrintable.h"
 #include "CascadeVideoPlane.h"
 #include "ServerSelection.h"
-#include "args.h"
 #include "trevalo_app_harness.h"
 
 #include <cstring>
@@ -35,19 +34,18 @@ TEST_P(SelectTargetTest, SetsHostPortAndServerText)
 {
     const TargetCase& c = GetParam();
     AppHarness harness({ "first:3", c.stored });
-    std::strcpy(hostname, "before");
-    port = 5901; // as after a start without a host argument
-    ServerSelection picker(nullptr, nullptr);
+    ServerSelection picker({});
     picker.Setup();
     picker.SetCurrentChoiceIndex(1);
 
     testing::internal::CaptureStdout();
-    ASSERT_TRUE(picker.HandleSelectEvent());
+    ConnectTarget target;
+    ASSERT_TRUE(picker.HandleSelectEvent(target));
     EXPECT_THAT(testing::internal::GetCapturedStdout(), HasSubstr("Current index/server: 1\n"));
-    EXPECT_EQ(hostname, c.hostname);
-    EXPECT_EQ(port, c.port);
+    EXPECT_EQ(target.hostname, c.hostname);
+    EXPECT_EQ(target.port, c.port);
     // The server text stays, display included, as the key of the password lookup.
-    EXPECT_EQ(pszServer, c.stored);
+    EXPECT_EQ(target.pszServer, c.stored);
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, SelectTargetTest,
@@ -72,17 +70,16 @@ class SelectRefusedTest : public testing::TestWithParam<RefusedCase> { };
 TEST_P(SelectRefusedTest, SaysWhyAndChangesNothing)
 {
     AppHarness harness({ GetParam().stored });
-    std::strcpy(hostname, "before");
-    port = 5901;
-    ServerSelection picker(nullptr, nullptr);
+    ServerSelection picker({});
     picker.Setup();
 
     testing::internal::CaptureStderr();
-    EXPECT_FALSE(picker.HandleSelectEvent());
+    ConnectTarget target { "before", 5901, "" };
+    EXPECT_FALSE(picker.HandleSelectEvent(target));
     EXPECT_THAT(testing::internal::GetCapturedStderr(), HasSubstr(GetParam().message));
-    EXPECT_STREQ(hostname, "before");
-    EXPECT_EQ(port, 5901);
-    EXPECT_EQ(pszServer, nullptr);
+    EXPECT_EQ(target.hostname, "before");
+    EXPECT_EQ(target.port, 5901);
+    EXPECT_EQ(target.pszServer, "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, SelectRefusedTest,
@@ -108,7 +105,7 @@ protected:
         startOutput = testing::internal::GetCapturedStdout();
         pHarness->press(kRemoteBack);
     }
-    ServerSelection& picker() { return *pHarness->app().pServerSelection; }
+    ServerSelection& picker() { return pHarness->picker(); }
 
     std::string unreachable = "127.0.0.1:" + std::to_string(apptest::closedPort());
     std::unique_ptr<AppHarness> pHarness;
@@ -154,10 +151,10 @@ TEST_F(PickerTest, KeyboardKeyClosesWithoutConnectingAndSaysSo)
     pHarness->press(kRemoteKeyboard);
     EXPECT_THAT(testing::internal::GetCapturedStdout(), Not(HasSubstr("Connecting")));
     EXPECT_FALSE(picker().IsShown());
-    const NoticeWindow& notice = pHarness->window().notice();
+    const NoticeWindow& notice = pHarness->notice();
     EXPECT_TRUE(notice.IsActiveFocus());
     EXPECT_EQ(notice.GetContent().title, "No server connected");
-    EXPECT_EQ(pszServer, unreachable);
+    EXPECT_EQ(pHarness->controller().target().pszServer, unreachable);
 
     pHarness->press(kRemoteSelect);
     EXPECT_TRUE(picker().IsActiveFocus());
@@ -178,7 +175,7 @@ TEST(EmptyPickerTest, SaysSoAndOffersToAddAServer)
     AppHarness harness;
     harness.start({ "127.0.0.1:" + std::to_string(apptest::closedPort()) });
     harness.press(kRemoteBack);
-    ServerSelection& picker = *harness.app().pServerSelection;
+    ServerSelection& picker = harness.picker();
     ASSERT_TRUE(picker.IsShown());
     EXPECT_EQ(picker.Title(), "No stored servers");
     EXPECT_EQ(picker.GetChoiceCount(), 1u);
@@ -217,7 +214,7 @@ TEST_P(PickerPlacementTest, PanelTitleAndSpinnerSitLowOnTheScreen)
     AppHarness harness({ "pc:1" });
     harness.start({ "127.0.0.1:" + std::to_string(apptest::closedPort()) });
     harness.press(kRemoteBack);
-    EXPECT_EQ(harness.app().pServerSelection->GetRectAbsolute(), c.spinner);
+    EXPECT_EQ(harness.picker().GetRectAbsolute(), c.spinner);
 
     // The panel, dark blue at alpha 160 over black, covers exactly its rectangle.
     const CascadeBitmap frame = harness.backend().ComposeFrame();

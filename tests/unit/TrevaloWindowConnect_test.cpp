@@ -75,13 +75,13 @@ TEST_P(FailureNoticeTest, NamesTheServerAndLeadsBackToThePickerOnIt)
     AppHarness harness({ "first:1", name });
     testing::internal::CaptureStdout();
     harness.start({});
-    ServerSelection& picker = *harness.app().pServerSelection;
+    ServerSelection& picker = harness.picker();
     ASSERT_TRUE(picker.IsActiveFocus()) << "started without a server: the picker, no notice";
     for (unsigned long dismiss : { kRemoteSelect, kRemoteBack }) {
         harness.press(kRemoteRight);
         ASSERT_EQ(picker.GetCurrentChoiceIndex(), 1u);
         harness.press(kRemoteSelect);
-        const NoticeWindow& notice = harness.window().notice();
+        const NoticeWindow& notice = harness.notice();
         EXPECT_TRUE(notice.IsActiveFocus());
         EXPECT_THAT(title(notice), HasSubstr(c.title));
         EXPECT_THAT(title(notice), HasSubstr(name));
@@ -139,7 +139,7 @@ TEST(ConnectingTest, ShowsTheNoticeAtOnceAndBackCancelsToThePicker)
     const std::string name = AppHarness::target(silent);
     AppHarness harness({ name });
     harness.start({});
-    ServerSelection& picker = *harness.app().pServerSelection;
+    ServerSelection& picker = harness.picker();
     const uint32_t presented = harness.backend().GetPresentCount();
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
@@ -148,17 +148,17 @@ TEST(ConnectingTest, ShowsTheNoticeAtOnceAndBackCancelsToThePicker)
     EXPECT_GT(harness.backend().GetPresentCount(), presented);
     const CascadeBitmap frame = harness.backend().ComposeFrame();
     EXPECT_TRUE(apptest::colorNear(frame.GetPixel(295, 535), 0, 0, 0)) << "the picker shows";
-    const NoticeWindow& notice = harness.window().notice();
+    const NoticeWindow& notice = harness.notice();
     EXPECT_EQ(title(notice), "Connecting to " + name + "\u2026");
     EXPECT_TRUE(notice.GetContent().bSpinner);
-    EXPECT_TRUE(harness.window().IsConnecting());
+    EXPECT_TRUE(harness.isConnecting());
     ASSERT_TRUE(silent.waitForClient());
     const uint32_t beforeStep = harness.backend().GetPresentCount();
     harness.advanceAppClock(NoticeWindow::kSpinnerStep, false);
     EXPECT_GT(harness.backend().GetPresentCount(), beforeStep) << "the spinner stands still";
 
     harness.pressOnly(kRemoteBack);
-    EXPECT_FALSE(harness.window().IsConnecting());
+    EXPECT_FALSE(harness.isConnecting());
     EXPECT_TRUE(picker.IsActiveFocus());
     EXPECT_TRUE(silent.waitForClientClose());
     testing::internal::GetCapturedStdout();
@@ -176,7 +176,7 @@ TEST(ConnectingTest, ExitAndQuitSignalEndItAtOnceQuietly)
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
         harness.start({ AppHarness::target(silent) }, false);
-        ASSERT_TRUE(harness.window().IsConnecting());
+        ASSERT_TRUE(harness.isConnecting());
         ASSERT_TRUE(silent.waitForClient());
         const auto asked = std::chrono::steady_clock::now();
         if (bSignal) {
@@ -216,7 +216,7 @@ TEST_P(NoticeFitTest, LongNamesAndReasonsStayInsideThePanel)
         harness.start({ target });
         testing::internal::GetCapturedStderr();
         testing::internal::GetCapturedStdout();
-        const CascadeRect panel = harness.window().notice().GetRectAbsolute();
+        const CascadeRect panel = harness.notice().GetRectAbsolute();
         const CascadeBitmap frame = harness.backend().ComposeFrame();
         const CascadeRect screen(0, 0, frame.GetDims().w, frame.GetDims().h);
         ASSERT_EQ(screen.Intersect(panel), panel);
@@ -248,11 +248,11 @@ TEST(PickerNoticeTest, AnUnreadableSettingsFileIsNamedOnThePicker)
     testing::internal::CaptureStderr();
     harness.start({});
     testing::internal::GetCapturedStderr();
-    const NoticeWindow& notice = harness.window().notice();
+    const NoticeWindow& notice = harness.notice();
     EXPECT_TRUE(notice.IsActiveFocus());
     EXPECT_EQ(title(notice), "The settings cannot be read");
     EXPECT_THAT(text(notice), HasSubstr(path + " cannot be read at line 3"));
-    ServerSelection& picker = *harness.app().pServerSelection;
+    ServerSelection& picker = harness.picker();
     EXPECT_TRUE(picker.IsShown());
 
     harness.press(kRemoteSelect);
@@ -280,7 +280,7 @@ TEST(ReconnectTest, TriesAgainWithGrowingWaitsUntilBackOpensThePicker)
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     harness.dropServer(); // the connection goes, and the port refuses from now on
-    const NoticeWindow& notice = harness.window().notice();
+    const NoticeWindow& notice = harness.notice();
     runUntil(harness, [&] { return notice.IsShown(); });
     EXPECT_EQ(title(notice), "Connection to " + name + " lost: reconnecting\u2026");
     EXPECT_TRUE(notice.IsActiveFocus());
@@ -298,7 +298,7 @@ TEST(ReconnectTest, TriesAgainWithGrowingWaitsUntilBackOpensThePicker)
 
     harness.press(kRemoteBack);
     EXPECT_FALSE(notice.IsShown());
-    EXPECT_TRUE(harness.app().pServerSelection->IsActiveFocus());
+    EXPECT_TRUE(harness.picker().IsActiveFocus());
     EXPECT_EQ(CascadeShownVideoPlane(), nullptr);
     // Nothing waits any more.
     testing::internal::CaptureStdout();

@@ -260,7 +260,7 @@ TEST_F(KeyboardInputTest, LabelsAreReadableOverWhiteAndBlack)
     ASSERT_NE(CascadeShownVideoPlane(), nullptr);
     for (const int desktop : { 0xFFFF, 0x0000 }) {
         // The whole desktop in one colour, drawn as the decoders draw.
-        gl_fillbox(0, 0, 64, 48, desktop);
+        gl_fillbox(harness.window().shownFramebuffer(), 0, 0, 64, 48, desktop);
         harness.app().RunUntilIdle();
         const CascadeBitmap frame = harness.backend().ComposeFrame();
         const apptest::LowestContrast lowest
@@ -285,6 +285,11 @@ struct PlacementCase {
     unsigned long outputIndex; // CascadeScreen resolution
     CascadePoint at;
 };
+
+void PrintTo(const PlacementCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class KeyboardPlacementTest : public testing::TestWithParam<PlacementCase> {
 protected:

@@ -2,8 +2,6 @@
 #include "CascadeVideoPlane.h"
 #include "ScalerGeometry.h"
 #include "ServerSelection.h"
-#include "deskfeed.h"
-#include "fbgl.h"
 #include "rfb_stream.h"
 #include "trevalo_app_harness.h"
 
@@ -54,7 +52,7 @@ TEST_P(VideoSurfaceTest, ShowsTheDesktopScaledToFitAndCentred)
     ASSERT_NE(plane, nullptr);
     EXPECT_EQ(plane->source, CascadeDims(c.width, c.height));
     EXPECT_EQ(plane->pitch, c.pitch);
-    EXPECT_EQ(global_framebuffer.v_xsize, int(c.pitch));
+    EXPECT_EQ(harness.window().shownFramebuffer().v_xsize, int(c.pitch));
     EXPECT_EQ(plane->dest, c.dest);
     EXPECT_EQ(plane->crop, c.dest);
     // Until the first update the whole memory, padding included, is one even colour.
@@ -106,12 +104,12 @@ TEST(VideoSurfaceFailureTest, ASizeTheScalerCannotTakeIsSaidWithBothSizes)
         EXPECT_TRUE(harness.server().waitForClientClose());
         // No thread ran: nothing but that pointer event came after the set-up.
         EXPECT_EQ(decodeInputEvents(harness.server().received()), placed);
-        const NoticeWindow& notice = harness.window().notice();
+        const NoticeWindow& notice = harness.notice();
         EXPECT_TRUE(notice.IsActiveFocus());
         EXPECT_THAT(notice.GetContent().text.str(), HasSubstr(c.sizes));
         EXPECT_THAT(notice.GetContent().text.str(), HasSubstr("4096 x 4096"));
         harness.press(kRemoteBack);
-        EXPECT_TRUE(harness.app().pServerSelection->IsActiveFocus());
+        EXPECT_TRUE(harness.picker().IsActiveFocus());
         EXPECT_EQ(harness.finish(), 0);
     }
 }
@@ -154,7 +152,7 @@ TEST(VideoSurfaceResizeTest, ANewDesktopSizeIsShownScaledAndCentredAndAskedForWh
     EXPECT_EQ(plane->pitch, 320u);
     EXPECT_EQ(plane->dest, CascadeRect(64, 0, 1152, 720));
     EXPECT_EQ(plane->crop, plane->dest);
-    EXPECT_EQ(getWidth(), 320u);
+    EXPECT_EQ(harness.controller().session()->getWidth(), 320u);
     // The pointer, at the old centre, is kept inside the new desktop.
     harness.press(kRemoteUp);
     EXPECT_EQ(harness.takeInputEvents(), std::vector { pointerEvent(319, 198, 0) });
@@ -193,7 +191,7 @@ TEST(VideoSurfaceResizeTest, ASizeTheScalerCannotShowFailsAsAtTheSetup)
         testing::internal::GetCapturedStderr(); // the set-up's report
         testing::internal::CaptureStderr();
         harness.server().send(desktopSize(int(size.w), int(size.h)));
-        const NoticeWindow& notice = harness.window().notice();
+        const NoticeWindow& notice = harness.notice();
         EXPECT_TRUE(runUntil(harness,
             [&] { return tooLarge ? notice.IsActiveFocus() : harness.app().IsTerminating(); }));
         testing::internal::GetCapturedStdout();
@@ -206,7 +204,7 @@ TEST(VideoSurfaceResizeTest, ASizeTheScalerCannotShowFailsAsAtTheSetup)
             EXPECT_THAT(notice.GetContent().text.str(), HasSubstr("4097 x 8"));
             EXPECT_TRUE(harness.server().waitForClientClose());
             harness.press(kRemoteBack);
-            EXPECT_TRUE(harness.app().pServerSelection->IsActiveFocus());
+            EXPECT_TRUE(harness.picker().IsActiveFocus());
         }
         EXPECT_EQ(harness.finish(), tooLarge ? 0 : 1);
     }

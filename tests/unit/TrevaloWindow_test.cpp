@@ -75,8 +75,8 @@ TEST(TrevaloWindowTest, UnreachableServerShowsItsNoticeThenThePickerWithoutVideo
     const std::string out = testing::internal::GetCapturedStdout();
 
     EXPECT_THAT(out, HasSubstr("Couldn't connect, asking for user input\n"));
-    ServerSelection& picker = *harness.app().pServerSelection;
-    EXPECT_TRUE(harness.window().notice().IsActiveFocus());
+    ServerSelection& picker = harness.picker();
+    EXPECT_TRUE(harness.notice().IsActiveFocus());
     harness.press(kRemoteSelect);
     EXPECT_TRUE(picker.IsShown());
     EXPECT_TRUE(picker.IsActiveFocus());

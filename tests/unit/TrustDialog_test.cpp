@@ -3,7 +3,8 @@
 // framework thread.
 #include "TrevaloApp.h"
 #include "TrustDialog.h"
-#include "fingerprintlookup.h"
+#include "certificate_trust.h"
+#include "test_engine.h"
 #include "trevalo_app_harness.h"
 
 #include <chrono>
@@ -26,14 +27,26 @@ protected:
         harness.start({ "127.0.0.1:" + std::to_string(apptest::closedPort()) });
     }
 
-    TrustDialog& dialog() { return *harness.app().pTrustDialog; }
+    TrustDialog& dialog() { return harness.controller().trustDialog(); }
+
+    // The engine's trust on first use for server, asking the TV's dialog as the application
+    // does, on the calling thread.
+    bool engineTrusts(const std::string& server)
+    {
+        TestEngine engine({}, { "", 0, server });
+        engine.delegate.trust = [this](const std::string& named, const std::string& fingerprint,
+                                    const std::string& problem) {
+            return dialog().Request(named, fingerprint, problem, harness.app().ending());
+        };
+        return bool(trustUncheckedCertificate(engine.s(), kFingerprint, kProblem));
+    }
 
     // Asks through the engine's own path on a thread of its own, and runs the framework until
     // the dialog shows.
     std::future<bool> askAbout(const std::string& server)
     {
-        auto trusted = std::async(std::launch::async,
-            [server] { return trustUncheckedCertificate(server.c_str(), kFingerprint, kProblem); });
+        auto trusted
+            = std::async(std::launch::async, [this, server] { return engineTrusts(server); });
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (!dialog().IsShown() && std::chrono::steady_clock::now() < deadline) {
             harness.app().RunUntilIdle();
@@ -45,11 +58,10 @@ protected:
 
     static bool stored(const char* server, std::string* fingerprint = nullptr)
     {
-        char text[fingerprintBufferSize] = {};
-        const bool found = getTrustedFingerprint(server, text);
+        const std::string found = TestDelegate().trustedFingerprint(server);
         if (fingerprint)
-            *fingerprint = text;
-        return found;
+            *fingerprint = found;
+        return !found.empty();
     }
 
     AppHarness harness;
@@ -85,9 +97,7 @@ TEST_F(TrustDialogTest, TrustStoresTheFingerprintAndIsNotAskedAgain)
     ASSERT_TRUE(stored("pc:1", &fingerprint));
     EXPECT_EQ(fingerprint, kFingerprint);
     // The same certificate again goes through without a question.
-    EXPECT_TRUE(std::async(std::launch::async, [] {
-        return trustUncheckedCertificate("pc:1", kFingerprint, kProblem);
-    }).get());
+    EXPECT_TRUE(std::async(std::launch::async, [this] { return engineTrusts("pc:1"); }).get());
 }
 
 TEST_F(TrustDialogTest, BackAndTheApplicationEndingRefuse)
@@ -107,11 +117,12 @@ TEST_F(TrustDialogTest, BackAndTheApplicationEndingRefuse)
 }
 
 // On the framework thread a request would wait for itself: it refuses at once, showing nothing
-// (the application's question asks the terminal there instead).
+// (the session never asks from there: it runs on a thread of its own).
 TEST_F(TrustDialogTest, TheFrameworkThreadIsNeverMadeToWaitForItself)
 {
     EXPECT_FALSE(dialog().CanAskFromHere());
-    EXPECT_EQ(dialog().Request("pc:1", kFingerprint, kProblem), CertificateAnswer::Refuse);
+    EXPECT_EQ(dialog().Request("pc:1", kFingerprint, kProblem, harness.app().ending()),
+        CertificateAnswer::Refuse);
     harness.app().RunUntilIdle();
     EXPECT_FALSE(dialog().IsShown());
 }
@@ -127,12 +138,12 @@ TEST_P(TrustDialogPlacementTest, FitsTheScreen)
     ASSERT_TRUE(CascadeScreen::SelectOutputResolution(GetParam()));
     AppHarness harness;
     harness.start({ "127.0.0.1:" + std::to_string(apptest::closedPort()) });
-    TrustDialog& dialog = *harness.app().pTrustDialog;
+    TrustDialog& dialog = harness.controller().trustDialog();
     const std::string problem = "The certificate is NOT trusted. The certificate issuer is "
                                 "unknown. The name in the certificate does not match the "
                                 "expected. The certificate chain uses expired certificate.";
-    auto answer = std::async(
-        std::launch::async, [&] { return dialog.Request("pc:1", kFingerprint, problem); });
+    auto answer = std::async(std::launch::async,
+        [&] { return dialog.Request("pc:1", kFingerprint, problem, harness.app().ending()); });
     for (int i = 0; i < 5000 && !dialog.IsShown(); ++i) {
         harness.app().RunUntilIdle();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -9,6 +9,7 @@
 #include "passwordlookup.h"
 #include "passwordprompt.h"
 #include "servername.h"
+#include "test_engine.h"
 #include "trevalo_app_harness.h"
 #include "vncauth.h"
 
@@ -64,7 +65,7 @@ protected:
         return testing::internal::GetCapturedStderr();
     }
 
-    EntryDialog& dialog() { return harness.app().pPasswordDialog->Dialog(); }
+    EntryDialog& dialog() { return harness.controller().passwordDialog().Dialog(); }
 
     // Runs the loop until done() holds (something another thread reports), at most 10 s.
     void runUntil(const std::function<bool()>& done)
@@ -107,7 +108,7 @@ protected:
 // gives the colour.
 TEST_F(TvPasswordTest, TheDialogStandsOverTheConnectingNotice)
 {
-    const NoticeWindow& notice = harness.window().notice();
+    const NoticeWindow& notice = harness.notice();
     ASSERT_TRUE(notice.IsShown());
     const CascadeRect both = notice.GetRectAbsolute().Intersect(dialog().GetRectAbsolute());
     ASSERT_FALSE(both.IsEmpty());
@@ -125,7 +126,7 @@ TEST_F(TvPasswordTest, TypedPasswordConnectsAndRememberStoresItOnceAccepted)
     EXPECT_EQ(server.received().substr(12, 16), responseFor("12"));
     EXPECT_TRUE(stored());
     char clear[passwordLookupBufferSize] = {};
-    EXPECT_EQ(getPassword(target.c_str(), clear), 1);
+    EXPECT_TRUE(TestDelegate().storedPassword(target, clear));
     EXPECT_STREQ(clear, "12");
     EXPECT_EQ(harness.finish(), 0);
 }
@@ -135,8 +136,8 @@ TEST_F(TvPasswordTest, ARefusedPasswordIsNotRemembered)
     typePassword(true);
     server.expect(16).send(be32(1));
     harness.pressOnly(kRemoteKeyboard);
-    runUntil([this] { return !harness.window().IsConnecting(); });
-    EXPECT_THAT(harness.window().notice().GetContent().title.str(), HasSubstr("Wrong password"));
+    runUntil([this] { return !harness.isConnecting(); });
+    EXPECT_THAT(harness.notice().GetContent().title.str(), HasSubstr("Wrong password"));
     EXPECT_FALSE(stored());
     EXPECT_EQ(harness.finish(), 0);
 }
@@ -146,9 +147,9 @@ TEST_F(TvPasswordTest, BackCancelsToThePickerQuietly)
 {
     typePassword(false);
     harness.pressOnly(kRemoteBack);
-    runUntil([this] { return harness.app().pServerSelection->IsActiveFocus(); });
+    runUntil([this] { return harness.picker().IsActiveFocus(); });
     EXPECT_FALSE(dialog().IsShown());
-    EXPECT_FALSE(harness.window().notice().IsShown());
+    EXPECT_FALSE(harness.notice().IsShown());
     EXPECT_TRUE(server.waitForClientClose());
     EXPECT_EQ(server.received().size(), 12u);
     EXPECT_EQ(harness.finish(), 0);

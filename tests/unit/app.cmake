@@ -11,8 +11,6 @@ foreach(name Keymaps_test TrevaloWindow_test TrevaloWindowVideo_test TrevaloWind
     target_compile_definitions(${name} PRIVATE TREVALO_APP_ID="${TREVALO_APP_ID}")
 endforeach()
 # The command-line check, and the trevalo program run without a display.
-# The fake server's engine looks passwords up in the preferences, so they come after it again.
-trevalo_unit_test(CommandLine_test trevalo_shell trevalo_fakeserver trevalo_launchers trevalo_viewer
-    trevalo_prefs)
+trevalo_unit_test(CommandLine_test trevalo_shell trevalo_fakeserver trevalo_launchers)
 target_compile_definitions(CommandLine_test PRIVATE TREVALO_PATH="$<TARGET_FILE:trevalo>")
 add_dependencies(CommandLine_test trevalo)

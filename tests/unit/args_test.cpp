@@ -1,5 +1,4 @@
-#include "args.h"
-#include "viewer_settings.h"
+#include "session.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -13,11 +12,7 @@ const char* const usageStart = "^Trevalo 1\\.2\nusage: trevalo \\[<options>\\] <
 
 class ArgsTest : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        GTEST_FLAG_SET(death_test_style, "threadsafe");
-        resetViewerSettings();
-    }
+    void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
 
     // processArgs over "trevalo" followed by the given entries.
     void parse(std::vector<std::string> entries)
@@ -28,9 +23,18 @@ protected:
         for (std::string& entry : m_storage) {
             m_argv.push_back(entry.data());
         }
-        processArgs(static_cast<int>(m_argv.size()), m_argv.data());
+        parsed = processArgs(static_cast<int>(m_argv.size()), m_argv.data());
     }
 
+    const SessionConfig& options() const { return parsed.config; }
+    const ConnectTarget& target() const { return parsed.target; }
+    // The server argument, null when none came.
+    const char* server() const
+    {
+        return parsed.serverGiven ? parsed.target.pszServer.c_str() : nullptr;
+    }
+
+    ViewerArguments parsed;
     std::vector<std::string> m_storage;
     std::vector<char*> m_argv;
 };
@@ -52,13 +56,12 @@ TEST_F(ArgsTest, HostArgumentGivesTheTarget)
              { { "-m", "MythTV", "server:0" }, "server", 5900 },
              { { std::string(255, 'h') + ":2" }, std::string(255, 'h'), 5902 },
          }) {
-        resetViewerSettings();
         parse(c.entries);
-        EXPECT_EQ(hostname, c.host) << c.entries.back();
-        EXPECT_EQ(port, c.port) << c.entries.back();
+        EXPECT_EQ(target().hostname, c.host) << c.entries.back();
+        EXPECT_EQ(target().port, c.port) << c.entries.back();
         // pszServer is the first entry after the options.
         std::string first = c.entries[c.entries[0] == "-m" ? 2 : 0];
-        EXPECT_STREQ(pszServer, first.c_str());
+        EXPECT_STREQ(server(), first.c_str());
     }
 }
 
@@ -80,14 +83,13 @@ TEST_F(ArgsTest, AnUnusableServerIsNamedAndLeavesNoTarget)
              { { "::1:0" }, "IPv6 addresses are not supported" },
              { { "one:1", "two:2" }, "more than one server given" },
          }) {
-        resetViewerSettings();
         testing::internal::CaptureStderr();
         parse(c.entries);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "trevalo: " + c.message + "\n");
-        EXPECT_STREQ(hostname, "") << c.message;
-        EXPECT_EQ(port, 0) << c.message;
+        EXPECT_EQ(target().hostname, "") << c.message;
+        EXPECT_EQ(target().port, 0) << c.message;
         const bool bNamed = !c.entries.empty() && c.entries[0] != "-shared";
-        EXPECT_STREQ(pszServer, bNamed ? c.entries[0].c_str() : nullptr) << c.message;
+        EXPECT_STREQ(server(), bNamed ? c.entries[0].c_str() : nullptr) << c.message;
     }
 }
 
@@ -111,16 +113,17 @@ TEST_F(ArgsTest, OptionsSetTheirSettings)
     parse({ "-display", ":3", "-bgr233", "-owncmap", "-truecolour", "-depth", " 12abc", "-passwd",
         "/tmp/pw", "-outlinesolid", "-period", "-5", "-delay", "x", "-debug", "-kdelay", "100",
         "-krate", "7", "-pnmfifo", "/tmp/fifo", "-shmid", "42", "s:1" });
-    EXPECT_STREQ(displayname, ":3");
-    EXPECT_TRUE(useBGR233 && forceOwnCmap && forcetruecolour && outlineSolid && debug);
-    EXPECT_EQ(requestedDepth, 12);
-    EXPECT_STREQ(passwdFile, "/tmp/pw");
-    EXPECT_EQ(updateRequestPeriodms, -5);
-    EXPECT_EQ(delay, 0);
-    EXPECT_EQ(kbdDelay, 100);
-    EXPECT_EQ(kbdRate, 7);
-    EXPECT_STREQ(pnmFifo, "/tmp/fifo");
-    EXPECT_EQ(shmId, 42);
+    const SessionConfig& o = options();
+    EXPECT_EQ(o.displayname, ":3");
+    EXPECT_TRUE(o.useBGR233 && o.forceOwnCmap && o.forcetruecolour && o.outlineSolid && o.debug);
+    EXPECT_EQ(o.requestedDepth, 12);
+    EXPECT_EQ(o.passwdFile, "/tmp/pw");
+    EXPECT_EQ(o.updateRequestPeriodms, -5);
+    EXPECT_EQ(o.delay, 0);
+    EXPECT_EQ(o.kbdDelay, 100);
+    EXPECT_EQ(o.kbdRate, 7);
+    EXPECT_EQ(o.pnmFifo, "/tmp/fifo");
+    EXPECT_EQ(o.shmId, 42);
 }
 
 TEST_F(ArgsTest, PnmCacheSizeTakesASuffix)
@@ -128,19 +131,20 @@ TEST_F(ArgsTest, PnmCacheSizeTakesASuffix)
     for (auto [text, size] : std::vector<std::pair<std::string, int>> { { "4k", 4096 },
              { "4K", 4096 }, { "2M", 2097152 }, { "2m", 2097152 }, { "100", 100 } }) {
         parse({ "-pnmcache", text, "s:1" });
-        EXPECT_EQ(pnmCacheSize, size) << text;
+        EXPECT_EQ(options().pnmCacheSize, size) << text;
     }
 }
 
 TEST_F(ArgsTest, EncodingOptionsKeepTheirOrderAndStopTheAutomaticEntries)
 {
     parse({ "-hextile", "-raw", "-nocorre", "s:1" });
-    ASSERT_EQ(nExplicitEncodings, 2);
-    EXPECT_EQ(explicitEncodings[0], 5u);
-    EXPECT_EQ(explicitEncodings[1], 0u);
-    EXPECT_FALSE(addHextile);
-    EXPECT_FALSE(addCoRRE);
-    EXPECT_TRUE(addCopyRect && addRRE);
+    const SessionConfig& o = options();
+    ASSERT_EQ(o.explicitEncodings.size(), 2u);
+    EXPECT_EQ(o.explicitEncodings[0], 5u);
+    EXPECT_EQ(o.explicitEncodings[1], 0u);
+    EXPECT_FALSE(o.addHextile);
+    EXPECT_FALSE(o.addCoRRE);
+    EXPECT_TRUE(o.addCopyRect && o.addRRE);
 }
 
 TEST_F(ArgsTest, EncodingOptionsPastTheTenthAreIgnored)
@@ -149,9 +153,9 @@ TEST_F(ArgsTest, EncodingOptionsPastTheTenthAreIgnored)
     entries.push_back("-hextile");
     entries.push_back("s:1");
     parse(entries);
-    EXPECT_EQ(nExplicitEncodings, 10);
-    EXPECT_EQ(explicitEncodings[9], 2u);
-    EXPECT_TRUE(addHextile);
+    EXPECT_EQ(options().explicitEncodings.size(), 10u);
+    EXPECT_EQ(options().explicitEncodings[9], 2u);
+    EXPECT_TRUE(options().addHextile);
 }
 
 // The stored setting zrle: a value that is not understood keeps auto, and says which are.
@@ -173,10 +177,11 @@ TEST_F(ArgsTest, TheZrleSettingTakesAutoTrueOrFalse)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value ? c.value : "(none)");
-        zrleChoice = ZrleChoice::Never;
+        SessionConfig config;
+        config.zrleChoice = ZrleChoice::Never;
         testing::internal::CaptureStderr();
-        applyZrleSetting(c.value);
-        EXPECT_EQ(zrleChoice, c.choice);
+        config.applyZrleSetting(c.value);
+        EXPECT_EQ(config.zrleChoice, c.choice);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), c.warning);
     }
 }
@@ -186,23 +191,20 @@ TEST_F(ArgsTest, ListenLeavesTheTargetAlone)
     testing::internal::CaptureStderr();
     parse({ "-listen" });
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "listen not implemented for this viewer\n");
-    EXPECT_STREQ(hostname, "");
+    EXPECT_EQ(target().hostname, "");
 
-    resetViewerSettings();
     testing::internal::CaptureStderr();
     parse({ "-listen", "1", "server:0" });
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-    EXPECT_EQ(listenPort, 5501);
-    EXPECT_EQ(flashPort, 5401);
-    EXPECT_EQ(pszServer, nullptr);
+    EXPECT_EQ(options().listenPort, 5501);
+    EXPECT_EQ(options().flashPort, 5401);
+    EXPECT_EQ(server(), nullptr);
 
-    // The entry after -listen is its number even when it looks like an option.
-    resetViewerSettings();
-    shareDesktop = false;
+    // The entry after -listen is its number even when it looks like an option: -shared is
+    // read as 0, not applied.
     parse({ "-listen", "-shared", "server:0" });
-    EXPECT_EQ(listenPort, 5500);
-    EXPECT_FALSE(shareDesktop);
-    EXPECT_STREQ(hostname, "");
+    EXPECT_EQ(options().listenPort, 5500);
+    EXPECT_EQ(target().hostname, "");
 }
 
 TEST_F(ArgsTest, UsageErrorsPrintTheUsageAndExitWithOne)

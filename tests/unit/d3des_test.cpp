@@ -36,8 +36,9 @@ Block vncOrderKey(uint64_t standardKey)
 Block transform(const Block& key, int edf, const Block& in)
 {
     Block out;
-    deskey(key.data(), edf);
-    des(in.data(), out.data());
+    DesKeySchedule schedule;
+    deskey(key.data(), edf, schedule);
+    des(schedule, in.data(), out.data());
     return out;
 }
 
@@ -105,8 +106,9 @@ TEST(D3des, TransformsInPlace)
 {
     const Block key = vncOrderKey(0x0123456789ABCDEF);
     Block block = blockOf(0x4E6F772069732074);
-    deskey(key.data(), EN0);
-    des(block.data(), block.data());
+    DesKeySchedule schedule;
+    deskey(key.data(), EN0, schedule);
+    des(schedule, block.data(), block.data());
     EXPECT_EQ(block, blockOf(0x3FA40E8A984D4815));
 }
 

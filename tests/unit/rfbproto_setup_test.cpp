@@ -1,10 +1,8 @@
-#include "args.h"
 #include "fake_server.h"
 #include "passwd_file.h"
 #include "rfbproto.h"
 #include "scratch_dir.h"
-#include "sockets.h"
-#include "viewer_settings.h"
+#include "session_state.h"
 
 #include <cstring>
 #include <gmock/gmock.h>
@@ -27,34 +25,40 @@ const std::string serverDefaultFormat = "trevalo: VNC server default format:\n"
 
 class SetupTest : public testing::Test {
 protected:
-    void SetUp() override { resetViewerSettings(); }
-    void TearDown() override
+    // A session's state with config for the server named pszServer (empty for none) at peer,
+    // through the set-up; true when it succeeded.
+    bool setUpWith(const FakeServer& peer, const char* pszServer)
     {
-        if (rfbsock >= 0) {
-            close(rfbsock);
-            rfbsock = -1;
-        }
+        engine.reset(config, { peer.host(), peer.port(), pszServer ? pszServer : "" });
+        return ConnectToRFBServer(engine.s(), peer.host().c_str(), peer.port())
+            && InitialiseRFBConnection(engine.s());
     }
 
     // Runs the whole set-up against the server; keeps the engine's diagnostics in errors.
     bool initialise()
     {
         testing::internal::CaptureStderr();
-        bool ok = ConnectToRFBServer(server.host().c_str(), server.port())
-            && InitialiseRFBConnection("host:1", rfbsock);
+        bool ok = setUpWith(server, "host:1");
         errors = testing::internal::GetCapturedStderr();
         return ok;
+    }
+
+    void closeEngine()
+    {
+        engine->stream.close();
+        engine->rfbsock = -1;
     }
 
     // Everything the client sent, complete once it has closed its socket.
     std::string sentByClient()
     {
-        close(rfbsock);
-        rfbsock = -1;
+        closeEngine();
         EXPECT_TRUE(server.waitForClientClose());
         return server.received();
     }
 
+    SessionConfig config;
+    TestEngine engine;
     FakeServer server;
     std::string errors;
 };
@@ -65,13 +69,13 @@ TEST_F(SetupTest, NegotiatesVersion33AndReadsServerInit)
     server.send(serverInit(1024, 768, 4) + "desk");
 
     ASSERT_TRUE(initialise()) << errors;
-    EXPECT_EQ(si.framebufferWidth, 1024);
-    EXPECT_EQ(si.framebufferHeight, 768);
-    EXPECT_EQ(si.format.bitsPerPixel, 32);
-    EXPECT_EQ(si.format.redMax, 255);
-    EXPECT_EQ(si.format.redShift, 16);
-    EXPECT_EQ(si.nameLength, 4u);
-    EXPECT_STREQ(desktopName, "desk");
+    EXPECT_EQ(engine->si.framebufferWidth, 1024);
+    EXPECT_EQ(engine->si.framebufferHeight, 768);
+    EXPECT_EQ(engine->si.format.bitsPerPixel, 32);
+    EXPECT_EQ(engine->si.format.redMax, 255);
+    EXPECT_EQ(engine->si.format.redShift, 16);
+    EXPECT_EQ(engine->si.nameLength, 4u);
+    EXPECT_EQ(engine->desktopName, "desk");
     EXPECT_EQ(errors,
         "trevalo: VNC server supports protocol version 3.8 (viewer 3.3)\n"
         "trevalo: No authentication needed\n"
@@ -95,13 +99,13 @@ TEST_F(SetupTest, TheSessionNoticesADeadLinkWithinHalfAMinute)
 {
     server.serveSetup(8, 8);
     ASSERT_TRUE(initialise()) << errors;
-    EXPECT_EQ(socketOption(rfbsock, SOL_SOCKET, SO_KEEPALIVE), 1);
-    const int idle = socketOption(rfbsock, IPPROTO_TCP, TCP_KEEPIDLE);
-    const int interval = socketOption(rfbsock, IPPROTO_TCP, TCP_KEEPINTVL);
-    const int count = socketOption(rfbsock, IPPROTO_TCP, TCP_KEEPCNT);
+    EXPECT_EQ(socketOption(engine->rfbsock, SOL_SOCKET, SO_KEEPALIVE), 1);
+    const int idle = socketOption(engine->rfbsock, IPPROTO_TCP, TCP_KEEPIDLE);
+    const int interval = socketOption(engine->rfbsock, IPPROTO_TCP, TCP_KEEPINTVL);
+    const int count = socketOption(engine->rfbsock, IPPROTO_TCP, TCP_KEEPCNT);
     EXPECT_GT(idle, 0);
     EXPECT_LE(idle + interval * count, 30);
-    const int userTimeoutMs = socketOption(rfbsock, IPPROTO_TCP, TCP_USER_TIMEOUT);
+    const int userTimeoutMs = socketOption(engine->rfbsock, IPPROTO_TCP, TCP_USER_TIMEOUT);
     EXPECT_GT(userTimeoutMs, 10000) << "too short for a slow, lossy link";
     EXPECT_LE(userTimeoutMs, 30000);
 }
@@ -120,10 +124,9 @@ TEST_F(SetupTest, RepliesWithTheServersVersionOnlyBelow33)
         peer.send(announced).expect(12).send(be32(rfbNoAuth)).expect(1);
         peer.send(serverInit(8, 8, 0));
         testing::internal::CaptureStderr();
-        EXPECT_TRUE(ConnectToRFBServer(peer.host().c_str(), peer.port())
-            && InitialiseRFBConnection(nullptr, rfbsock));
+        EXPECT_TRUE(setUpWith(peer, nullptr));
         testing::internal::GetCapturedStderr();
-        close(rfbsock);
+        closeEngine();
         ASSERT_TRUE(peer.waitForClientClose());
         EXPECT_EQ(peer.received().substr(0, 12), reply) << announced;
     }
@@ -180,49 +183,46 @@ TEST_F(SetupTest, ServerTextsOverOneMebibyteFailTheSetUp)
         FakeServer peer;
         peer.send("RFB 003.003\n").expect(12).send(c.afterVersion);
         testing::internal::CaptureStderr();
-        EXPECT_FALSE(ConnectToRFBServer(peer.host().c_str(), peer.port())
-            && InitialiseRFBConnection(nullptr, rfbsock));
+        EXPECT_FALSE(setUpWith(peer, nullptr));
         EXPECT_THAT(testing::internal::GetCapturedStderr(), HasSubstr(c.message));
-        close(rfbsock);
+        closeEngine();
     }
 }
 
 TEST_F(SetupTest, EmptyDesktopNameAndExclusiveClientInit)
 {
-    shareDesktop = false;
+    config.shareDesktop = false;
     server.send("RFB 003.003\n").expect(12).send(be32(rfbNoAuth)).expect(1);
     server.send(serverInit(640, 480, 0));
     ASSERT_TRUE(initialise()) << errors;
-    EXPECT_STREQ(desktopName, "");
+    EXPECT_EQ(engine->desktopName, "");
     EXPECT_EQ(sentByClient(), reply33 + std::string(1, '\0'));
 }
 
 TEST_F(SetupTest, ServerClosingDuringVersionReadIsSilentOnlyWhenListening)
 {
     for (bool listening : { false, true }) {
-        listenSpecified = listening;
+        config.listenSpecified = listening;
         FakeServer peer;
         peer.send("RFB").close();
         testing::internal::CaptureStderr();
-        EXPECT_FALSE(ConnectToRFBServer(peer.host().c_str(), peer.port())
-            && InitialiseRFBConnection(nullptr, rfbsock));
+        EXPECT_FALSE(setUpWith(peer, nullptr));
         EXPECT_EQ(
             testing::internal::GetCapturedStderr(), listening ? "" : "trevalo: read failed\n");
-        EXPECT_TRUE(errorMessageFromReadExact);
-        close(rfbsock);
+        closeEngine();
     }
 }
 
 TEST_F(SetupTest, ServerThatNeverSpeaksTimesOut)
 {
-    setupTimeoutMs = 200;
+    config.setupTimeoutMs = 200;
     EXPECT_FALSE(initialise());
     EXPECT_EQ(errors, "trevalo: read: Connection timed out\n");
 }
 
 TEST_F(SetupTest, ServerThatStallsAfterTheVersionTimesOut)
 {
-    setupTimeoutMs = 200;
+    config.setupTimeoutMs = 200;
     server.send("RFB 003.003\n").expect(12).send(be32(rfbNoAuth)).expect(1);
     server.send(serverInit(8, 8, 10) + "desk");
     EXPECT_FALSE(initialise());
@@ -232,16 +232,16 @@ TEST_F(SetupTest, ServerThatStallsAfterTheVersionTimesOut)
 TEST_F(SetupTest, ConnectFailuresNameTheCause)
 {
     testing::internal::CaptureStderr();
-    EXPECT_FALSE(ConnectToRFBServer("no-such-host.invalid", 5900));
+    EXPECT_FALSE(ConnectToRFBServer(engine.s(), "no-such-host.invalid", 5900));
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
         "trevalo: couldn't convert 'no-such-host.invalid' to host address\n");
 
     int freedPort = FakeServer().port();
     testing::internal::CaptureStderr();
-    EXPECT_FALSE(ConnectToRFBServer("127.0.0.1", freedPort));
+    EXPECT_FALSE(ConnectToRFBServer(engine.s(), "127.0.0.1", freedPort));
     EXPECT_THAT(testing::internal::GetCapturedStderr(),
         HasSubstr("trevalo: unable to connect to VNC server\n"));
-    EXPECT_EQ(rfbsock, -1);
+    EXPECT_EQ(engine->rfbsock, -1);
 }
 
 // A newer server that turns a 3.3 client away in each way seen in the field gets a second
@@ -277,17 +277,15 @@ TEST_F(SetupTest, ANewerServerThatRefuses33GetsOneRetryIn38)
         peer.expect(1).send(serverInit(8, 8, 4) + "desk");
 
         testing::internal::CaptureStderr();
-        const bool ok = ConnectToRFBServer(peer.host().c_str(), peer.port())
-            && InitialiseRFBConnection(nullptr, rfbsock);
+        const bool ok = setUpWith(peer, nullptr);
         const std::string err = testing::internal::GetCapturedStderr();
         EXPECT_TRUE(ok) << err;
         EXPECT_THAT(err, HasSubstr(c.message));
         EXPECT_THAT(err, HasSubstr("trevalo: connecting again with RFB 3.8\n"));
         EXPECT_THAT(
             err, HasSubstr(std::string("using protocol version 3.") + (is38 ? "8" : "7") + "\n"));
-        EXPECT_EQ(rfbMinorVersion, is38 ? 8 : 7);
-        close(rfbsock);
-        rfbsock = -1;
+        EXPECT_EQ(engine->rfbMinorVersion, is38 ? 8 : 7);
+        closeEngine();
         ASSERT_TRUE(peer.waitForClientClose());
         EXPECT_EQ(peer.received(), reply33 + c.retryReply + "\x01\x01");
     }
@@ -301,18 +299,15 @@ TEST_F(SetupTest, TheRetryIsOnlyForNewerServersAndOnlyInAuto)
     };
     for (const Case& c : { Case { ProtocolChoice::Rfb33, "RFB 003.008\n" },
              Case { ProtocolChoice::Auto, "RFB 003.003\n" } }) {
-        resetViewerSettings();
-        protocolChoice = c.choice;
+        config.protocolChoice = c.choice;
         FakeServer peer;
         peer.send(c.announced).expect(12).send(be32(rfbConnFailed) + be32(4) + "nope");
         testing::internal::CaptureStderr();
-        EXPECT_FALSE(ConnectToRFBServer(peer.host().c_str(), peer.port())
-            && InitialiseRFBConnection(nullptr, rfbsock));
+        EXPECT_FALSE(setUpWith(peer, nullptr));
         const std::string err = testing::internal::GetCapturedStderr();
         EXPECT_THAT(err, HasSubstr("trevalo: VNC connection failed: nope\n"));
         EXPECT_THAT(err, testing::Not(HasSubstr("connecting again")));
-        close(rfbsock);
-        rfbsock = -1;
+        closeEngine();
         ASSERT_TRUE(peer.waitForClientClose());
         EXPECT_EQ(peer.received(), reply33);
     }
@@ -325,7 +320,7 @@ protected:
     {
         SetupTest::SetUp();
         writePasswdFile(passwd, "secret");
-        passwdFile = passwd.c_str();
+        config.passwdFile = passwd;
     }
 
     ScratchDir dir;
@@ -371,7 +366,7 @@ TEST_F(SecuritySetupTest, Protocol38ChoosesTheStrongestTypeAndReadsTheResult)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        protocolChoice = ProtocolChoice::Rfb38;
+        config.protocolChoice = ProtocolChoice::Rfb38;
         FakeServer peer;
         peer.send("RFB 003.008\n").expect(12).send(c.types);
         if (!c.chosen.empty())
@@ -381,16 +376,14 @@ TEST_F(SecuritySetupTest, Protocol38ChoosesTheStrongestTypeAndReadsTheResult)
         if (c.ok)
             peer.expect(1).send(serverInit(8, 8, 0));
         testing::internal::CaptureStderr();
-        const bool ok = ConnectToRFBServer(peer.host().c_str(), peer.port())
-            && InitialiseRFBConnection("host:1", rfbsock);
+        const bool ok = setUpWith(peer, "host:1");
         const std::string err = testing::internal::GetCapturedStderr();
         EXPECT_EQ(ok, c.ok) << err;
         EXPECT_THAT(err,
             HasSubstr(c.afterChoice == challenge
                     ? "trevalo: VNC authentication failed\ntrevalo: The server says: bad\n"
                     : c.message));
-        close(rfbsock);
-        rfbsock = -1;
+        closeEngine();
         ASSERT_TRUE(peer.waitForClientClose());
         EXPECT_EQ(peer.received().substr(0, 12 + c.chosen.size()), "RFB 003.008\n" + c.chosen);
     }
@@ -400,30 +393,26 @@ TEST_F(SecuritySetupTest, Protocol38ChoosesTheStrongestTypeAndReadsTheResult)
 // at once, and the bytes after a failure are not read as a reason.
 TEST_F(SecuritySetupTest, In37NoneHasNoResultAndAFailureNoReason)
 {
-    protocolChoice = ProtocolChoice::Rfb38;
+    config.protocolChoice = ProtocolChoice::Rfb38;
     {
         FakeServer peer;
         peer.send("RFB 003.007\n").expect(12).send(std::string("\x01\x01", 2)).expect(1);
         peer.expect(1).send(serverInit(8, 8, 0));
         testing::internal::CaptureStderr();
-        EXPECT_TRUE(ConnectToRFBServer(peer.host().c_str(), peer.port())
-            && InitialiseRFBConnection("host:1", rfbsock));
+        EXPECT_TRUE(setUpWith(peer, "host:1"));
         const std::string err = testing::internal::GetCapturedStderr();
         EXPECT_THAT(err, HasSubstr("using protocol version 3.7\n")) << err;
-        close(rfbsock);
-        rfbsock = -1;
+        closeEngine();
     }
     FakeServer peer;
     peer.send("RFB 003.007\n").expect(12).send(std::string("\x01\x02", 2)).expect(1);
     peer.send(std::string(rfbChallengeLength, '\x33')).expect(rfbChallengeLength);
     peer.send(be32(rfbVncAuthFailed) + be32(3) + "bad");
     testing::internal::CaptureStderr();
-    EXPECT_FALSE(ConnectToRFBServer(peer.host().c_str(), peer.port())
-        && InitialiseRFBConnection("host:1", rfbsock));
+    EXPECT_FALSE(setUpWith(peer, "host:1"));
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_TRUE(err.ends_with("trevalo: VNC authentication failed\n")) << err;
-    close(rfbsock);
-    rfbsock = -1;
+    closeEngine();
 }
 
 TEST_F(SetupTest, Protocol38AnswersAServerInItsOwnVersion)
@@ -436,16 +425,16 @@ TEST_F(SetupTest, Protocol38AnswersAServerInItsOwnVersion)
              Case { "RFB 003.007\n", "RFB 003.007\n" }, Case { "RFB 003.889\n", "RFB 003.008\n" },
              Case { "RFB 004.001\n", "RFB 003.008\n" } }) {
         SCOPED_TRACE(c.announced);
-        protocolChoice = ProtocolChoice::Rfb38;
-        setupTimeoutMs = 100; // the server says no more than its version
+        config.protocolChoice = ProtocolChoice::Rfb38;
+        config.setupTimeoutMs = 100; // the server says no more than its version
         FakeServer peer;
         peer.send(c.announced).expect(12);
         testing::internal::CaptureStderr();
-        EXPECT_TRUE(ConnectToRFBServer(peer.host().c_str(), peer.port()));
-        InitialiseRFBConnection(nullptr, rfbsock);
+        engine.reset(config, { peer.host(), peer.port(), "" });
+        EXPECT_TRUE(ConnectToRFBServer(engine.s(), peer.host().c_str(), peer.port()));
+        (void)InitialiseRFBConnection(engine.s());
         testing::internal::GetCapturedStderr();
-        close(rfbsock);
-        rfbsock = -1;
+        closeEngine();
         ASSERT_TRUE(peer.waitForClientClose());
         EXPECT_EQ(peer.received(), c.reply);
     }
@@ -477,14 +466,14 @@ TEST(SecuritySetting, TakesAnyOrTlsAndKeepsTlsForAnythingElse)
         { "none", SecurityChoice::Tls },
     };
     for (const auto& [value, expected] : cases) {
+        SessionConfig config;
         testing::internal::CaptureStderr();
-        applySecuritySetting(value);
+        config.applySecuritySetting(value);
         const std::string errors = testing::internal::GetCapturedStderr();
-        EXPECT_EQ(securityChoice, expected) << (value ? value : "(none)");
+        EXPECT_EQ(config.securityChoice, expected) << (value ? value : "(none)");
         EXPECT_EQ(errors.empty(), expected == SecurityChoice::Any || strcmp(value, "tls") == 0)
             << errors;
     }
-    applySecuritySetting(nullptr);
 }
 
 TEST(PrintPixelFormat, DescribesEachKindOfFormat)
@@ -507,7 +496,7 @@ TEST(PrintPixelFormat, DescribesEachKindOfFormat)
                  "            shift red 11 green 5 blue 0\n" },
          }) {
         testing::internal::CaptureStderr();
-        PrintPixelFormat(&c.format);
+        PrintPixelFormat(Reporter("trevalo"), &c.format);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), c.text);
     }
 }

@@ -1,6 +1,6 @@
 #include "connect_guard.h"
 
-#include "deskfeed.h"
+#include "session.h"
 
 #include <csignal>
 #include <unistd.h>

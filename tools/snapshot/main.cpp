@@ -1,15 +1,9 @@
 // trevalo-snapshot: the headless viewer. Connects with the engine, lets it decode updates into a
 // scaler-like buffer on a second thread, and writes the settled picture as a PNG file.
 #include "VncPrefs.h"
-#include "args.h"
-#include "certificate_trust.h"
 #include "connect_guard.h"
-#include "deskfeed.h"
-#include "desktopsize.h"
-#include "fbgl.h"
-#include "password_request.h"
-#include "passwordprompt.h"
 #include "png_writer.h"
+#include "snapshot_delegate.h"
 #include "snapshot_options.h"
 #include "update_watch.h"
 #include "video_buffer.h"
@@ -21,66 +15,23 @@
 
 namespace {
 
-UpdateWatch updateWatch;
-// The buffer the communication thread decodes into; the main thread reads it once that thread
-// has been joined.
-VideoBuffer* decodedVideo = nullptr;
-
-void onUpdate()
-{
-    updateWatch.noteUpdate();
-}
-
 int fail(const std::string& message)
 {
     std::fprintf(stderr, "trevalo-snapshot: %s\n", message.c_str());
     return 1;
 }
 
-// The fingerprint given with --fingerprint; empty when none was.
-std::string givenFingerprint;
-
-// There is no one to ask: only the given fingerprint is trusted, and only for this run.
-CertificateAnswer trustGivenFingerprint(const char* server, const char* fingerprint, const char*)
-{
-    if (!givenFingerprint.empty() && givenFingerprint == fingerprint)
-        return CertificateAnswer::TrustOnce;
-    std::fprintf(stderr,
-        "trevalo-snapshot: to trust the certificate of %s, give --fingerprint %s (after checking "
-        "it on the server)\n",
-        server, fingerprint);
-    return CertificateAnswer::Refuse;
-}
-
-// The server changed the desktop's size: a buffer of the new size replaces the old one, on the
-// communication thread, the only one that uses it meanwhile.
-bool takeNewSize(unsigned width, unsigned height)
-{
-    if (std::string error = checkScalerSize(width, height); !error.empty()) {
-        fail(error);
-        return false;
-    }
-    *decodedVideo = allocateVideoBuffer(static_cast<int>(width), static_cast<int>(height));
-    deskfeed_set_framebuffer(decodedVideo->pixels.data(), decodedVideo->pitch, width, height);
-    return true;
-}
-
 // Runs the update loop until the picture has settled, then stops it the orderly way.
-WatchResult watchUpdates(const SnapshotOptions& options, VideoBuffer& video,
-    std::chrono::steady_clock::time_point deadline)
+WatchResult watchUpdates(RfbSession& session, UpdateWatch& watch, const SnapshotOptions& options,
+    VideoBuffer& video, std::chrono::steady_clock::time_point deadline)
 {
-    global_framebuffer.v_xsize = video.pitch;
-    deskfeed_set_update_hook(onUpdate);
-    decodedVideo = &video;
-    deskfeed_set_resize_hook(takeNewSize);
-    std::atomic<bool> stop { false };
     std::thread comm([&] {
-        handleVncComm(video.pixels.data(), &stop);
-        updateWatch.noteLoopEnded();
+        session.run(framebufferOf(video));
+        watch.noteLoopEnded();
     });
-    WatchResult result = updateWatch.waitUntilSettled(
+    WatchResult result = watch.waitUntilSettled(
         options.updates, std::chrono::milliseconds(options.idleMs), deadline, quit_requested);
-    deskfeed_stop(&stop);
+    session.stop();
     comm.join();
     return result;
 }
@@ -126,24 +77,27 @@ int main(int argc, char** argv)
         return fail(error + "\n" + snapshotUsage());
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.timeoutSeconds);
 
+    ViewerArguments arguments = processArgs(argc, argv);
     const VncPrefs prefs;
-    applyProtocolSetting(prefs.getViewerSetting("protocol").GetCString());
-    applySecuritySetting(prefs.getViewerSetting("security").GetCString());
-    givenFingerprint = options.fingerprint;
-    setCertificateQuestion(trustGivenFingerprint);
-    applyZrleSetting(prefs.getViewerSetting("zrle").GetCString());
-    // Run with no terminal, as getpass does: the password from standard input.
-    SetPasswordRequest([](const char*, char* buf, size_t size) {
-        return readPasswordFromStandardInput("Password: ", buf, size, PasswordRequestGivenUp);
-    });
+    arguments.config.applyProtocolSetting(prefs.getViewerSetting("protocol").GetCString());
+    arguments.config.applySecuritySetting(prefs.getViewerSetting("security").GetCString());
+    arguments.config.applyZrleSetting(prefs.getViewerSetting("zrle").GetCString());
+    // It draws no pointer, so it takes no pointer shapes.
+    arguments.config.takesSizeChanges = true;
+
+    VideoBuffer video;
+    UpdateWatch watch;
+    SnapshotDelegate delegate(options.fingerprint, video, watch);
+    RfbSession session(arguments.config, arguments.target, delegate);
     armConnectGuard(options.timeoutSeconds);
-    int connected = connectToVncServer(argc, argv);
+    const bool connected = session.connect().failure == ConnectFailure::None;
     releaseConnectGuard();
-    if (connected != 0)
+    if (!connected)
         return 1;
 
-    if (std::string error = checkScalerSize(getWidth(), getHeight()); !error.empty())
+    if (std::string error = checkScalerSize(session.getWidth(), session.getHeight());
+        !error.empty())
         return fail(error);
-    VideoBuffer video = allocateVideoBuffer(getWidth(), getHeight());
-    return finish(watchUpdates(options, video, deadline), options, video);
+    video = allocateVideoBuffer(int(session.getWidth()), int(session.getHeight()));
+    return finish(watchUpdates(session, watch, options, video, deadline), options, video);
 }

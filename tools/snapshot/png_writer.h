@@ -1,7 +1,7 @@
 // Writes an RGB565 picture as an 8-bit RGB PNG file. Any thread; touches nothing shared.
 #pragma once
 
-#include "fbgl.h"
+#include "session.h"
 
 #include <string>
 

@@ -3,7 +3,7 @@
 // before the communication thread starts; read back only after that thread has been joined.
 #pragma once
 
-#include "fbgl.h"
+#include "session.h"
 
 #include <string>
 #include <vector>

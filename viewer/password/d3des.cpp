@@ -1,6 +1,7 @@
 #include "d3des.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -106,9 +107,6 @@ constexpr uint8_t sBoxes[8][64] = {
 
 constexpr int rounds = 16;
 
-// The active schedule: per round, the 48-bit subkey as two 24-bit halves (see cookey).
-uint32_t KnL[2 * rounds];
-
 // Output bit n (from the top of outBits) is input bit table[n] (from the top of inBits).
 template<int outBits>
 uint64_t permute(uint64_t in, int inBits, const uint8_t (&table)[outBits])
@@ -142,14 +140,8 @@ void cookey(const uint64_t (&subkeys)[rounds], uint32_t (&cooked)[2 * rounds])
     }
 }
 
-void usekey(const uint32_t (&cooked)[2 * rounds])
-{
-    for (int i = 0; i < 2 * rounds; ++i)
-        KnL[i] = cooked[i];
-}
-
 // The cipher function f(R, K): expansion, key mixing, the S-boxes, then P.
-uint32_t feistel(uint32_t right, int round)
+uint32_t feistel(const uint32_t (&KnL)[2 * rounds], uint32_t right, int round)
 {
     const uint64_t subkey = (static_cast<uint64_t>(KnL[2 * round]) << 24) | KnL[2 * round + 1];
     const uint64_t mixed = permute(right, 32, expansion) ^ subkey;
@@ -165,7 +157,12 @@ uint32_t feistel(uint32_t right, int round)
 
 } // namespace
 
-void deskey(const unsigned char* key, int edf)
+DesKeySchedule::~DesKeySchedule()
+{
+    explicit_bzero(KnL, sizeof KnL);
+}
+
+void deskey(const unsigned char* key, int edf, DesKeySchedule& schedule)
 {
     const uint64_t chosen = permute(keyBits(key), 64, permutedChoice1);
     uint32_t c = static_cast<uint32_t>(chosen >> 28);
@@ -177,12 +174,11 @@ void deskey(const unsigned char* key, int edf)
         const uint64_t subkey = permute((static_cast<uint64_t>(c) << 28) | d, 56, permutedChoice2);
         subkeys[edf == DE1 ? rounds - 1 - r : r] = subkey;
     }
-    uint32_t cooked[2 * rounds];
-    cookey(subkeys, cooked);
-    usekey(cooked);
+    cookey(subkeys, schedule.KnL);
+    explicit_bzero(subkeys, sizeof subkeys);
 }
 
-void des(const unsigned char* inblock, unsigned char* outblock)
+void des(const DesKeySchedule& schedule, const unsigned char* inblock, unsigned char* outblock)
 {
     uint64_t block = 0;
     for (int i = 0; i < 8; ++i)
@@ -191,7 +187,7 @@ void des(const unsigned char* inblock, unsigned char* outblock)
     uint32_t left = static_cast<uint32_t>(block >> 32);
     uint32_t right = static_cast<uint32_t>(block);
     for (int r = 0; r < rounds; ++r) {
-        const uint32_t next = left ^ feistel(right, r);
+        const uint32_t next = left ^ feistel(schedule.KnL, right, r);
         left = right;
         right = next;
     }

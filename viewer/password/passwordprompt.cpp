@@ -25,7 +25,7 @@ void writeText(int fd, const char* text)
 constexpr int kGiveUpCheckMs = 100;
 
 // Waits until fd has input; false when givenUp said so meanwhile.
-bool waitForInput(int fd, GiveUpCheck givenUp)
+bool waitForInput(int fd, const GiveUpCheck& givenUp)
 {
     pollfd input { fd, POLLIN, 0 };
     while (!givenUp || !givenUp()) {
@@ -38,7 +38,7 @@ bool waitForInput(int fd, GiveUpCheck givenUp)
 
 // One line from fd; false when the input ended before any character or line end, or the
 // prompt was given up.
-bool readLine(int fd, char* buf, size_t size, GiveUpCheck givenUp)
+bool readLine(int fd, char* buf, size_t size, const GiveUpCheck& givenUp)
 {
     size_t length = 0;
     bool lineEnded = false;
@@ -77,7 +77,8 @@ bool HaveTerminal()
     return true;
 }
 
-bool readPasswordFromStandardInput(const char* prompt, char* buf, size_t size, GiveUpCheck givenUp)
+bool readPasswordFromStandardInput(
+    const char* prompt, char* buf, size_t size, const GiveUpCheck& givenUp)
 {
     writeText(STDERR_FILENO, prompt);
     const bool answered = readLine(STDIN_FILENO, buf, size, givenUp);
@@ -88,7 +89,8 @@ bool readPasswordFromStandardInput(const char* prompt, char* buf, size_t size, G
 namespace {
 
 // The prompt and its answer on the controlling terminal, with echo off unless echo.
-bool readFromTerminal(const char* prompt, char* buf, size_t size, bool echo, GiveUpCheck givenUp)
+bool readFromTerminal(
+    const char* prompt, char* buf, size_t size, bool echo, const GiveUpCheck& givenUp)
 {
     const int tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (tty < 0)
@@ -113,12 +115,13 @@ bool readFromTerminal(const char* prompt, char* buf, size_t size, bool echo, Giv
 
 } // namespace
 
-bool readPasswordFromTerminal(const char* prompt, char* buf, size_t size, GiveUpCheck givenUp)
+bool readPasswordFromTerminal(
+    const char* prompt, char* buf, size_t size, const GiveUpCheck& givenUp)
 {
     return readFromTerminal(prompt, buf, size, false, givenUp);
 }
 
-bool readLineFromTerminal(const char* prompt, char* buf, size_t size, GiveUpCheck givenUp)
+bool readLineFromTerminal(const char* prompt, char* buf, size_t size, const GiveUpCheck& givenUp)
 {
     return readFromTerminal(prompt, buf, size, true, givenUp);
 }

@@ -5,10 +5,11 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 
 // Asked about every 100 ms while a prompt waits; true gives the prompt up (a quit signal, a
-// cancelled connection). Null waits for the answer however long it takes.
-using GiveUpCheck = bool (*)();
+// cancelled connection). Empty waits for the answer however long it takes.
+using GiveUpCheck = std::function<bool()>;
 
 // True when the controlling terminal can be opened.
 bool HaveTerminal();
@@ -18,10 +19,10 @@ bool HaveTerminal();
 // there is no terminal, the input ended before anything was typed, or givenUp said so. The
 // caller wipes buf.
 bool readPasswordFromTerminal(
-    const char* prompt, char* buf, size_t size, GiveUpCheck givenUp = nullptr);
+    const char* prompt, char* buf, size_t size, const GiveUpCheck& givenUp = {});
 // The same with echo on, for answers that are not secret (a user name, yes or no).
 bool readLineFromTerminal(
-    const char* prompt, char* buf, size_t size, GiveUpCheck givenUp = nullptr);
+    const char* prompt, char* buf, size_t size, const GiveUpCheck& givenUp = {});
 // The same over standard input (the prompt on standard error, the answer echoed as typed).
 bool readPasswordFromStandardInput(
-    const char* prompt, char* buf, size_t size, GiveUpCheck givenUp = nullptr);
+    const char* prompt, char* buf, size_t size, const GiveUpCheck& givenUp = {});

@@ -76,16 +76,18 @@ void vncEncryptBytes(unsigned char* bytes, const char* passwd)
 {
     unsigned char key[vncPasswdLength];
     passwordKey(passwd, key);
-    deskey(key, EN0);
+    DesKeySchedule schedule;
+    deskey(key, EN0, schedule);
     explicit_bzero(key, sizeof key);
-    des(bytes, bytes);
-    des(bytes + vncPasswdLength, bytes + vncPasswdLength);
+    des(schedule, bytes, bytes);
+    des(schedule, bytes + vncPasswdLength, bytes + vncPasswdLength);
 }
 
 void vncDecryptPasswd(unsigned char* passwd)
 {
-    deskey(s_fixedkey, DE1);
-    des(passwd, passwd);
+    DesKeySchedule schedule;
+    deskey(s_fixedkey, DE1, schedule);
+    des(schedule, passwd, passwd);
 }
 
 bool vncDecryptPasswdFromString(const char* encrypted, unsigned char* passwd)
@@ -112,14 +114,15 @@ int vncDecryptPasswdFromFile2(const char* fname, char* passwdFullControl, char* 
         errno = readError;
         return 0;
     }
-    deskey(s_fixedkey, DE1);
+    DesKeySchedule schedule;
+    deskey(s_fixedkey, DE1, schedule);
     if (passwdFullControl) {
-        des(bytes, bytes);
+        des(schedule, bytes, bytes);
         memcpy(passwdFullControl, bytes, vncPasswdLength);
         passwdFullControl[vncPasswdLength] = '\0';
     }
     if (count == passwdFileMaxBytes && passwdViewOnly) {
-        des(bytes + vncPasswdLength, bytes + vncPasswdLength);
+        des(schedule, bytes + vncPasswdLength, bytes + vncPasswdLength);
         memcpy(passwdViewOnly, bytes + vncPasswdLength, vncPasswdLength);
         passwdViewOnly[vncPasswdLength] = '\0';
     }
@@ -144,8 +147,9 @@ char* vncDecryptPasswdFromFile(const char* fname)
 void vncEncryptPasswd(const char* passwd, unsigned char* encrypted)
 {
     passwordKey(passwd, encrypted);
-    deskey(s_fixedkey, EN0);
-    des(encrypted, encrypted);
+    DesKeySchedule schedule;
+    deskey(s_fixedkey, EN0, schedule);
+    des(schedule, encrypted, encrypted);
 }
 
 void vncEncryptPasswdToString(const char* passwd, char* text)

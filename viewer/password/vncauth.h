@@ -1,7 +1,7 @@
 // VNC password cryptography over DES (d3des): the VNC Authentication response, and the
 // obfuscation of stored passwords under the fixed key (the build setting TREVALO_PASSWD_KEY).
-// Byte arrays belong to the caller unless stated. Every function rebuilds the one DES key
-// schedule, so all callers must share one thread (the connection set-up's).
+// Byte arrays belong to the caller unless stated. Any thread: each call has a key schedule of
+// its own.
 #pragma once
 
 #include <cstddef>

@@ -1,0 +1,29 @@
+// What the TV says about connecting, in plain words and with the server's name: one notice for
+// each way an attempt can end, and the reconnect schedule. No windows here, only the words.
+#pragma once
+
+#include "NoticeWindow.h"
+#include "session.h"
+
+#include <chrono>
+#include <string>
+
+// The hints: which keys a notice takes and what they do.
+inline constexpr const char* kHintCancel = "Back: cancel";
+inline constexpr const char* kHintPick = "Select or Back: choose a server";
+inline constexpr const char* kHintReconnect = "Select: try now     Back: choose a server";
+
+NoticeWindow::Content connectingNotice(const std::string& server);
+// The notice for a failed attempt (any class but None and Cancelled).
+NoticeWindow::Content failureNotice(const ConnectOutcome& outcome, const std::string& server);
+NoticeWindow::Content reconnectingNotice(const std::string& server);
+NoticeWindow::Content tooLargeNotice(
+    const std::string& server, unsigned width, unsigned height, unsigned maxSide);
+NoticeWindow::Content noServerNotice();
+NoticeWindow::Content settingsNotice(const std::string& problem);
+
+// Whether reconnecting goes on after an attempt that ended so: a server that is away or busy
+// may come back; a password or a security type will not change by waiting.
+bool worthRetrying(ConnectFailure failure);
+// The wait before reconnect try number tries (0 for the first): 1, 2, 4 ... s, at most 30 s.
+std::chrono::milliseconds reconnectDelay(unsigned tries);

@@ -1,0 +1,277 @@
+// The connect flow: the connecting notice, the outcome of each attempt, the failure notices that
+// lead back to the picker, reconnecting after a lost connection, and the session's thread.
+#include "ConnectionController.h"
+
+#include "ConnectNotices.h"
+#include "VncPrefs.h"
+
+#include <csignal>
+#include <cstdio>
+#include <pthread.h>
+
+ConnectionController::ConnectionController(
+    DesktopView& view, WaitCancellation& appEnding, Events events)
+    : m_view(view)
+    , m_appEnding(appEnding)
+    , m_events(std::move(events))
+{
+}
+
+ConnectionController::~ConnectionController()
+{
+    stop();
+}
+
+std::string ConnectionController::serverName() const
+{
+    return m_target.pszServer.empty() ? m_target.hostname : m_target.pszServer;
+}
+
+void ConnectionController::startWithoutServer()
+{
+    std::printf("Couldn't connect, asking for user input\n");
+    promptForServer();
+}
+
+void ConnectionController::connectTo(const ConnectTarget& target)
+{
+    if (m_thread.joinable())
+        return;
+    m_target = target;
+    m_bReconnecting = false;
+    ++m_reconnectGeneration;
+    m_notice.Show(connectingNotice(serverName()), { kRemoteBack },
+        [this](unsigned long) { cancelConnecting(); });
+    startAttempt();
+}
+
+void ConnectionController::cancelConnecting()
+{
+    stop();
+    m_notice.Hide();
+    promptForServer();
+}
+
+void ConnectionController::startAttempt()
+{
+    if (m_thread.joinable())
+        return;
+    m_toRemember.reset();
+    m_bConnecting = true;
+    SessionConfig config = m_config;
+    config.takesSizeChanges = true;
+    config.takesCursorShapes = true;
+    m_waits = std::make_unique<WaitCancellation>(m_appEnding);
+    SessionDelegate& delegate = *this;
+    m_session = std::make_unique<RfbSession>(std::move(config), m_target, delegate);
+    launch([this, thread = m_threadNumber + 1] {
+        const ConnectOutcome outcome = m_session->connect();
+        if (outcome.failure == ConnectFailure::Cancelled)
+            return;
+        report(thread, [this, outcome] {
+            m_bConnecting = false;
+            onConnectOutcome(outcome);
+        });
+    });
+}
+
+void ConnectionController::startUpdates(const Framebuffer& fb)
+{
+    launch([this, fb, thread = m_threadNumber + 1] {
+        if (m_session->run(fb) == kCommLost)
+            report(thread, [this] {
+                closeSession();
+                onConnectionLost();
+            });
+    });
+}
+
+void ConnectionController::stop()
+{
+    if (!m_thread.joinable()) {
+        closeSession();
+        return;
+    }
+    ++m_threadNumber;
+    m_bConnecting = false;
+    m_session->stop();
+    m_waits->cancel();
+    m_thread.join();
+    closeSession();
+}
+
+void ConnectionController::closeSession()
+{
+    if (m_session)
+        m_session->close();
+    m_session.reset();
+    m_waits.reset();
+}
+
+void ConnectionController::launch(std::function<void()> body)
+{
+    sigset_t quit;
+    sigemptyset(&quit);
+    for (int sig : { SIGINT, SIGTERM, SIGQUIT })
+        sigaddset(&quit, sig);
+    sigset_t previous;
+    // A new thread inherits the mask: block, start, unblock here again.
+    pthread_sigmask(SIG_BLOCK, &quit, &previous);
+    ++m_threadNumber;
+    m_thread = std::thread(std::move(body));
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+}
+
+void ConnectionController::report(uint64_t thread, std::function<void()> handOver)
+{
+    CascadeApp::s_pTheApp->Post([this, thread, handOver = std::move(handOver)] {
+        if (thread != m_threadNumber || !m_thread.joinable())
+            return;
+        m_thread.join();
+        handOver();
+    });
+}
+
+void ConnectionController::sendKeyEvent(uint32_t key, bool down)
+{
+    if (m_session)
+        m_session->SendKeyEvent(key, down);
+}
+
+void ConnectionController::sendPointerEvent(int x, int y, int buttonMask)
+{
+    if (m_session)
+        m_session->SendPointerEvent(x, y, buttonMask);
+}
+
+void ConnectionController::onConnectOutcome(const ConnectOutcome& outcome)
+{
+    if (outcome.failure == ConnectFailure::None) {
+        std::printf("Connected, showing the window\n");
+        rememberAcceptedPassword();
+        m_bReconnecting = false;
+        m_notice.Hide();
+        showConnected();
+        return;
+    }
+    closeSession();
+    m_toRemember.reset();
+    if (m_bReconnecting && worthRetrying(outcome.failure)) {
+        scheduleReconnect();
+        return;
+    }
+    if (!m_bReconnecting)
+        std::printf("Couldn't connect, asking for user input\n");
+    m_bReconnecting = false;
+    showFailure(failureNotice(outcome, serverName()));
+}
+
+void ConnectionController::showConnected()
+{
+    // A server that came back may have another size: the scaler is set up anew.
+    m_view.releaseDesktop();
+    const unsigned width = m_session->getWidth();
+    const unsigned height = m_session->getHeight();
+    Framebuffer fb;
+    switch (m_view.showDesktop(width, height, fb)) {
+    case DesktopView::ShowResult::Shown:
+        startUpdates(fb);
+        break;
+    case DesktopView::ShowResult::TooLarge:
+        showTooLarge(width, height);
+        break;
+    case DesktopView::ShowResult::Failed:
+        // The session stays until the application has ended, as the connection did.
+        CascadeApp::s_pTheApp->Terminate(1);
+        break;
+    }
+}
+
+void ConnectionController::showFailure(const NoticeWindow::Content& content)
+{
+    m_notice.Show(content, { kRemoteSelect, kRemoteBack }, [this](unsigned long) {
+        m_notice.Hide();
+        promptForServer();
+    });
+}
+
+void ConnectionController::showTooLarge(unsigned width, unsigned height)
+{
+    // The set-up stands, but nothing can show it: let the connection go.
+    closeSession();
+    showFailure(tooLargeNotice(serverName(), width, height, VideoScaler::kMaxSourceSide));
+}
+
+void ConnectionController::onConnectionLost()
+{
+    if (!VncPrefs().reconnectEnabled()) {
+        std::fputs("Connection to server lost\n", stderr);
+        CascadeApp::s_pTheApp->Terminate(1);
+        return;
+    }
+    m_view.connectionLost();
+    m_bReconnecting = true;
+    m_reconnectTries = 0;
+    showReconnecting();
+    scheduleReconnect();
+}
+
+void ConnectionController::showReconnecting()
+{
+    m_notice.Show(reconnectingNotice(serverName()), { kRemoteSelect, kRemoteBack },
+        [this](unsigned long key) {
+            if (key == kRemoteSelect)
+                reconnectNow();
+            else
+                giveUpAndPick();
+        });
+}
+
+void ConnectionController::scheduleReconnect()
+{
+    const uint64_t generation = ++m_reconnectGeneration;
+    const std::chrono::milliseconds wait = reconnectDelay(m_reconnectTries++);
+    std::printf("Reconnecting in %lld s\n", static_cast<long long>(wait.count() / 1000));
+    CascadeApp::s_pTheApp->PostAfter(wait, [this, generation] {
+        if (generation == m_reconnectGeneration && m_bReconnecting)
+            startAttempt();
+    });
+}
+
+void ConnectionController::reconnectNow()
+{
+    if (m_thread.joinable())
+        return; // a try is under way
+    ++m_reconnectGeneration;
+    startAttempt();
+}
+
+void ConnectionController::giveUpAndPick()
+{
+    m_bReconnecting = false;
+    ++m_reconnectGeneration;
+    stop();
+    m_view.releaseDesktop();
+    m_notice.Hide();
+    promptForServer();
+}
+
+void ConnectionController::promptForServer()
+{
+    m_events.showPicker(serverName());
+    const std::string problem = VncPrefs::storeProblem();
+    if (!problem.empty()) {
+        m_notice.Show(
+            settingsNotice(problem), { kRemoteSelect, kRemoteBack }, [this](unsigned long) {
+                m_notice.Hide();
+                m_events.focusPicker();
+            });
+    }
+}
+
+void ConnectionController::pickerClosed()
+{
+    if (m_view.desktopShown())
+        return;
+    showFailure(noServerNotice());
+}

@@ -1,0 +1,69 @@
+// The session's questions, asked on the TV for the session's thread, and the password the user
+// asked to remember, stored only once the server has taken it.
+#include "CascadePrintable.h"
+#include "ConnectionController.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// Copies text into a buffer of size bytes, zero-terminated.
+void copyInto(char* buf, size_t size, const std::string& text)
+{
+    const size_t length = std::min(text.size(), size - 1);
+    std::memcpy(buf, text.data(), length);
+    buf[length] = '\0';
+}
+
+} // namespace
+
+bool ConnectionController::askPassword(
+    const std::string& server, char* buf, size_t size, const SessionStop& stop)
+{
+    std::printf(
+        "No terminal: asking for the password of %s on the TV\n", CascadePrintable(server).c_str());
+    fflush(stdout);
+    const std::optional<PasswordAnswer> answer = m_passwordDialog.Request(server, *m_waits);
+    if (!answer) {
+        CascadeApp* app = CascadeApp::s_pTheApp;
+        const bool bBack = !app->IsTerminating() && !stop.requested() && !m_waits->cancelled();
+        // Given up on purpose either way: the attempt ends quietly, with no failure to tell.
+        m_session->stop();
+        if (bBack)
+            app->Post([this] { cancelConnecting(); });
+        return false;
+    }
+    copyInto(buf, size, answer->password);
+    if (answer->remember)
+        m_toRemember = PasswordToRemember { server, *answer };
+    return true;
+}
+
+bool ConnectionController::askLogin(
+    const std::string& server, PlainLogin& login, const SessionStop&)
+{
+    const std::optional<LoginAnswer> answer = m_loginDialog.Request(server, login.user, *m_waits);
+    if (!answer)
+        return false;
+    copyInto(login.user, sizeof login.user, answer->user);
+    copyInto(login.password, sizeof login.password, answer->password);
+    return true;
+}
+
+CertificateAnswer ConnectionController::askTrust(const std::string& server,
+    const std::string& fingerprint, const std::string& problem, const SessionStop&)
+{
+    return m_trustDialog.Request(server, fingerprint, problem, *m_waits);
+}
+
+void ConnectionController::rememberAcceptedPassword()
+{
+    if (!m_toRemember)
+        return;
+    if (!rememberPassword(m_toRemember->server, m_toRemember->answer.password.c_str()))
+        std::fprintf(stderr, "Could not store the password for %s\n",
+            CascadePrintable(m_toRemember->server).c_str());
+    m_toRemember.reset();
+}

@@ -1,0 +1,57 @@
+#include "PasswordDialog.h"
+
+#include "ServerStore.h"
+#include "vncauth.h"
+
+#include <cstring>
+
+PasswordAnswer::~PasswordAnswer()
+{
+    explicit_bzero(password.data(), password.size());
+}
+
+PasswordDialog::PasswordDialog()
+    : m_dialog(true, true, vncPasswdLength)
+{
+}
+
+PasswordDialog::~PasswordDialog() = default;
+
+std::optional<PasswordAnswer> PasswordDialog::Request(
+    const std::string& server, const WaitCancellation& cancel)
+{
+    return m_request.Ask([this, server](uint64_t request) { open(request, server); }, cancel,
+        [this](uint64_t request) { closeFor(request); });
+}
+
+void PasswordDialog::open(uint64_t request, const std::string& server)
+{
+    if (!m_request.Waits(request))
+        return; // given up before the dialog could show
+    m_shownRequest = request;
+    m_dialog.Open(
+        "Password for " + server, "Done connects, Back cancels",
+        [this, request](const std::string& line, bool remember) {
+            PasswordAnswer given;
+            given.password = line;
+            given.remember = remember;
+            m_dialog.Close();
+            m_request.Give(request, given);
+        },
+        [this, request] {
+            m_dialog.Close();
+            m_request.Give(request, std::nullopt);
+        });
+}
+
+void PasswordDialog::closeFor(uint64_t request)
+{
+    if (m_shownRequest == request && m_dialog.IsShown())
+        m_dialog.Close();
+}
+
+bool rememberPassword(const std::string& server, const char* password)
+{
+    ServerStore store;
+    return store.savePassword(storedServerName(server.c_str()), password);
+}

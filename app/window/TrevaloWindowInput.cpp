@@ -1,0 +1,217 @@
+// The main window's remote input: remote keys through the current keymap to RFB key presses,
+// accelerated pointer steps and clicks; the on-screen keyboard's show, hide and typed text.
+#include "KeyboardWindow.h"
+#include "TrevaloWindow.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+constexpr CascadePoint kKeyboardShownAt(750, 24);
+constexpr CascadePoint kKeyboardHiddenAt(2000, 1000); // off the screen
+
+struct NamedKey {
+    const char* text;
+    uint32_t keysym;
+};
+// The keyboard's big keys that type a key of their own, not their first letter.
+constexpr NamedKey kNamedKeys[] = {
+    { "Back", 0xFF08 }, // BackSpace
+    { "Enter", 0xFF0D }, // Return
+    { "Tab", 0xFF09 },
+    { "Esc", 0xFF1B },
+};
+
+bool isText(const CascadeString& str, const char* text)
+{
+    return str.Compare(text, true, false, UINT32_MAX) == 0;
+}
+
+// The keysym of a typed text: a named key's own, else the first character's (0 for none).
+uint32_t keysymOf(const CascadeString& str)
+{
+    for (const NamedKey& key : kNamedKeys) {
+        if (isText(str, key.text))
+            return key.keysym;
+    }
+    return str.IsEmpty() ? 0 : uint8_t(str[0]);
+}
+
+// The keyboard's usual place where it fits on the screen; elsewhere the nearest place inside.
+CascadePoint keyboardShownAt(const CascadeDims& screen, const CascadeDims& keyboard)
+{
+    const int32_t right = std::max(0, int32_t(screen.w) - int32_t(keyboard.w));
+    const int32_t bottom = std::max(0, int32_t(screen.h) - int32_t(keyboard.h));
+    return CascadePoint(std::min(kKeyboardShownAt.x, right), std::min(kKeyboardShownAt.y, bottom));
+}
+
+// A move past the low edge has wrapped to a huge unsigned value, so it lands on 0.
+uint32_t clampToEdge(uint32_t position, int delta, uint32_t size)
+{
+    if (position < size)
+        return position;
+    return delta < 0 ? 0 : size - 1;
+}
+
+} // namespace
+
+bool TrevaloWindow::OnKeyDown(unsigned long u32Key)
+{
+    // While typing on the keyboard, Back erases and Close hides it: the keymap's actions for
+    // them ("Web" has Alt+F4 for Close) would hit the application being typed into.
+    if (bKeyboardVisible && (u32Key == kRemoteBack || u32Key == kRemoteClose)) {
+        OnNewText(u32Key == kRemoteBack ? "Back" : "Done");
+        return true;
+    }
+    switch (u32Key) {
+    case kRemoteSelect:
+    case kRemoteClose:
+    case kRemoteBack:
+    case kRemotePageUp:
+    case kRemotePageDown:
+    case kRemoteMiddleButton:
+    case kRemoteRightButton:
+        handleRemoteButton(u32Key);
+        break;
+    case kRemoteKeymap:
+        nextKeymap();
+        showKeymapCue();
+        break;
+    case kRemoteKeyboard:
+        if (bKeyboardVisible)
+            hideKeyboard();
+        else
+            showKeyboard();
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
+bool TrevaloWindow::OnNavKey(unsigned long nKey, CascadeWindow*& pProposedNewFocusWnd)
+{
+    if (bKeyboardVisible) {
+        CascadeWindow* pFocus = GetFocus();
+        if (!m_pKeyboard->IsParentOf(pFocus))
+            return true;
+        if (m_pKeyboard->IsParentOf(pProposedNewFocusWnd))
+            return false;
+        // The focus never leaves the keyboard while it is shown.
+        pProposedNewFocusWnd = pFocus;
+        return true;
+    }
+    if (IsRemoteDirectionKey(nKey))
+        handleRemoteButton(nKey);
+    return true;
+}
+
+void TrevaloWindow::OnNewText(CascadeString str)
+{
+    if (isText(str, "Done")) {
+        hideKeyboard();
+        return;
+    }
+    sendKeyPress(keysymOf(str));
+}
+
+void keyHandler(const CascadeString& str, void* pData)
+{
+    static_cast<TrevaloWindow*>(pData)->OnNewText(str);
+}
+
+void TrevaloWindow::showKeyboard()
+{
+    const CascadeDims dims = m_pKeyboard->GetDims();
+    const CascadePoint at = keyboardShownAt(CascadeScreen().GetScreenDims(), dims);
+    m_pKeyboard->SetRectRelative(CascadeRect(at.x, at.y, dims.w, dims.h));
+    if (!bKeyboardInitialized) {
+        m_pKeyboard->Create();
+        bKeyboardInitialized = true;
+    }
+    m_pKeyboard->Activate();
+    Redraw();
+    bKeyboardVisible = true;
+    m_localPointer.SetHidden(true);
+}
+
+void TrevaloWindow::hideKeyboard()
+{
+    std::printf("Keyboard being hidden...");
+    const CascadeDims dims = m_pKeyboard->GetDims();
+    m_pKeyboard->SetRectRelative(
+        CascadeRect(kKeyboardHiddenAt.x, kKeyboardHiddenAt.y, dims.w, dims.h));
+    Redraw();
+    SetFocus(true);
+    bKeyboardVisible = false;
+    m_localPointer.SetHidden(false);
+}
+
+void TrevaloWindow::handleRemoteButton(unsigned long button)
+{
+    const auto entry = pmapRemoteActions->find(uint32_t(button));
+    if (entry == pmapRemoteActions->end())
+        return;
+    const Action& action = entry->second;
+    if (action.key != 0)
+        sendKey(action.key, action.keyModifier);
+    else if (action.mouseButton != 0)
+        sendMouseButtonClick(action.mouseButton);
+    else
+        moveMouse(action.mouseX, action.mouseY);
+}
+
+void TrevaloWindow::sendKeyPress(uint32_t key)
+{
+    m_pInput->sendKeyEvent(key, true);
+    m_pInput->sendKeyEvent(key, false);
+}
+
+void TrevaloWindow::sendPointer(int buttonMask)
+{
+    m_pInput->sendPointerEvent(int(u32MouseX), int(u32MouseY), buttonMask);
+}
+
+void TrevaloWindow::sendKey(unsigned long key, unsigned long keyModifier)
+{
+    if (keyModifier != 0)
+        m_pInput->sendKeyEvent(uint32_t(keyModifier), true);
+    sendKeyPress(uint32_t(key));
+    if (keyModifier != 0)
+        m_pInput->sendKeyEvent(uint32_t(keyModifier), false);
+}
+
+void TrevaloWindow::sendMouseButtonClick(int mouseButton)
+{
+    sendPointer(1 << (mouseButton - 1));
+    sendPointer(0);
+}
+
+void TrevaloWindow::moveMouse(int iXDelta, int iYDelta)
+{
+    const timeval timeNow = m_timeSource();
+    // In 64 bits: 32-bit milliseconds overflow after 24.9 days without a move.
+    const int64_t lTimeDelta = std::abs(int64_t(timeNow.tv_sec - timeLastMouseMove.tv_sec) * 1000
+        + int64_t(timeNow.tv_usec - timeLastMouseMove.tv_usec) / 1000);
+    // Repeats faster than the threshold speed the pointer up; a pause starts it again at 1.
+    if (lTimeDelta < int64_t(u32RepeatThreshold)) {
+        u32MouseVelocity += 2;
+        if (u32MouseVelocity > u32MouseVelocityMax)
+            u32MouseVelocity = u32MouseVelocityMax;
+    } else {
+        u32MouseVelocity = 1;
+    }
+    std::printf("timeNow=%d/%d, timeLast=%d/%d, timeDelta=%ld, velocity=%d\n", int(timeNow.tv_sec),
+        int(timeNow.tv_usec), int(timeLastMouseMove.tv_sec), int(timeLastMouseMove.tv_usec),
+        long(lTimeDelta), int(u32MouseVelocity));
+    timeLastMouseMove = m_timeSource();
+
+    u32MouseY += uint32_t(iYDelta) * u32MouseVelocity;
+    u32MouseX += uint32_t(iXDelta) * u32MouseVelocity;
+    u32MouseX = clampToEdge(u32MouseX, iXDelta, m_desktop.w);
+    u32MouseY = clampToEdge(u32MouseY, iYDelta, m_desktop.h);
+    m_localPointer.MoveTo(u32MouseX, u32MouseY);
+    sendPointer(0);
+}
