@@ -23,7 +23,7 @@ bool CascadeDisplay::Open(CascadeBackend& backend, std::string& whyNot)
     m_pBackend = &backend;
     m_graphics.Create(screen);
     m_changed = {};
-    m_bVideoChanged.store(true);
+    m_videoDamage.AddReplaced();
     m_lastPresent = {};
     return true;
 }
@@ -48,7 +48,7 @@ void CascadeDisplay::Repaint()
 
 bool CascadeDisplay::HasFrameWaiting() const
 {
-    return m_pBackend != nullptr && (!m_changed.IsEmpty() || m_bVideoChanged.load());
+    return m_pBackend != nullptr && (!m_changed.IsEmpty() || m_videoDamage.IsPending());
 }
 
 std::chrono::microseconds CascadeDisplay::TimeUntilNextFrame() const
@@ -62,8 +62,15 @@ void CascadeDisplay::Present()
 {
     if (m_pBackend == nullptr)
         return;
-    const bool bVideoChanged = m_bVideoChanged.exchange(false);
-    m_pBackend->Present(m_graphics, m_changed, CascadeShownVideoPlane(), bVideoChanged);
+    const CascadeVideoPlane* video = CascadeShownVideoPlane();
+    CascadeVideoDamage::Taken taken
+        = m_videoDamage.Take(video != nullptr ? video->source : CascadeDims());
+    CascadeFrameChanges changes {
+        .graphics = m_changed, .bVideoReplaced = taken.bReplaced, .video = std::move(taken.areas)
+    };
     m_changed = {};
+    if (changes.IsEmpty())
+        return;
+    m_pBackend->Present(m_graphics, video, changes);
     m_lastPresent = std::chrono::steady_clock::now();
 }
