@@ -3,12 +3,6 @@
 #include "CascadeScreen.h"
 #include "CascadeWindowTree.h"
 
-namespace {
-
-constexpr std::chrono::microseconds kFrameInterval { 1000000 / 60 };
-
-} // namespace
-
 CascadeDisplay& CascadeDisplay::Get()
 {
     static CascadeDisplay display;
@@ -24,7 +18,7 @@ bool CascadeDisplay::Open(CascadeBackend& backend, std::string& whyNot)
     m_graphics.Create(screen);
     m_changed = {};
     m_videoDamage.AddReplaced();
-    m_lastPresent = {};
+    m_pacer = {};
     return true;
 }
 
@@ -53,9 +47,7 @@ bool CascadeDisplay::HasFrameWaiting() const
 
 std::chrono::microseconds CascadeDisplay::TimeUntilNextFrame() const
 {
-    const auto since = std::chrono::duration_cast<std::chrono::microseconds>(
-        std::chrono::steady_clock::now() - m_lastPresent);
-    return since >= kFrameInterval ? std::chrono::microseconds(0) : kFrameInterval - since;
+    return m_pacer.TimeUntilNextFrame(CascadeFramePacer::Clock::now());
 }
 
 void CascadeDisplay::Present()
@@ -72,5 +64,5 @@ void CascadeDisplay::Present()
     if (changes.IsEmpty())
         return;
     m_pBackend->Present(m_graphics, video, changes);
-    m_lastPresent = std::chrono::steady_clock::now();
+    m_pacer.Presented(CascadeFramePacer::Clock::now());
 }

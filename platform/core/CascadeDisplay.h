@@ -1,10 +1,11 @@
 // The output side of the run loop: the graphics plane that windows paint into, what changed on
-// both planes since the last frame, and the presenting of frames to the backend. Framework
-// thread, except the two Notify calls.
+// both planes since the last frame, and the presenting of frames to the backend, paced by
+// CascadeFramePacer. Framework thread, except the two Notify calls.
 #pragma once
 
 #include "CascadeBackend.h"
 #include "CascadeBitmap.h"
+#include "CascadeFramePacer.h"
 #include "CascadeVideoDamage.h"
 
 #include <chrono>
@@ -22,7 +23,7 @@ public:
     void Repaint();
     // True when a plane changed since the last frame.
     bool HasFrameWaiting() const;
-    // Time left before the next frame may be presented (at most 60 a second).
+    // Time left before the next frame may be presented.
     std::chrono::microseconds TimeUntilNextFrame() const;
     // Hands what changed to the backend as a frame; nothing at all when nothing did.
     void Present();
@@ -39,5 +40,5 @@ private:
     CascadeBitmap m_graphics;
     CascadeRect m_changed;
     CascadeVideoDamage m_videoDamage;
-    std::chrono::steady_clock::time_point m_lastPresent;
+    CascadeFramePacer m_pacer;
 };

@@ -6,7 +6,7 @@ trevalo_unit_test(CascadePrintable_test cascade_base)
 foreach(name CascadeGeometry_test CascadeWindow_test CascadeNavigation_test CascadeBitmap_test CascadeCompose_test
         CascadeSpinnerWidget_test VideoScaler_test CascadeScreen_test CascadePlatformSettings_test
         CascadePlatformSettingsReadme_test
-        CascadeFont_test HeadlessBackend_test CascadeVideoPlane_test)
+        CascadeFont_test HeadlessBackend_test CascadeVideoPlane_test CascadeFramePacer_test)
     trevalo_unit_test(${name} cascade_core cascade_headless)
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/platform/core)
 endforeach()
