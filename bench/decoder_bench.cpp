@@ -4,15 +4,14 @@
 // for Raw, with the rows copied by memcpy). The drawing bound makes the decoder's calls of the
 // drawing primitives, with the same boxes, and reads nothing. A decoder costs at least the sum:
 // what it adds to that is its own.
-// The calls are recorded from the decoder itself: the benchmark is linked with ReadExact and
-// the primitives wrapped (-Wl,--wrap), see CMakeLists.txt.
+// The calls are recorded from the decoder itself: the benchmark is linked with the stream's
+// ReadExact and the primitives wrapped (-Wl,--wrap), see CMakeLists.txt.
 #include "desktop_frames.h"
 #include "desktop_picture.h"
 #include "loopback_feed.h"
 #include "rfb_stream.h"
 #include "rfbproto.h"
-#include "sockets.h"
-#include "zrle.h"
+#include "test_engine.h"
 
 #include <benchmark/benchmark.h>
 #include <cstring>
@@ -36,38 +35,46 @@ std::vector<DrawCall>* recordedDraws = nullptr;
 
 } // namespace
 
-extern "C" bool __real__Z9ReadExactiPci(int sock, char* buf, int n);
-extern "C" void __real__Z10gl_fillboxiiiii(int x, int y, int w, int h, int col);
-extern "C" void __real__Z16CopyDataToScreenPKciiii(const char* buf, int x, int y, int w, int h);
-extern "C" void __real__Z10gl_copyboxiiiiii(int xsrc, int ysrc, int w, int h, int x, int y);
+// The real functions under their mangled names: Stream::ReadExact(char*, int), which takes the
+// stream as its first argument, and the primitives, which take the framebuffer first.
+extern "C" bool __real__ZN6Stream9ReadExactEPci(Stream* stream, char* buf, int n);
+extern "C" void __real__Z10gl_fillboxRK11Framebufferiiiii(
+    const Framebuffer& fb, int x, int y, int w, int h, int col);
+extern "C" void __real__Z16CopyDataToScreenRK11FramebufferPKciiii(
+    const Framebuffer& fb, const char* buf, int x, int y, int w, int h);
+extern "C" void __real__Z10gl_copyboxRK11Framebufferiiiiii(
+    const Framebuffer& fb, int xsrc, int ysrc, int w, int h, int x, int y);
 
 // Every ReadExact and every drawing call of the program comes here first.
-extern "C" bool __wrap__Z9ReadExactiPci(int sock, char* buf, int n)
+extern "C" bool __wrap__ZN6Stream9ReadExactEPci(Stream* stream, char* buf, int n)
 {
     if (recordedReads)
         recordedReads->push_back(n);
-    return __real__Z9ReadExactiPci(sock, buf, n);
+    return __real__ZN6Stream9ReadExactEPci(stream, buf, n);
 }
 
-extern "C" void __wrap__Z10gl_fillboxiiiii(int x, int y, int w, int h, int col)
+extern "C" void __wrap__Z10gl_fillboxRK11Framebufferiiiii(
+    const Framebuffer& fb, int x, int y, int w, int h, int col)
 {
     if (recordedDraws)
         recordedDraws->push_back({ DrawCall::Primitive::Fill, x, y, w, h, col, 0, nullptr });
-    __real__Z10gl_fillboxiiiii(x, y, w, h, col);
+    __real__Z10gl_fillboxRK11Framebufferiiiii(fb, x, y, w, h, col);
 }
 
-extern "C" void __wrap__Z16CopyDataToScreenPKciiii(const char* buf, int x, int y, int w, int h)
+extern "C" void __wrap__Z16CopyDataToScreenRK11FramebufferPKciiii(
+    const Framebuffer& fb, const char* buf, int x, int y, int w, int h)
 {
     if (recordedDraws)
         recordedDraws->push_back({ DrawCall::Primitive::Put, x, y, w, h, 0, 0, buf });
-    __real__Z16CopyDataToScreenPKciiii(buf, x, y, w, h);
+    __real__Z16CopyDataToScreenRK11FramebufferPKciiii(fb, buf, x, y, w, h);
 }
 
-extern "C" void __wrap__Z10gl_copyboxiiiiii(int xsrc, int ysrc, int w, int h, int x, int y)
+extern "C" void __wrap__Z10gl_copyboxRK11Framebufferiiiiii(
+    const Framebuffer& fb, int xsrc, int ysrc, int w, int h, int x, int y)
 {
     if (recordedDraws)
         recordedDraws->push_back({ DrawCall::Primitive::Copy, xsrc, ysrc, w, h, x, y, nullptr });
-    __real__Z10gl_copyboxiiiiii(xsrc, ysrc, w, h, x, y);
+    __real__Z10gl_copyboxRK11Framebufferiiiiii(fb, xsrc, ysrc, w, h, x, y);
 }
 
 namespace {
@@ -94,15 +101,16 @@ void reportThroughput(benchmark::State& state, Encoding encoding)
 
 void BM_Decode(benchmark::State& state, Encoding encoding)
 {
-    TestFramebuffer fb(width, height, pitch);
+    TestEngine engine;
+    TestFramebuffer fb(engine.s(), width, height, pitch);
     fb.load(desktopPicture(width, height));
-    LoopbackFeed feed(frame(encoding).bytes);
+    LoopbackFeed feed(engine.s(), frame(encoding).bytes);
     if (!feed.connected())
         return state.SkipWithError("no loopback connection");
     for (auto _ : state) {
         if (encoding == Encoding::ZRLE)
-            ResetZRLEStream();
-        if (!HandleRFBServerMessage())
+            engine->zrle.reset();
+        if (!HandleRFBServerMessage(engine.s()))
             return state.SkipWithError("decoding failed");
     }
     reportThroughput(state, encoding);
@@ -114,15 +122,16 @@ struct FrameCalls {
     std::vector<DrawCall> draws;
 };
 
-FrameCalls callsOfOneFrame(Encoding encoding)
+// The calls of one frame decoded in engine's session; the pixels of the puts are in its scratch
+// buffer, which must outlive their replay.
+FrameCalls callsOfOneFrame(TestEngine& engine, Encoding encoding)
 {
-    TestFramebuffer fb(width, height, pitch);
-    LoopbackFeed feed(frame(encoding).bytes);
+    TestFramebuffer fb(engine.s(), width, height, pitch);
+    LoopbackFeed feed(engine.s(), frame(encoding).bytes);
     FrameCalls calls;
     recordedReads = &calls.reads;
     recordedDraws = &calls.draws;
-    ResetZRLEStream();
-    HandleRFBServerMessage();
+    HandleRFBServerMessage(engine.s());
     recordedReads = nullptr;
     recordedDraws = nullptr;
     return calls;
@@ -130,16 +139,18 @@ FrameCalls callsOfOneFrame(Encoding encoding)
 
 void BM_Bound(benchmark::State& state, Encoding encoding)
 {
-    const std::vector<int> reads = callsOfOneFrame(encoding).reads;
-    TestFramebuffer fb(width, height, pitch);
-    LoopbackFeed feed(frame(encoding).bytes);
+    TestEngine engine;
+    const std::vector<int> reads = callsOfOneFrame(engine, encoding).reads;
+    TestFramebuffer fb(engine.s(), width, height, pitch);
+    LoopbackFeed feed(engine.s(), frame(encoding).bytes);
     if (!feed.connected())
         return state.SkipWithError("no loopback connection");
     constexpr int rowBytes = width * sizeof(Pixel);
+    char* const buffer = engine->buffer;
     for (auto _ : state) {
         int row = 0;
         for (const int n : reads) {
-            if (!ReadExact(rfbsock, buffer, n))
+            if (!engine->stream.ReadExact(buffer, n))
                 return state.SkipWithError("reading failed");
             if (encoding != Encoding::Raw || n % rowBytes != 0)
                 continue;
@@ -150,26 +161,28 @@ void BM_Bound(benchmark::State& state, Encoding encoding)
     reportThroughput(state, encoding);
 }
 
-void draw(const DrawCall& call)
+void draw(const Framebuffer& fb, const DrawCall& call)
 {
     switch (call.primitive) {
     case DrawCall::Primitive::Fill:
-        return gl_fillbox(call.a, call.b, call.c, call.d, call.e);
+        return gl_fillbox(fb, call.a, call.b, call.c, call.d, call.e);
     case DrawCall::Primitive::Put:
-        return CopyDataToScreen(call.source, call.a, call.b, call.c, call.d);
+        return CopyDataToScreen(fb, call.source, call.a, call.b, call.c, call.d);
     case DrawCall::Primitive::Copy:
-        return gl_copybox(call.a, call.b, call.c, call.d, call.e, call.f);
+        return gl_copybox(fb, call.a, call.b, call.c, call.d, call.e, call.f);
     }
 }
 
 void BM_Draw(benchmark::State& state, Encoding encoding)
 {
-    const std::vector<DrawCall> draws = callsOfOneFrame(encoding).draws;
+    TestEngine engine;
+    const std::vector<DrawCall> draws = callsOfOneFrame(engine, encoding).draws;
     TestFramebuffer fb(width, height, pitch);
     fb.load(desktopPicture(width, height));
+    const Framebuffer target = fb.framebuffer();
     for (auto _ : state) {
         for (const DrawCall& call : draws)
-            draw(call);
+            draw(target, call);
         benchmark::ClobberMemory();
     }
     reportThroughput(state, encoding);

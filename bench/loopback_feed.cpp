@@ -1,6 +1,6 @@
 #include "loopback_feed.h"
 
-#include "rfbproto.h"
+#include "session_state.h"
 #include "sockets.h"
 
 #include <arpa/inet.h>
@@ -30,17 +30,19 @@ int listenOnLoopback(int* port)
 
 } // namespace
 
-LoopbackFeed::LoopbackFeed(std::vector<uint8_t> frame)
-    : m_frame(std::move(frame))
+LoopbackFeed::LoopbackFeed(SessionState& s, std::vector<uint8_t> frame)
+    : m_state(s)
+    , m_frame(std::move(frame))
 {
     int port = 0;
     const int listener = listenOnLoopback(&port);
     if (listener < 0)
         return;
-    m_reader = ConnectToTcpAddr(htonl(INADDR_LOOPBACK), port);
+    m_reader = ConnectToTcpAddr(
+        s.stream, s.report, htonl(INADDR_LOOPBACK), port, s.options.setupTimeoutMs);
     m_writer = accept(listener, nullptr, nullptr);
     close(listener);
-    rfbsock = m_reader;
+    s.rfbsock = m_reader;
     if (connected())
         m_thread = std::thread([this] { writeFrames(); });
 }
@@ -52,10 +54,10 @@ LoopbackFeed::~LoopbackFeed()
         shutdown(m_writer, SHUT_RDWR); // wakes a send blocked on a full window, which then fails
     if (m_thread.joinable())
         m_thread.join();
-    for (const int fd : { m_reader, m_writer })
-        if (fd >= 0)
-            close(fd);
-    rfbsock = -1;
+    if (m_writer >= 0)
+        close(m_writer);
+    m_state.stream.close();
+    m_state.rfbsock = -1;
 }
 
 void LoopbackFeed::writeFrames()

@@ -1,6 +1,7 @@
 // A real TCP connection on loopback that carries one pre-encoded frame to the decoders over
-// and over: the reading end, opened with the viewer's own ConnectToTcpAddr, becomes rfbsock;
-// a writer thread of its own keeps sending the frame until the feed is destroyed.
+// and over: the reading end, opened with the viewer's own ConnectToTcpAddr, becomes the
+// connection of a session's state; a writer thread of its own keeps sending the frame until the
+// feed is destroyed, which closes the connection.
 #pragma once
 
 #include <atomic>
@@ -8,9 +9,11 @@
 #include <thread>
 #include <vector>
 
+struct SessionState;
+
 class LoopbackFeed {
 public:
-    explicit LoopbackFeed(std::vector<uint8_t> frame);
+    LoopbackFeed(SessionState& s, std::vector<uint8_t> frame);
     ~LoopbackFeed();
     LoopbackFeed(const LoopbackFeed&) = delete;
     LoopbackFeed& operator=(const LoopbackFeed&) = delete;
@@ -21,6 +24,7 @@ public:
 private:
     void writeFrames();
 
+    SessionState& m_state;
     std::vector<uint8_t> m_frame;
     int m_reader = -1, m_writer = -1;
     std::atomic<bool> m_stop { false };

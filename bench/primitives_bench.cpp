@@ -10,14 +10,16 @@ using rfbtest::TestFramebuffer;
 
 namespace {
 
-// Runs draw(fb, w, h) over a box of the size in the benchmark's arguments.
+// Runs draw(fb, target, w, h) over a box of the size in the benchmark's arguments, target
+// being fb's framebuffer as the primitives take it.
 template<typename Draw>
 void measure(benchmark::State& state, Draw draw)
 {
     const int w = state.range(0), h = state.range(1);
     TestFramebuffer fb(1280, 720, 1280);
+    const Framebuffer target = fb.framebuffer();
     for (auto _ : state) {
-        draw(fb, w, h);
+        draw(fb, target, w, h);
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(state.iterations() * w * h * sizeof(Pixel));
@@ -25,12 +27,14 @@ void measure(benchmark::State& state, Draw draw)
 
 void BM_FillBox(benchmark::State& state)
 {
-    measure(state, [](TestFramebuffer&, int w, int h) { gl_fillbox(0, 0, w, h, 0x1234); });
+    measure(state, [](TestFramebuffer&, const Framebuffer& target, int w, int h) {
+        gl_fillbox(target, 0, 0, w, h, 0x1234);
+    });
 }
 
 void BM_Memset(benchmark::State& state)
 {
-    measure(state, [](TestFramebuffer& fb, int w, int h) {
+    measure(state, [](TestFramebuffer& fb, const Framebuffer&, int w, int h) {
         for (int y = 0; y < h; ++y)
             memset(&fb.at(0, y), 0x12, w * sizeof(Pixel));
     });
@@ -39,12 +43,14 @@ void BM_Memset(benchmark::State& state)
 // A scroll up by one text line: the box below moves 16 rows up.
 void BM_CopyBox(benchmark::State& state)
 {
-    measure(state, [](TestFramebuffer&, int w, int h) { gl_copybox(0, 16, w, h, 0, 0); });
+    measure(state, [](TestFramebuffer&, const Framebuffer& target, int w, int h) {
+        gl_copybox(target, 0, 16, w, h, 0, 0);
+    });
 }
 
 void BM_Memmove(benchmark::State& state)
 {
-    measure(state, [](TestFramebuffer& fb, int w, int h) {
+    measure(state, [](TestFramebuffer& fb, const Framebuffer&, int w, int h) {
         for (int y = 0; y < h; ++y)
             memmove(&fb.at(0, y), &fb.at(0, y + 16), w * sizeof(Pixel));
     });

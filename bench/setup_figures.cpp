@@ -2,18 +2,16 @@
 // on loopback and prints the figures; it asserts nothing. RFB 3.3 and 3.8 without security,
 // X509None with protocol=3.8, and the retry: 3.3 turned away by an Xvnc that offers only
 // X509None, then 3.8 and TLS (the retry's own cost is its difference from the one before).
-#include "args.h"
-#include "certificate_trust.h"
 #include "rfbproto.h"
 #include "scratch_dir.h"
 #include "test_certificate.h"
+#include "test_engine.h"
 #include "vnc_servers.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -22,31 +20,30 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kRuns = 20;
 
-CertificateAnswer trustForTheRun(const char*, const char*, const char*)
+// One set-up in milliseconds, from a session's state made beforehand, or a negative figure
+// when it failed. The certificate is trusted for the run.
+double timeSetup(TestEngine& engine, const VncServer& server, const SessionConfig& config)
 {
-    return CertificateAnswer::TrustOnce;
-}
-
-// One set-up in milliseconds, or a negative figure when it failed.
-double timeSetup(const VncServer& server)
-{
+    engine.reset(config, { "127.0.0.1", server.port(), "" });
     const Clock::time_point start = Clock::now();
-    const bool ready = ConnectToRFBServer("127.0.0.1", server.port())
-        && InitialiseRFBConnection(nullptr, rfbsock);
+    const bool ready = ConnectToRFBServer(engine.s(), "127.0.0.1", server.port())
+        && InitialiseRFBConnection(engine.s());
     const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-    EndSecuredSession();
-    if (rfbsock >= 0)
-        close(rfbsock);
-    rfbsock = -1;
+    engine.reset();
     return ready ? ms : -1;
 }
 
 void printFigures(const char* name, const VncServer& server, ProtocolChoice protocol)
 {
-    protocolChoice = protocol;
+    SessionConfig config;
+    config.protocolChoice = protocol;
+    TestEngine engine;
+    engine.delegate.trust = [](const std::string&, const std::string&, const std::string&) {
+        return CertificateAnswer::TrustOnce;
+    };
     std::vector<double> runs;
     for (int i = 0; i < kRuns; ++i) {
-        const double ms = timeSetup(server);
+        const double ms = timeSetup(engine, server, config);
         if (ms < 0) {
             std::printf("%-34s set-up failed\n", name);
             return;
@@ -67,7 +64,6 @@ int main()
     // The engine's messages would drown the figures.
     if (!freopen(scratch.file("engine.log").c_str(), "w", stderr))
         return 1;
-    setCertificateQuestion(trustForTheRun);
     const TestCertificate certificate = makeSelfSignedCertificate(scratch.path(), "127.0.0.1");
     const ScreenGeometry screen { 1024, 768, 24 };
     XvncServer open({ .screen = screen,

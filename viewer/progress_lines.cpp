@@ -1,5 +1,6 @@
 #include "progress_lines.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <poll.h>
@@ -8,8 +9,10 @@
 
 namespace {
 
-// Lines dropped since the last one that went out.
-int droppedLines = 0;
+// Lines dropped since the last one that went out, from whichever session: standard output is
+// the process's, and so is this count. It changes only under standard output's lock; atomic,
+// since ThreadSanitizer does not see that lock.
+std::atomic<int> droppedLines { 0 };
 
 // True when standard output takes what stdio's buffer holds without blocking: a pipe or socket
 // with room for it, a terminal that is not paused, a file. Its reader being gone counts as not.
@@ -30,13 +33,13 @@ bool wouldWrite(size_t length, bool endsLine)
 
 void putProgressLine(const char* text)
 {
+    flockfile(stdout);
     char note[48] = "";
     if (droppedLines > 0) {
-        snprintf(note, sizeof note, "(%d progress lines dropped)\n", droppedLines);
+        snprintf(note, sizeof note, "(%d progress lines dropped)\n", droppedLines.load());
     }
     const size_t length = strlen(note) + strlen(text);
     const bool endsLine = note[0] != '\0' || strchr(text, '\n');
-    flockfile(stdout);
     if (wouldWrite(length, endsLine)) {
         if (!takesBytesAtOnce()) {
             ++droppedLines;

@@ -6,8 +6,9 @@
 
 namespace {
 
-// One write per diagnostic, so that lines from two threads never interleave.
-void put(const std::string& prefix, const char* format, va_list args)
+// One write per diagnostic, so that lines from two threads never interleave. The format comes
+// from say and raw, whose callers' formats the compiler checks.
+[[gnu::format(printf, 2, 0)]] void put(const std::string& prefix, const char* format, va_list args)
 {
     va_list again;
     va_copy(again, args);

@@ -1,6 +1,5 @@
 #include "LoginDialog.h"
 
-
 #include <cstring>
 
 namespace {

@@ -123,8 +123,8 @@ bool ServerSelection::HandleSelectEvent(ConnectTarget& target)
             CascadePrintable(problem).c_str());
         return false;
     }
-    std::printf("Selected host name=%s port=%d\n", CascadePrintable(target.hostname).c_str(),
-        target.port);
+    std::printf(
+        "Selected host name=%s port=%d\n", CascadePrintable(target.hostname).c_str(), target.port);
     return true;
 }
 

@@ -142,9 +142,12 @@ void TrevaloWindow::setCursorShape(const CursorShape& shape)
         m_localPointer.SetShape(shape);
 }
 
-void TrevaloWindow::videoChanged(std::span<const DrawnRect>)
+void TrevaloWindow::videoChanged(std::span<const DrawnRect> drawn)
 {
-    m_scaler.NotifySourceChanged();
+    // Only what the update drew goes to the screen.
+    for (const DrawnRect& rect : drawn)
+        m_scaler.NotifySourceChanged(
+            CascadeRect(rect.x, rect.y, uint32_t(rect.w), uint32_t(rect.h)));
 }
 
 void TrevaloWindow::connectionLost()

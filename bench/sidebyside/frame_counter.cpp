@@ -56,8 +56,11 @@ void FrameCounter::count()
             if (event.type != m_eventBase + XDamageNotify)
                 continue;
             const Time when = reinterpret_cast<XDamageNotifyEvent*>(&event)->timestamp;
-            if (first || when - last >= kFrameGapMs)
+            if (first || when - last >= kFrameGapMs) {
+                // Stored before the count, so that whoever sees the count sees this frame's time.
+                m_lastFrameStart = std::chrono::steady_clock::now().time_since_epoch().count();
                 ++m_frames;
+            }
             first = false;
             last = when;
             // Reported again at the next drawing.

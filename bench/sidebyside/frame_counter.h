@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <thread>
@@ -18,6 +19,12 @@ public:
     FrameCounter& operator=(const FrameCounter&) = delete;
 
     uint64_t frames() const { return m_frames; }
+    // When the counter received the first damage report of the latest frame.
+    std::chrono::steady_clock::time_point lastFrameStart() const
+    {
+        return std::chrono::steady_clock::time_point(
+            std::chrono::steady_clock::duration(m_lastFrameStart.load()));
+    }
 
 private:
     void count();
@@ -27,5 +34,6 @@ private:
     int m_eventBase = 0;
     std::atomic<bool> m_stop { false };
     std::atomic<uint64_t> m_frames { 0 };
+    std::atomic<std::chrono::steady_clock::rep> m_lastFrameStart { 0 };
     std::thread m_thread;
 };

@@ -1,9 +1,8 @@
 #include "frames_shown.h"
 
 #include "delay_relay.h"
-#include "frame_counter.h"
 #include "netns_pair.h"
-#include "viewers.h"
+#include "shown_viewer.h"
 #include "vnc_servers.h"
 
 #include <arpa/inet.h>
@@ -12,7 +11,6 @@
 #include <stdexcept>
 #include <string>
 #include <sys/socket.h>
-#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -20,8 +18,7 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-constexpr auto kFirstFrameTimeout = 20s;
-constexpr auto kWarmUp = 2s;
+constexpr std::chrono::milliseconds kWarmUp = 2s;
 constexpr std::chrono::milliseconds kOneWayDelays[] = { 0ms, 10ms };
 const char* const kViewers[] = { "trevalo window", "gvncviewer" };
 
@@ -102,40 +99,28 @@ double roundTripMs(NetnsPair& netns, int serverPort, std::chrono::milliseconds o
     return std::chrono::duration<double, std::milli>(elapsed).count();
 }
 
-// Frames a second the viewer's window shows; throws std::runtime_error when it shows none.
-double framesPerSecond(NetnsPair& netns, const Viewer& viewer, int serverPort,
+// Throws std::runtime_error when the viewer shows nothing.
+ShownFigures measureShown(NetnsPair& netns, const Viewer& viewer, int serverPort,
     std::chrono::milliseconds oneWay, double seconds, const std::filesystem::path& dir)
 {
     int port = 0;
     const auto relay = bridge(netns, serverPort, oneWay, &port);
-    RunningViewer running(viewer, port, std::nullopt, dir, &netns);
-    FrameCounter counter(*running.displayName());
-    const auto deadline = Clock::now() + kFirstFrameTimeout;
-    while (counter.frames() == 0 && running.running() && Clock::now() < deadline)
-        std::this_thread::sleep_for(10ms);
-    if (!running.running())
-        throw std::runtime_error("ended: " + running.output().substr(0, 200));
-    if (counter.frames() == 0)
-        throw std::runtime_error("no picture within 20 s");
-    std::this_thread::sleep_for(kWarmUp);
-    const uint64_t before = counter.frames();
-    const auto start = Clock::now();
-    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-    const uint64_t frames = counter.frames() - before;
-    return double(frames) / std::chrono::duration<double>(Clock::now() - start).count();
+    ShownViewer shown(viewer, port, dir, &netns);
+    return shown.measure(kWarmUp, seconds);
 }
 
-// One cell of the table: the figure, or why there is none.
+// One cell of the table: the figures, or why there are none.
 std::string measuredCell(NetnsPair& netns, ScrollingDesktop& desktop, const Viewer& viewer,
     std::chrono::milliseconds oneWay, double seconds, const std::filesystem::path& dir)
 {
     try {
-        const double fps
-            = framesPerSecond(netns, viewer, desktop.server->port(), oneWay, seconds, dir);
+        const ShownFigures f
+            = measureShown(netns, viewer, desktop.server->port(), oneWay, seconds, dir);
         if (!desktop.terminal->running())
             return "(the terminal ended)";
-        char figure[32];
-        std::snprintf(figure, sizeof figure, "%.1f", fps);
+        char figure[64];
+        std::snprintf(figure, sizeof figure, "%.1f  %.0f%% + %.0f%%", f.framesPerSecond,
+            f.viewerCpuPercent, f.displayCpuPercent);
         return figure;
     } catch (const std::exception& e) {
         return std::string("(") + e.what() + ")";
@@ -147,7 +132,8 @@ std::string measuredCell(NetnsPair& netns, ScrollingDesktop& desktop, const View
 void compareFramesShown(double seconds, const ScratchDir& scratch)
 {
     std::printf("Frames shown per second: xterm scrolling on Xvnc at 1920 x 1080 (16 bits), "
-                "through a relay between network namespaces, %.1f s per run\n\n",
+                "through a relay between network namespaces, %.1f s per run; then the CPU of the "
+                "viewer + its X server, in %% of one core\n\n",
         seconds);
     NetnsPair netns;
     if (!netns.usable()) {
@@ -158,16 +144,16 @@ void compareFramesShown(double seconds, const ScratchDir& scratch)
         const std::string logDir = (scratch.path() / "scroll").string();
         std::filesystem::create_directories(logDir);
         ScrollingDesktop desktop(netns, logDir);
-        std::printf("%-17s %18s %18s\n", "viewer", "no delay", "20 ms round trip");
+        std::printf("%-17s %24s %24s\n", "viewer", "no delay", "20 ms round trip");
         std::printf("%-17s", "round trip (ms)");
         for (const auto oneWay : kOneWayDelays)
-            std::printf(" %18.1f", roundTripMs(netns, desktop.server->port(), oneWay));
+            std::printf(" %24.1f", roundTripMs(netns, desktop.server->port(), oneWay));
         std::printf("\n");
         int run = 0;
         for (const char* name : kViewers) {
             std::printf("%-17s", name);
             for (const auto oneWay : kOneWayDelays)
-                std::printf(" %18s",
+                std::printf(" %24s",
                     measuredCell(netns, desktop, viewerNamed(name), oneWay, seconds,
                         scratch.path() / ("frames" + std::to_string(run++)))
                         .c_str());

@@ -1,18 +1,28 @@
 // trevalo-sidebyside: our viewers beside gtk-vnc's and TigerVNC's. First the rate of full-screen
 // 1280 x 720 updates each takes from the side-by-side server in each encoding, with the CPU
 // time per update; then the frames each window shows while a terminal scrolls on Xvnc, seen
-// through a relay between network namespaces. Prints tables; asserts nothing.
+// through a relay between network namespaces, with the CPU it takes; the frames and CPU while a
+// small window moves; the time from a key to its picture; and the resident memory. Prints
+// tables; asserts nothing.
 //
-//     trevalo-sidebyside [--seconds S]     S: length of each measured run (default 3)
+//     trevalo-sidebyside [--seconds S] [--only PART]
+//         S: length of each measured run (default 3)
+//         PART: rates, frames, moving, keys or memory (default: all of them, in that order)
 #include "frames_shown.h"
+#include "key_to_picture.h"
+#include "moving_window.h"
+#include "resident_memory.h"
 #include "scratch_dir.h"
 #include "update_rate.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -79,18 +89,37 @@ void compareUpdateRates(double seconds, const ScratchDir& scratch)
         printRatios(encoding, results);
 }
 
-double secondsOption(int argc, char** argv)
+struct Options {
+    double seconds = 3;
+    std::string only; // empty: every part
+};
+
+[[noreturn]] void usage()
 {
-    if (argc == 1)
-        return 3;
-    char* end = nullptr;
-    const double s
-        = argc == 3 && std::strcmp(argv[1], "--seconds") == 0 ? std::strtod(argv[2], &end) : 0;
-    if (!end || *end || s <= 0 || s > 600) {
-        std::fprintf(stderr, "usage: trevalo-sidebyside [--seconds S]  (0 < S <= 600)\n");
-        std::exit(2);
+    std::fprintf(stderr,
+        "usage: trevalo-sidebyside [--seconds S] [--only rates|frames|moving|keys|memory]  "
+        "(0 < S <= 600)\n");
+    std::exit(2);
+}
+
+Options parseOptions(int argc, char** argv)
+{
+    Options options;
+    for (int i = 1; i < argc; i += 2) {
+        if (i + 1 >= argc)
+            usage();
+        if (std::strcmp(argv[i], "--seconds") == 0) {
+            char* end = nullptr;
+            options.seconds = std::strtod(argv[i + 1], &end);
+            if (*end || options.seconds <= 0 || options.seconds > 600)
+                usage();
+        } else if (std::strcmp(argv[i], "--only") == 0) {
+            options.only = argv[i + 1];
+        } else {
+            usage();
+        }
     }
-    return s;
+    return options;
 }
 
 } // namespace
@@ -98,10 +127,28 @@ double secondsOption(int argc, char** argv)
 int main(int argc, char** argv)
 {
     setvbuf(stdout, nullptr, _IOLBF, 0);
-    const double seconds = secondsOption(argc, argv);
+    const Options options = parseOptions(argc, argv);
     ScratchDir scratch;
-    compareUpdateRates(seconds, scratch);
-    std::printf("\n");
-    compareFramesShown(seconds, scratch);
+    // In the order they run.
+    const std::vector<std::pair<std::string, std::function<void()>>> parts = {
+        { "rates", [&] { compareUpdateRates(options.seconds, scratch); } },
+        { "frames", [&] { compareFramesShown(options.seconds, scratch); } },
+        { "moving", [&] { compareMovingWindow(options.seconds, scratch); } },
+        { "keys", [&] { compareKeyToPicture(scratch); } },
+        { "memory", [&] { compareResidentMemory(scratch); } },
+    };
+    if (!options.only.empty() && std::none_of(parts.begin(), parts.end(), [&](auto& part) {
+            return part.first == options.only;
+        }))
+        usage();
+    bool bFirst = true;
+    for (const auto& [name, run] : parts) {
+        if (!options.only.empty() && options.only != name)
+            continue;
+        if (!bFirst)
+            std::printf("\n");
+        bFirst = false;
+        run();
+    }
     return 0;
 }

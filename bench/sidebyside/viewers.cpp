@@ -38,8 +38,8 @@ std::vector<std::string> windowCommand(int port, std::optional<Encoding> encodin
 // pixel format, which the side-by-side server announces as RGB565.
 std::vector<std::string> gvncviewerCommand(int port, std::optional<Encoding>)
 {
-    if (port <= 5900)
-        throw std::runtime_error("gvncviewer takes a display number: port above 5900 needed");
+    if (port < 5900)
+        throw std::runtime_error("gvncviewer takes a display number: port 5900 or above needed");
     return { "gvncviewer", "127.0.0.1:" + std::to_string(port - 5900) };
 }
 
@@ -84,6 +84,7 @@ RunningViewer::RunningViewer(const Viewer& viewer, int port, std::optional<Encod
     std::filesystem::create_directories(dir);
     std::vector<std::string> env
         = { "HOME=" + dir.string(), "XDG_CONFIG_HOME=" + dir.string(), "NO_AT_BRIDGE=1" };
+    env.insert(env.end(), viewer.env.begin(), viewer.env.end());
     if (viewer.screen) {
         m_display = std::make_unique<XvfbDisplay>(*viewer.screen, dir.string());
         env.push_back("DISPLAY=" + m_display->name());

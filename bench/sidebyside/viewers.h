@@ -22,6 +22,8 @@ struct Viewer {
     // The command line against the server at 127.0.0.1:port, with the options that make the
     // viewer offer encoding (and prefer it where it can); without one, the viewer's defaults.
     std::vector<std::string> (*commandLine)(int port, std::optional<Encoding> encoding);
+    // NAME=value entries added to its environment.
+    std::vector<std::string> env {};
 };
 
 // trevalo-snapshot, the trevalo window, gvncviewer and xtigervncviewer, in that order.

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // Receives the remote keys that a backend translates from its input.
 class CascadeInputSink {
@@ -17,6 +18,18 @@ public:
 
 protected:
     ~CascadeInputSink() = default;
+};
+
+// What changed since the frame before, as the display hands it to a backend with a frame.
+struct CascadeFrameChanges {
+    CascadeRect graphics; // the repainted part of the graphics plane, output pixels; may be empty
+    // The video plane was shown, hidden, moved, cropped, resized or given other memory: all of
+    // its picture is new, and where it was may need drawing too.
+    bool bVideoReplaced = false;
+    // The changed parts of the shown video source, in source pixels, inside the source.
+    std::vector<CascadeRect> video;
+
+    bool IsEmpty() const { return graphics.IsEmpty() && !bVideoReplaced && video.empty(); }
 };
 
 class CascadeBackend {
@@ -31,10 +44,10 @@ public:
     virtual void PumpEvents(CascadeInputSink& sink, uint32_t timeoutMs) = 0;
     // Ends a PumpEvents wait early. Any thread.
     virtual void Wake() = 0;
-    // Shows a frame: the graphics plane (changed: the part that changed since the last frame,
-    // empty when none) over the video plane (null when no scaler is shown).
-    virtual void Present(const CascadeBitmap& graphics, const CascadeRect& changed,
-        const CascadeVideoPlane* video, bool bVideoChanged)
+    // Shows a frame: the graphics plane over the video plane (null when no scaler is shown),
+    // where changes say they changed; changes is never empty.
+    virtual void Present(const CascadeBitmap& graphics, const CascadeVideoPlane* video,
+        const CascadeFrameChanges& changes)
         = 0;
 };
 

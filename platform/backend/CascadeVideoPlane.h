@@ -16,3 +16,8 @@ struct CascadeVideoPlane {
 
 // The picture of the one scaler that is shown, or null when none is. Framework thread.
 const CascadeVideoPlane* CascadeShownVideoPlane();
+
+// The output pixels whose picture may change when sourceArea (source pixels) changes: its place
+// in the destination, grown for a scaling filter that reads the source pixels next to each
+// sample (bilinear, or nearest), and cut to the destination and the crop.
+CascadeRect CascadeVideoOutputArea(const CascadeVideoPlane& video, const CascadeRect& sourceArea);

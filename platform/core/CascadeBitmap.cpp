@@ -19,6 +19,8 @@ void CascadeBitmap::Create(const CascadeDims& dims)
 {
     m_dims = dims;
     m_pixels.assign(size_t(dims.w) * dims.h, 0);
+    m_inkColumns = (dims.w + kInkTile - 1) / kInkTile;
+    m_ink.assign(size_t(m_inkColumns) * ((dims.h + kInkTile - 1) / kInkTile), 0);
     m_paintRegion = {};
     m_clip = Bounds();
 }
@@ -26,6 +28,81 @@ void CascadeBitmap::Create(const CascadeDims& dims)
 CascadeRect CascadeBitmap::Bounds() const
 {
     return { 0, 0, m_dims.w, m_dims.h };
+}
+
+uint32_t* CascadeBitmap::GetPixels()
+{
+    MarkInk(Bounds());
+    return m_pixels.data();
+}
+
+CascadeRect CascadeBitmap::InkTilesOf(const CascadeRect& area) const
+{
+    const CascadeRect inside = area.Intersect(Bounds());
+    if (inside.IsEmpty())
+        return {};
+    const uint32_t left = uint32_t(inside.x) / kInkTile, top = uint32_t(inside.y) / kInkTile;
+    return { int32_t(left), int32_t(top), uint32_t(inside.Right() - 1) / kInkTile + 1 - left,
+        uint32_t(inside.Bottom() - 1) / kInkTile + 1 - top };
+}
+
+void CascadeBitmap::MarkInk(const CascadeRect& area)
+{
+    const CascadeRect tiles = InkTilesOf(area);
+    for (uint32_t row = 0; row < tiles.h; ++row) {
+        uint8_t* flag = &m_ink[size_t(uint32_t(tiles.y) + row) * m_inkColumns + uint32_t(tiles.x)];
+        std::fill_n(flag, tiles.w, 1);
+    }
+}
+
+CascadeRect CascadeBitmap::InkTile(uint32_t tileX, uint32_t tileY) const
+{
+    const CascadeRect tile(
+        int32_t(tileX * kInkTile), int32_t(tileY * kInkTile), kInkTile, kInkTile);
+    return tile.Intersect(Bounds());
+}
+
+bool CascadeBitmap::TileShows(uint32_t tileX, uint32_t tileY) const
+{
+    const CascadeRect tile = InkTile(tileX, tileY);
+    for (uint32_t row = 0; row < tile.h; ++row) {
+        const uint32_t* pixel = &m_pixels[size_t(uint32_t(tile.y) + row) * m_dims.w + tile.x];
+        if (std::any_of(pixel, pixel + tile.w, [](uint32_t p) { return CascadeColor(p).Alpha(); }))
+            return true;
+    }
+    return false;
+}
+
+void CascadeBitmap::ClearInk(const CascadeRect& area)
+{
+    const CascadeRect inside = area.Intersect(Bounds());
+    const CascadeRect tiles = InkTilesOf(inside);
+    for (uint32_t row = 0; row < tiles.h; ++row) {
+        const uint32_t tileY = uint32_t(tiles.y) + row;
+        for (uint32_t column = 0; column < tiles.w; ++column) {
+            const uint32_t tileX = uint32_t(tiles.x) + column;
+            uint8_t& flag = m_ink[size_t(tileY) * m_inkColumns + tileX];
+            const CascadeRect tile = InkTile(tileX, tileY);
+            // Only the tiles on the area's edge are looked at, and only while they show ink.
+            if (flag != 0)
+                flag = tile.Intersect(inside) != tile && TileShows(tileX, tileY);
+        }
+    }
+}
+
+CascadeRect CascadeBitmap::GetInkBounds(const CascadeRect& area) const
+{
+    const CascadeRect tiles = InkTilesOf(area);
+    CascadeRect ink;
+    for (uint32_t row = 0; row < tiles.h; ++row) {
+        const uint32_t tileY = uint32_t(tiles.y) + row;
+        for (uint32_t column = 0; column < tiles.w; ++column) {
+            const uint32_t tileX = uint32_t(tiles.x) + column;
+            if (m_ink[size_t(tileY) * m_inkColumns + tileX] != 0)
+                ink = ink.Union(InkTile(tileX, tileY));
+        }
+    }
+    return ink.Intersect(area);
 }
 
 bool CascadeBitmap::CreateFromFile(CascadeFile& file, uint32_t)
@@ -49,6 +126,7 @@ bool CascadeBitmap::CreateFromFile(CascadeFile& file, uint32_t)
         std::memcpy(&m_pixels[size_t(y) * m_dims.w], row, size_t(m_dims.w) * 4);
     }
     SDL_FreeSurface(rgba);
+    MarkInk(Bounds());
     return true;
 }
 
@@ -74,6 +152,10 @@ void CascadeBitmap::FillRect(const CascadeRect& rect, CascadeColor color)
         uint32_t* pixel = &m_pixels[size_t(area.y + row) * m_dims.w + area.x];
         std::fill(pixel, pixel + area.w, color.rgba);
     }
+    if (color.Alpha() == 0)
+        ClearInk(area);
+    else
+        MarkInk(area);
 }
 
 void CascadeBitmap::DrawLine(const CascadePoint& from, const CascadePoint& to, CascadeColor color)
@@ -98,8 +180,12 @@ void CascadeBitmap::DrawLine(const CascadePoint& from, const CascadePoint& to, C
     const int stepY = from.y < to.y ? 1 : -1;
     int64_t error = dx + dy;
     for (;;) {
-        if (m_clip.PointInRect({ int32_t(x), int32_t(y) }))
+        if (m_clip.PointInRect({ int32_t(x), int32_t(y) })) {
             m_pixels[size_t(y) * m_dims.w + size_t(x)] = color.rgba;
+            // A transparent line leaves the tiles it crosses marked: they may still show.
+            if (color.Alpha() != 0)
+                MarkInk({ int32_t(x), int32_t(y), 1, 1 });
+        }
         if (x == to.x && y == to.y)
             return;
         const int64_t twice = 2 * error;
@@ -209,13 +295,14 @@ void CascadeBitmap::DrawOutlinedTextInRect(const CascadeFont& font, const Cascad
             origin.x - int32_t(outlineWidth), origin.y - int32_t(outlineWidth));
         CascadeRect bound = rect;
         bound.InsetRect(-int32_t(outlineWidth), -int32_t(outlineWidth));
-        blendCoverage(m_pixels.data(), m_dims.w, outline, outlineOrigin,
-            TextArea(
-                rect.IsEmpty() ? rect : bound, outlineOrigin, { outline.width, outline.height }),
-            outlineColor);
+        const CascadeRect outlineArea = TextArea(
+            rect.IsEmpty() ? rect : bound, outlineOrigin, { outline.width, outline.height });
+        blendCoverage(m_pixels.data(), m_dims.w, outline, outlineOrigin, outlineArea, outlineColor);
+        MarkInk(outlineArea);
     }
-    blendCoverage(m_pixels.data(), m_dims.w, coverage, origin,
-        TextArea(rect, origin, { coverage.width, coverage.height }), color);
+    const CascadeRect area = TextArea(rect, origin, { coverage.width, coverage.height });
+    blendCoverage(m_pixels.data(), m_dims.w, coverage, origin, area, color);
+    MarkInk(area);
 }
 
 void CascadeBitmap::DrawBitmap(const CascadeBitmap& source, const CascadePoint& point)
@@ -230,6 +317,11 @@ void CascadeBitmap::DrawBitmap(const CascadeBitmap& source, const CascadePoint& 
         for (uint32_t column = 0; column < area.w; ++column)
             to[column] = CascadePixels::BlendOver(from[column], to[column]);
     }
+    // Only where the source shows anything can this one show more than it did.
+    CascadeRect sourceInk = source.GetInkBounds(source.Bounds());
+    sourceInk.x += point.x;
+    sourceInk.y += point.y;
+    MarkInk(sourceInk.Intersect(area));
 }
 
 bool CascadeBitmap::SavePng(const std::string& path) const

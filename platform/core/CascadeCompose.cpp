@@ -4,13 +4,15 @@
 
 #include <cstring>
 
-void CascadeCopySharedVideoMemory(
-    const CascadeVideoPlane& video, uint16_t* destination, uint32_t destinationPitch)
+void CascadeCopySharedVideoMemory(const CascadeVideoPlane& video, const CascadeRect& area,
+    uint16_t* destination, uint32_t destinationPitch)
 {
-    const size_t rowBytes = size_t(video.source.w) * sizeof(uint16_t);
-    for (uint32_t row = 0; row < video.source.h; ++row)
+    const size_t rowBytes = size_t(area.w) * sizeof(uint16_t);
+    const uint8_t* first
+        = video.pVram + (size_t(area.y) * video.pitch + uint32_t(area.x)) * sizeof(uint16_t);
+    for (uint32_t row = 0; row < area.h; ++row)
         std::memcpy(destination + size_t(row) * destinationPitch,
-            video.pVram + size_t(row) * video.pitch * sizeof(uint16_t), rowBytes);
+            first + size_t(row) * video.pitch * sizeof(uint16_t), rowBytes);
 }
 
 namespace {
@@ -24,7 +26,8 @@ uint32_t sampleAt(uint32_t i, uint32_t n, uint32_t size)
 void drawVideo(CascadeBitmap& output, const CascadeVideoPlane& video)
 {
     std::vector<uint16_t> source(size_t(video.source.w) * video.source.h);
-    CascadeCopySharedVideoMemory(video, source.data(), video.source.w);
+    CascadeCopySharedVideoMemory(
+        video, { 0, 0, video.source.w, video.source.h }, source.data(), video.source.w);
     const CascadeDims dims = output.GetDims();
     const CascadeRect area = video.dest.Intersect(video.crop).Intersect({ 0, 0, dims.w, dims.h });
     uint32_t* pixels = output.GetPixels();

@@ -12,8 +12,9 @@
 // The composed output, opaque and of the graphics plane's size; video may be null.
 CascadeBitmap CascadeComposeOutput(const CascadeBitmap& graphics, const CascadeVideoPlane* video);
 
-// Copies the video memory, rows of pitch pixels, into destination (rows of destinationPitch
-// pixels). The only read of memory that the decoder may be writing at the same time: the
-// ThreadSanitizer run suppresses exactly this function.
-void CascadeCopySharedVideoMemory(
-    const CascadeVideoPlane& video, uint16_t* destination, uint32_t destinationPitch);
+// Copies area (source pixels, inside the source) of the video memory, rows of pitch pixels,
+// into destination: the area's top-left pixel first, rows destinationPitch pixels apart. The
+// only read of memory that the decoder may be writing at the same time: the ThreadSanitizer run
+// suppresses exactly this function.
+void CascadeCopySharedVideoMemory(const CascadeVideoPlane& video, const CascadeRect& area,
+    uint16_t* destination, uint32_t destinationPitch);

@@ -3,12 +3,6 @@
 #include "CascadeScreen.h"
 #include "CascadeWindowTree.h"
 
-namespace {
-
-constexpr std::chrono::microseconds kFrameInterval { 1000000 / 60 };
-
-} // namespace
-
 CascadeDisplay& CascadeDisplay::Get()
 {
     static CascadeDisplay display;
@@ -23,8 +17,8 @@ bool CascadeDisplay::Open(CascadeBackend& backend, std::string& whyNot)
     m_pBackend = &backend;
     m_graphics.Create(screen);
     m_changed = {};
-    m_bVideoChanged.store(true);
-    m_lastPresent = {};
+    m_videoDamage.AddReplaced();
+    m_pacer = {};
     return true;
 }
 
@@ -48,22 +42,27 @@ void CascadeDisplay::Repaint()
 
 bool CascadeDisplay::HasFrameWaiting() const
 {
-    return m_pBackend != nullptr && (!m_changed.IsEmpty() || m_bVideoChanged.load());
+    return m_pBackend != nullptr && (!m_changed.IsEmpty() || m_videoDamage.IsPending());
 }
 
 std::chrono::microseconds CascadeDisplay::TimeUntilNextFrame() const
 {
-    const auto since = std::chrono::duration_cast<std::chrono::microseconds>(
-        std::chrono::steady_clock::now() - m_lastPresent);
-    return since >= kFrameInterval ? std::chrono::microseconds(0) : kFrameInterval - since;
+    return m_pacer.TimeUntilNextFrame(CascadeFramePacer::Clock::now());
 }
 
 void CascadeDisplay::Present()
 {
     if (m_pBackend == nullptr)
         return;
-    const bool bVideoChanged = m_bVideoChanged.exchange(false);
-    m_pBackend->Present(m_graphics, m_changed, CascadeShownVideoPlane(), bVideoChanged);
+    const CascadeVideoPlane* video = CascadeShownVideoPlane();
+    CascadeVideoDamage::Taken taken
+        = m_videoDamage.Take(video != nullptr ? video->source : CascadeDims());
+    CascadeFrameChanges changes {
+        .graphics = m_changed, .bVideoReplaced = taken.bReplaced, .video = std::move(taken.areas)
+    };
     m_changed = {};
-    m_lastPresent = std::chrono::steady_clock::now();
+    if (changes.IsEmpty())
+        return;
+    m_pBackend->Present(m_graphics, video, changes);
+    m_pacer.Presented(CascadeFramePacer::Clock::now());
 }

@@ -1,12 +1,13 @@
-// The output side of the run loop: the graphics plane that windows paint into, what changed
-// since the last frame, and the presenting of frames to the backend. Framework thread, except
-// NotifyVideoChanged.
+// The output side of the run loop: the graphics plane that windows paint into, what changed on
+// both planes since the last frame, and the presenting of frames to the backend, paced by
+// CascadeFramePacer. Framework thread, except the two Notify calls.
 #pragma once
 
 #include "CascadeBackend.h"
 #include "CascadeBitmap.h"
+#include "CascadeFramePacer.h"
+#include "CascadeVideoDamage.h"
 
-#include <atomic>
 #include <chrono>
 #include <string>
 
@@ -22,12 +23,15 @@ public:
     void Repaint();
     // True when a plane changed since the last frame.
     bool HasFrameWaiting() const;
-    // Time left before the next frame may be presented (at most 60 a second).
+    // Time left before the next frame may be presented.
     std::chrono::microseconds TimeUntilNextFrame() const;
+    // Hands what changed to the backend as a frame; nothing at all when nothing did.
     void Present();
 
-    // The video plane changed; any thread.
-    void NotifyVideoChanged() { m_bVideoChanged.store(true); }
+    // Source pixels of the shown video plane changed. Any thread; a few atomic operations.
+    void NotifyVideoChanged(const CascadeRect& sourceArea) { m_videoDamage.Add(sourceArea); }
+    // The video plane was shown, hidden, moved or resized. Any thread.
+    void NotifyVideoReplaced() { m_videoDamage.AddReplaced(); }
 
     const CascadeBitmap& GetGraphicsPlane() const { return m_graphics; }
 
@@ -35,6 +39,6 @@ private:
     CascadeBackend* m_pBackend = nullptr;
     CascadeBitmap m_graphics;
     CascadeRect m_changed;
-    std::atomic<bool> m_bVideoChanged { false };
-    std::chrono::steady_clock::time_point m_lastPresent;
+    CascadeVideoDamage m_videoDamage;
+    CascadeFramePacer m_pacer;
 };

@@ -16,11 +16,17 @@ constexpr unsigned long kMaxBlockBytes = static_cast<unsigned long>(VideoScaler:
 // The picture of the one scaler that is shown.
 const CascadeVideoPlane* g_pShownPlane = nullptr;
 
-void markVideoChanged()
+void wakeTheApp()
 {
-    CascadeDisplay::Get().NotifyVideoChanged();
     if (CascadeApp::s_pTheApp != nullptr)
         CascadeApp::s_pTheApp->Wake();
+}
+
+// The plane itself changed (shown, hidden, moved, resized, other memory): drawn anew.
+void markVideoReplaced()
+{
+    CascadeDisplay::Get().NotifyVideoReplaced();
+    wakeTheApp();
 }
 
 } // namespace
@@ -91,7 +97,7 @@ bool VideoScaler::SetSourceVRAM(unsigned char* vram)
         return false;
     m_pPlane->pVram = vram;
     if (m_bShown)
-        markVideoChanged();
+        markVideoReplaced();
     return true;
 }
 
@@ -102,7 +108,7 @@ bool VideoScaler::SetDestWindow(const CascadeRect& rect, bool)
     m_pPlane->dest = rect;
     m_bDestSet = true;
     if (m_bShown)
-        markVideoChanged();
+        markVideoReplaced();
     return true;
 }
 
@@ -112,7 +118,7 @@ bool VideoScaler::SetCropWindow(const CascadeRect& rect)
         return false;
     m_pPlane->crop = rect;
     if (m_bShown)
-        markVideoChanged();
+        markVideoReplaced();
     return true;
 }
 
@@ -122,7 +128,7 @@ bool VideoScaler::Show(ScalerBlendMode mode)
         return false;
     m_bShown = true;
     g_pShownPlane = m_pPlane.get();
-    markVideoChanged();
+    markVideoReplaced();
     return true;
 }
 
@@ -133,7 +139,7 @@ void VideoScaler::Hide()
     m_bShown = false;
     if (g_pShownPlane == m_pPlane.get())
         g_pShownPlane = nullptr;
-    markVideoChanged();
+    markVideoReplaced();
 }
 
 bool VideoScaler::Close()
@@ -160,11 +166,17 @@ bool VideoScaler::FreeScalerVRAM(unsigned char* vram)
     return true;
 }
 
-void VideoScaler::NotifySourceChanged() const
+void VideoScaler::NotifySourceChanged(const CascadeRect& changed) const
 {
     // Reads no member: the communication thread calls this while the framework thread may
     // be changing the scaler.
-    markVideoChanged();
+    CascadeDisplay::Get().NotifyVideoChanged(changed);
+    wakeTheApp();
+}
+
+void VideoScaler::NotifySourceChanged() const
+{
+    NotifySourceChanged({ 0, 0, kMaxSourceSide, kMaxSourceSide });
 }
 
 const CascadeVideoPlane* CascadeShownVideoPlane()

@@ -56,7 +56,7 @@ void HeadlessBackend::Wake()
 }
 
 void HeadlessBackend::Present(
-    const CascadeBitmap& graphics, const CascadeRect& changed, const CascadeVideoPlane*, bool)
+    const CascadeBitmap& graphics, const CascadeVideoPlane*, const CascadeFrameChanges& changes)
 {
     // Keep our own copy of what changed, so that a picture can be taken after the loop ended.
     if (graphics.GetDims() != m_graphics.GetDims()) {
@@ -65,7 +65,7 @@ void HeadlessBackend::Present(
         return;
     }
     const CascadeDims dims = m_graphics.GetDims();
-    const CascadeRect area = changed.Intersect({ 0, 0, dims.w, dims.h });
+    const CascadeRect area = changes.graphics.Intersect({ 0, 0, dims.w, dims.h });
     for (uint32_t row = 0; row < area.h; ++row) {
         const size_t offset = size_t(uint32_t(area.y) + row) * dims.w + uint32_t(area.x);
         std::copy_n(graphics.GetPixels() + offset, area.w, m_graphics.GetPixels() + offset);

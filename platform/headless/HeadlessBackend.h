@@ -34,8 +34,8 @@ public:
     bool Open(const CascadeDims& output, std::string& whyNot) override;
     void PumpEvents(CascadeInputSink& sink, uint32_t timeoutMs) override;
     void Wake() override;
-    void Present(const CascadeBitmap& graphics, const CascadeRect& changed,
-        const CascadeVideoPlane* video, bool bVideoChanged) override;
+    void Present(const CascadeBitmap& graphics, const CascadeVideoPlane* video,
+        const CascadeFrameChanges& changes) override;
 
 private:
     std::mutex m_lock; // guards m_keys and m_bWoken

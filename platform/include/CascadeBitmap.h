@@ -64,13 +64,20 @@ public:
     // Draws another bitmap with its top-left corner at point, alpha-blended over this one.
     void DrawBitmap(const CascadeBitmap& source, const CascadePoint& point);
 
-    // Pixel access for backends and tests; (x, y) must lie inside.
+    // Pixel access for backends and tests; (x, y) must lie inside. Writing through GetPixels
+    // counts as drawing on the whole bitmap (see GetInkBounds).
     CascadeColor GetPixel(uint32_t x, uint32_t y) const
     {
         return m_pixels[size_t(y) * m_dims.w + x];
     }
     const uint32_t* GetPixels() const { return m_pixels.data(); }
-    uint32_t* GetPixels() { return m_pixels.data(); }
+    uint32_t* GetPixels();
+
+    // Where anything may show inside area: the bounding box, cut to area, of the tiles that
+    // were drawn on since they were last wholly transparent; empty when all of area is. Kept by
+    // the drawing operations as they go (no scan of the picture), for backends that leave the
+    // transparent parts of the graphics plane out of their composition.
+    CascadeRect GetInkBounds(const CascadeRect& area) const;
 
     // Writes the picture as a PNG; false (with errno or the library's message on stderr) when
     // the file cannot be written.
@@ -80,7 +87,20 @@ public:
     void SetPaintRegion(const CascadeRect& region);
 
 private:
+    // The ink is kept for square tiles of this many pixels a side.
+    static constexpr uint32_t kInkTile = 32;
+
     CascadeRect Bounds() const;
+    // The tiles that area touches, as a rectangle of tile indices.
+    CascadeRect InkTilesOf(const CascadeRect& area) const;
+    // Something was drawn in area (cut to the bitmap).
+    void MarkInk(const CascadeRect& area);
+    // area (cut to the bitmap) was made transparent: tiles inside it are clean, and those it
+    // covers only in part are clean when no pixel of theirs shows any more.
+    void ClearInk(const CascadeRect& area);
+    // A tile's pixels, cut to the bitmap.
+    CascadeRect InkTile(uint32_t tileX, uint32_t tileY) const;
+    bool TileShows(uint32_t tileX, uint32_t tileY) const;
     // Where text of extent placed at origin may be drawn: inside the clip and rect (a rect of
     // no size bounds nothing).
     CascadeRect TextArea(
@@ -88,6 +108,8 @@ private:
 
     CascadeDims m_dims;
     std::vector<uint32_t> m_pixels;
+    std::vector<uint8_t> m_ink; // one flag a tile, rows of tiles top to bottom
+    uint32_t m_inkColumns = 0; // tiles a row
     CascadeRect m_clip;
     CascadeRect m_paintRegion;
 };

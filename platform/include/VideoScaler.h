@@ -64,8 +64,12 @@ public:
     // for memory that is not this scaler's.
     bool FreeScalerVRAM(unsigned char* vram);
 
-    // Tells the display that the source memory changed, so that a frame is presented. Any
-    // thread; cheap.
+    // Tells the display that the source pixels in changed (source pixels; what lies outside
+    // the source is ignored) were written, so that the next frame shows them: only what was
+    // reported is taken to the screen. Any thread; a few atomic operations, meant to be called
+    // for each rectangle that an update drew.
+    void NotifySourceChanged(const CascadeRect& changed) const;
+    // The same for the whole source.
     void NotifySourceChanged() const;
 
 private:

@@ -44,6 +44,8 @@ SdlBackend::SdlBackend()
 SdlBackend::~SdlBackend()
 {
     m_bOpen.store(false);
+    if (m_pFrame != nullptr)
+        SDL_DestroyTexture(m_pFrame);
     if (m_pVideo != nullptr)
         SDL_DestroyTexture(m_pVideo);
     if (m_pGraphics != nullptr)
@@ -83,8 +85,12 @@ bool SdlBackend::Open(const CascadeDims& output, std::string& whyNot)
     if (m_pRenderer != nullptr) {
         // Letterboxes the output into a full screen of another shape.
         SDL_RenderSetLogicalSize(m_pRenderer, int(output.w), int(output.h));
+        // Written only with SDL_UpdateTexture: a static texture keeps no copy in our memory.
         m_pGraphics = SDL_CreateTexture(m_pRenderer, SDL_PIXELFORMAT_RGBA8888,
-            SDL_TEXTUREACCESS_STREAMING, int(output.w), int(output.h));
+            SDL_TEXTUREACCESS_STATIC, int(output.w), int(output.h));
+        if (SDL_RenderTargetSupported(m_pRenderer))
+            m_pFrame = SDL_CreateTexture(m_pRenderer, SDL_PIXELFORMAT_RGBA8888,
+                SDL_TEXTUREACCESS_TARGET, int(output.w), int(output.h));
     }
     m_wakeEvent = SDL_RegisterEvents(1);
     if (m_pGraphics == nullptr || m_wakeEvent == Uint32(-1)) {
@@ -92,6 +98,11 @@ bool SdlBackend::Open(const CascadeDims& output, std::string& whyNot)
         return false;
     }
     SDL_SetTextureBlendMode(m_pGraphics, SDL_BLENDMODE_BLEND);
+    if (m_pFrame != nullptr) {
+        // Copied onto a window of its own size only: pixel for pixel.
+        SDL_SetTextureBlendMode(m_pFrame, SDL_BLENDMODE_NONE);
+        SDL_SetTextureScaleMode(m_pFrame, SDL_ScaleModeNearest);
+    }
     // The mouse does nothing in the viewer; on the television its cursor would only be in the way.
     if (bFullscreen)
         SDL_ShowCursor(SDL_DISABLE);
@@ -156,9 +167,10 @@ void SdlBackend::HandleEvent(const SDL_Event& event, CascadeInputSink& sink)
     } else if (event.type == SDL_WINDOWEVENT
         && (event.window.event == SDL_WINDOWEVENT_EXPOSED
             || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)) {
-        // The window needs its picture again (uncovered, or full screen came into effect).
-        Render();
-        SDL_RenderPresent(m_pRenderer);
+        RedrawWindow();
+    } else if (event.type == SDL_RENDER_TARGETS_RESET) {
+        // The frame texture lost what it held.
+        m_bFrameStale = true;
     }
 }
 
@@ -175,86 +187,202 @@ void SdlBackend::HandleKey(const SDL_KeyboardEvent& key, CascadeInputSink& sink)
         sink.OnRemoteKey(code, bDown);
 }
 
-bool SdlBackend::UploadVideo(const CascadeVideoPlane& video)
+void SdlBackend::UploadGraphics(const CascadeBitmap& graphics, const CascadeRect& area)
 {
-    if (m_pVideo == nullptr || m_videoSize != video.source) {
-        if (m_pVideo != nullptr)
-            SDL_DestroyTexture(m_pVideo);
-        m_pVideo = SDL_CreateTexture(m_pRenderer, SDL_PIXELFORMAT_RGB565,
-            SDL_TEXTUREACCESS_STREAMING, int(video.source.w), int(video.source.h));
-        m_videoSize = m_pVideo != nullptr ? video.source : CascadeDims {};
-        if (m_pVideo == nullptr)
-            return false;
-        SDL_SetTextureScaleMode(m_pVideo, SDL_ScaleModeLinear);
-    }
-    void* pixels = nullptr;
-    int pitchBytes = 0;
-    if (SDL_LockTexture(m_pVideo, nullptr, &pixels, &pitchBytes) != 0)
+    const SDL_Rect rect = toSdl(area);
+    const uint32_t* first = graphics.GetPixels() + size_t(area.y) * m_output.w + uint32_t(area.x);
+    SDL_UpdateTexture(m_pGraphics, &rect, first, int(m_output.w * 4));
+    ++m_counts.uploads;
+    m_counts.uploadedBytes += uint64_t(area.w) * area.h * 4;
+}
+
+bool SdlBackend::PrepareVideoTexture(const CascadeVideoPlane& video)
+{
+    if (m_pVideo != nullptr && m_videoSize == video.source)
+        return true;
+    if (m_pVideo != nullptr)
+        SDL_DestroyTexture(m_pVideo);
+    m_pVideo = SDL_CreateTexture(m_pRenderer, SDL_PIXELFORMAT_RGB565, SDL_TEXTUREACCESS_STREAMING,
+        int(video.source.w), int(video.source.h));
+    m_videoSize = m_pVideo != nullptr ? video.source : CascadeDims {};
+    if (m_pVideo == nullptr)
         return false;
-    CascadeCopySharedVideoMemory(video, static_cast<uint16_t*>(pixels), uint32_t(pitchBytes / 2));
-    SDL_UnlockTexture(m_pVideo);
+    SDL_SetTextureScaleMode(m_pVideo, SDL_ScaleModeLinear);
     return true;
 }
 
-void SdlBackend::Present(const CascadeBitmap& graphics, const CascadeRect& changed,
-    const CascadeVideoPlane* video, bool bVideoChanged)
+bool SdlBackend::UploadVideo(const CascadeVideoPlane& video, const CascadeRect& area)
 {
-    const CascadeRect area = changed.Intersect({ 0, 0, m_output.w, m_output.h });
-    if (!area.IsEmpty() && graphics.GetDims() == m_output) {
-        const SDL_Rect rect = toSdl(area);
-        const uint32_t* first
-            = graphics.GetPixels() + size_t(area.y) * m_output.w + uint32_t(area.x);
-        SDL_UpdateTexture(m_pGraphics, &rect, first, int(m_output.w * 4));
-    }
-    m_bVideoVisible = video != nullptr;
-    if (video != nullptr) {
-        m_videoShown = *video;
-        if (bVideoChanged || m_videoSize != video->source)
-            m_bVideoVisible = UploadVideo(*video);
-    }
-    Render();
-    SDL_RenderPresent(m_pRenderer);
+    // Locked on the area alone, the texture sends only its rows and columns to the GPU.
+    const SDL_Rect rect = toSdl(area);
+    void* pixels = nullptr;
+    int pitchBytes = 0;
+    if (SDL_LockTexture(m_pVideo, &rect, &pixels, &pitchBytes) != 0)
+        return false;
+    CascadeCopySharedVideoMemory(
+        video, area, static_cast<uint16_t*>(pixels), uint32_t(pitchBytes / 2));
+    SDL_UnlockTexture(m_pVideo);
+    ++m_counts.uploads;
+    m_counts.uploadedBytes += uint64_t(area.w) * area.h * 2;
+    return true;
 }
 
-void SdlBackend::Render()
+std::vector<CascadeRect> SdlBackend::Upload(const CascadeBitmap& graphics,
+    const CascadeVideoPlane* video, const CascadeFrameChanges& changes)
 {
-    SDL_SetRenderDrawColor(m_pRenderer, 0, 0, 0, 255);
-    SDL_RenderClear(m_pRenderer);
-    if (m_bVideoVisible) {
-        const SDL_Rect crop = toSdl(m_videoShown.crop.Intersect({ 0, 0, m_output.w, m_output.h }));
-        const SDL_Rect dest = toSdl(m_videoShown.dest);
-        SDL_RenderSetClipRect(m_pRenderer, &crop);
-        SDL_RenderCopy(m_pRenderer, m_pVideo, nullptr, &dest);
-        SDL_RenderSetClipRect(m_pRenderer, nullptr);
+    const CascadeRect output(0, 0, m_output.w, m_output.h);
+    std::vector<CascadeRect> areas;
+    if (const CascadeRect area = changes.graphics.Intersect(output);
+        !area.IsEmpty() && graphics.GetDims() == m_output) {
+        UploadGraphics(graphics, area);
+        areas.push_back(area);
     }
-    SDL_RenderCopy(m_pRenderer, m_pGraphics, nullptr, nullptr);
+    if (changes.bVideoReplaced || (video != nullptr && m_videoSize != video->source)) {
+        m_bVideoVisible = video != nullptr && PrepareVideoTexture(*video)
+            && UploadVideo(*video, { 0, 0, video->source.w, video->source.h });
+        m_videoShown = video != nullptr ? *video : CascadeVideoPlane {};
+        // Where the picture was may be black now: all of the output is drawn again.
+        areas.assign(1, output);
+        return areas;
+    }
+    if (video == nullptr || !m_bVideoVisible)
+        return areas;
+    for (const CascadeRect& changed : changes.video) {
+        const CascadeRect area = CascadeVideoOutputArea(*video, changed).Intersect(output);
+        // A clip of no size would clip nothing: an area that shows nowhere is left out.
+        if (UploadVideo(*video, changed) && !area.IsEmpty())
+            areas.push_back(area);
+    }
+    return areas;
+}
+
+void SdlBackend::Present(const CascadeBitmap& graphics, const CascadeVideoPlane* video,
+    const CascadeFrameChanges& changes)
+{
+    if (changes.IsEmpty())
+        return;
+    const std::vector<CascadeRect> areas = Upload(graphics, video, changes);
+    m_ink = graphics.GetInkBounds({ 0, 0, m_output.w, m_output.h });
+    if (!areas.empty())
+        Compose(areas, graphics);
+}
+
+namespace {
+
+// Whether composing the areas would cost about as much as composing the whole output.
+bool coversMostOf(const std::vector<CascadeRect>& areas, const CascadeDims& output)
+{
+    uint64_t pixels = 0;
+    for (const CascadeRect& area : areas)
+        pixels += uint64_t(area.w) * area.h;
+    return pixels * 2 >= uint64_t(output.w) * output.h;
+}
+
+} // namespace
+
+bool SdlBackend::FrameFitsWindow() const
+{
+    int w = 0, h = 0;
+    return m_pFrame != nullptr && SDL_GetRendererOutputSize(m_pRenderer, &w, &h) == 0
+        && uint32_t(w) == m_output.w && uint32_t(h) == m_output.h;
+}
+
+void SdlBackend::Compose(const std::vector<CascadeRect>& areas, const CascadeBitmap& graphics)
+{
+    if (!FrameFitsWindow() || coversMostOf(areas, m_output)) {
+        DrawWindow();
+    } else {
+        if (m_bFrameStale)
+            RefreshFrame();
+        SDL_SetRenderTarget(m_pRenderer, m_pFrame);
+        for (const CascadeRect& area : areas)
+            DrawArea(area, graphics.GetInkBounds(area));
+        SDL_SetRenderTarget(m_pRenderer, nullptr);
+        SDL_RenderCopy(m_pRenderer, m_pFrame, nullptr, nullptr);
+    }
+    SDL_RenderPresent(m_pRenderer);
+    ++m_counts.composes;
+}
+
+void SdlBackend::DrawWindow()
+{
+    // Letterboxed, the window has borders outside the output that only a clear reaches.
+    if (!FrameFitsWindow()) {
+        SDL_SetRenderDrawColor(m_pRenderer, 0, 0, 0, 255);
+        SDL_RenderClear(m_pRenderer);
+    }
+    DrawArea({ 0, 0, m_output.w, m_output.h }, m_ink);
+    m_bFrameStale = true;
+}
+
+void SdlBackend::DrawArea(const CascadeRect& area, const CascadeRect& ink)
+{
+    const SDL_Rect clip = toSdl(area);
+    SDL_RenderSetClipRect(m_pRenderer, &clip);
+    const CascadeRect picture = m_bVideoVisible
+        ? m_videoShown.dest.Intersect(m_videoShown.crop).Intersect(area)
+        : CascadeRect();
+    // Black where no picture covers the area.
+    if (picture != area) {
+        SDL_SetRenderDrawBlendMode(m_pRenderer, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(m_pRenderer, 0, 0, 0, 255);
+        SDL_RenderFillRect(m_pRenderer, &clip);
+    }
+    // The whole picture and the whole plane, clipped: each pixel comes out as in a full frame.
+    if (!picture.IsEmpty()) {
+        const SDL_Rect pictureClip = toSdl(picture);
+        const SDL_Rect dest = toSdl(m_videoShown.dest);
+        SDL_RenderSetClipRect(m_pRenderer, &pictureClip);
+        SDL_RenderCopy(m_pRenderer, m_pVideo, nullptr, &dest);
+    }
+    if (const CascadeRect shows = ink.Intersect(area); !shows.IsEmpty()) {
+        const SDL_Rect inkClip = toSdl(shows);
+        SDL_RenderSetClipRect(m_pRenderer, &inkClip);
+        SDL_RenderCopy(m_pRenderer, m_pGraphics, nullptr, nullptr);
+    }
+    SDL_RenderSetClipRect(m_pRenderer, nullptr);
+}
+
+void SdlBackend::RefreshFrame()
+{
+    SDL_SetRenderTarget(m_pRenderer, m_pFrame);
+    DrawArea({ 0, 0, m_output.w, m_output.h }, m_ink);
+    SDL_SetRenderTarget(m_pRenderer, nullptr);
+    m_bFrameStale = false;
+}
+
+void SdlBackend::RedrawWindow()
+{
+    if (FrameFitsWindow() && !m_bFrameStale)
+        SDL_RenderCopy(m_pRenderer, m_pFrame, nullptr, nullptr);
+    else
+        DrawWindow();
+    SDL_RenderPresent(m_pRenderer);
 }
 
 bool SdlBackend::SaveScreenshot(const std::string& path)
 {
-    // Composed into a texture of the output's size: the picture as the television gets it,
+    // Read from the frame texture, the output's size: the picture as the television gets it,
     // whatever size the window has.
-    SDL_Texture* target = SDL_CreateTexture(m_pRenderer, SDL_PIXELFORMAT_RGBA8888,
-        SDL_TEXTUREACCESS_TARGET, int(m_output.w), int(m_output.h));
     CascadeBitmap shot(m_output);
-    bool bRead = target != nullptr && SDL_SetRenderTarget(m_pRenderer, target) == 0;
+    uint32_t* pixels = shot.GetPixels();
+    bool bRead = m_pFrame != nullptr;
     if (bRead) {
-        Render();
-        bRead = SDL_RenderReadPixels(m_pRenderer, nullptr, SDL_PIXELFORMAT_RGBA8888,
-                    shot.GetPixels(), int(m_output.w * 4))
+        if (m_bFrameStale)
+            RefreshFrame();
+        SDL_SetRenderTarget(m_pRenderer, m_pFrame);
+        bRead = SDL_RenderReadPixels(
+                    m_pRenderer, nullptr, SDL_PIXELFORMAT_RGBA8888, pixels, int(m_output.w * 4))
             == 0;
         SDL_SetRenderTarget(m_pRenderer, nullptr);
     }
-    if (target != nullptr)
-        SDL_DestroyTexture(target);
     if (!bRead) {
         std::fprintf(stderr, "cascade: cannot read the output: %s\n", SDL_GetError());
         return false;
     }
     // The output is opaque; what the renderer keeps in the alpha channel is not the picture.
-    const CascadeDims dims = shot.GetDims();
-    for (size_t i = 0; i < size_t(dims.w) * dims.h; ++i)
-        shot.GetPixels()[i] |= 0xFF;
+    for (size_t i = 0; i < size_t(m_output.w) * m_output.h; ++i)
+        pixels[i] |= 0xFF;
     return shot.SavePng(path);
 }
 

@@ -6,6 +6,16 @@
 // Without an X or Wayland display it uses SDL's KMS/DRM driver on the console: always full
 // screen, no mouse cursor, and the terminal kept quiet (SdlConsoleQuiet).
 //
+// A frame takes only what changed to the GPU: the changed rectangles of each plane are uploaded,
+// and the output is composed only where they show, into a target texture that keeps the whole
+// frame between presents (a window's back buffer need not keep anything), then copied to the
+// window. Each composed area is drawn as the whole frame would be, every plane clipped to it, so
+// that the picture is the same; the graphics plane is left out wherever nothing is drawn on it.
+// A frame that changes most of the output is composed straight into the window instead, which
+// saves the copy, and so is every frame of a window that is not the output's size (letterboxed
+// full screen), so that the picture is scaled once, from the source to the screen. A present
+// with no change makes no SDL call at all.
+//
 // Threads: Wake from any thread; everything else on the framework thread.
 #pragma once
 
@@ -16,6 +26,14 @@
 #include <SDL.h>
 #include <atomic>
 #include <memory>
+#include <vector>
+
+// What the backend has sent to the GPU since it was opened, for tests and figures.
+struct SdlPresentCounts {
+    uint64_t uploads = 0; // texture updates, one for each rectangle
+    uint64_t uploadedBytes = 0;
+    uint64_t composes = 0; // frames composed and presented
+};
 
 class SdlBackend final : public CascadeBackend {
 public:
@@ -26,8 +44,8 @@ public:
     bool Open(const CascadeDims& output, std::string& whyNot) override;
     void PumpEvents(CascadeInputSink& sink, uint32_t timeoutMs) override;
     void Wake() override;
-    void Present(const CascadeBitmap& graphics, const CascadeRect& changed,
-        const CascadeVideoPlane* video, bool bVideoChanged) override;
+    void Present(const CascadeBitmap& graphics, const CascadeVideoPlane* video,
+        const CascadeFrameChanges& changes) override;
 
     // The X11 window id of the output window (0 when there is none); for tests that capture
     // the window with X tools.
@@ -35,14 +53,33 @@ public:
     // Writes the composed output, at the output's size, as a PNG; false with the reason on
     // stderr.
     bool SaveScreenshot(const std::string& path);
+    const SdlPresentCounts& GetPresentCounts() const { return m_counts; }
 
 private:
     // Starts SDL's video, on the console with the KMS/DRM driver; false with the reason.
     bool InitVideo(std::string& whyNot);
     void HandleEvent(const SDL_Event& event, CascadeInputSink& sink);
     void HandleKey(const SDL_KeyboardEvent& key, CascadeInputSink& sink);
-    bool UploadVideo(const CascadeVideoPlane& video);
-    void Render();
+    void UploadGraphics(const CascadeBitmap& graphics, const CascadeRect& area);
+    // Makes the video texture fit the plane; false when there is none.
+    bool PrepareVideoTexture(const CascadeVideoPlane& video);
+    bool UploadVideo(const CascadeVideoPlane& video, const CascadeRect& area);
+    // The output areas that the changes touch, after uploading what changed.
+    std::vector<CascadeRect> Upload(const CascadeBitmap& graphics, const CascadeVideoPlane* video,
+        const CascadeFrameChanges& changes);
+    // Composes the areas of the output (output pixels) and presents the frame.
+    void Compose(const std::vector<CascadeRect>& areas, const CascadeBitmap& graphics);
+    // Draws area of the output into the current render target as the whole frame would be;
+    // ink is where the graphics plane may show in it.
+    void DrawArea(const CascadeRect& area, const CascadeRect& ink);
+    // Composes the whole output straight into the window.
+    void DrawWindow();
+    // Makes the frame texture hold the whole frame again.
+    void RefreshFrame();
+    // Whether the frame texture can be copied pixel for pixel onto the window.
+    bool FrameFitsWindow() const;
+    // Shows the window's picture again (uncovered, or full screen came into effect).
+    void RedrawWindow();
     void SaveScreenshotForTheUser();
 
     CascadeDims m_output;
@@ -50,9 +87,13 @@ private:
     SDL_Renderer* m_pRenderer = nullptr;
     SDL_Texture* m_pGraphics = nullptr;
     SDL_Texture* m_pVideo = nullptr;
+    SDL_Texture* m_pFrame = nullptr; // the composed output; null where targets are not supported
+    bool m_bFrameStale = true; // m_pFrame does not hold the frame on screen
+    CascadeRect m_ink; // where the graphics plane may show, as last uploaded
     CascadeDims m_videoSize;
     CascadeVideoPlane m_videoShown;
     bool m_bVideoVisible = false;
+    SdlPresentCounts m_counts;
     std::unique_ptr<SdlKeyMap> m_pKeys;
     std::unique_ptr<SdlConsoleQuiet> m_pConsole; // on the console only
     uint32_t m_wakeEvent = 0;

@@ -1,24 +1,23 @@
 // Whatever a server sends during the connection set-up: the version, the security type with
 // its failure reason or VNC Authentication challenge and result, and ServerInit with the
-// desktop name, all read through a socket by the real ReadExact.
+// desktop name, all read through a socket by the real ReadExact, each input in a session's
+// state of its own.
 //
 // Input: one byte of viewer settings (bit 0: -listen given, bit 1: a -passwd file, bit 2: not
 // shared, bit 3: protocol=3.8, bit 4: security=tls), then the server's bytes. The 3.8 exchange
 // reaches VeNCrypt and the TLS handshake, which reads the same bytes.
-#include "args.h"
-#include "certificate_trust.h"
 #include "fuzz_support.h"
-#include "passwordlookup.h"
+#include "null_delegate.h"
 #include "rfbproto.h"
 #include "scratch_dir.h"
 #include "socket_feed.h"
-#include "viewer_settings.h"
 #include "vncauth.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 namespace {
@@ -42,38 +41,38 @@ void writePasswdFile()
         abort();
 }
 
+// The store always has a password and a login, so the exchange never reaches a question, which
+// would wait for a person; no certificate is trusted, and the question refuses, so a certificate
+// never gets further than its check.
+class FuzzOwner : public NullDelegate {
+public:
+    bool storedPassword(const std::string&, char* password) override
+    {
+        strcpy(password, "fuzzpass");
+        return true;
+    }
+    int storedLogin(const std::string&, PlainLogin& login) override
+    {
+        strcpy(login.user, "fuzzuser");
+        strcpy(login.password, "fuzzpass");
+        return 2;
+    }
+};
+
+// The options that the settings byte names.
+SessionConfig configFrom(uint8_t settings)
+{
+    SessionConfig config;
+    config.listenSpecified = settings & listenBit;
+    if (settings & passwdFileBit)
+        config.passwdFile = passwdFilePath;
+    config.shareDesktop = !(settings & notSharedBit);
+    config.protocolChoice = (settings & rfb38Bit) ? ProtocolChoice::Rfb38 : ProtocolChoice::Auto;
+    config.securityChoice = (settings & tlsOnlyBit) ? SecurityChoice::Tls : SecurityChoice::Any;
+    return config;
+}
+
 } // namespace
-
-// The store's lookup always finds a password, so the exchange never reaches the terminal prompt,
-// which would wait for a person.
-extern "C" int getPassword(const char*, char* pszPassword)
-{
-    strcpy(pszPassword, "fuzzpass");
-    return 1;
-}
-
-extern "C" int getPlainLogin(const char*, char* user, char* password)
-{
-    strcpy(user, "fuzzuser");
-    strcpy(password, "fuzzpass");
-    return 2;
-}
-
-// Nothing is stored, and the question refuses: a certificate never gets further than its check.
-extern "C" int getTrustedFingerprint(const char*, char*)
-{
-    return 0;
-}
-
-extern "C" int storeTrustedFingerprint(const char*, const char*)
-{
-    return 0;
-}
-
-CertificateAnswer refuseCertificate(const char*, const char*, const char*)
-{
-    return CertificateAnswer::Refuse;
-}
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
@@ -81,7 +80,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     static ScratchDir dir;
     scratch = &dir;
     writePasswdFile();
-    setCertificateQuestion(refuseCertificate);
     return 0;
 }
 
@@ -89,18 +87,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 1)
         return 0;
-    resetViewerSettings();
-    listenSpecified = data[0] & listenBit;
-    passwdFile = (data[0] & passwdFileBit) ? passwdFilePath.c_str() : nullptr;
-    shareDesktop = !(data[0] & notSharedBit);
-    protocolChoice = (data[0] & rfb38Bit) ? ProtocolChoice::Rfb38 : ProtocolChoice::Auto;
-    securityChoice = (data[0] & tlsOnlyBit) ? SecurityChoice::Tls : SecurityChoice::Any;
-
-    const fuzz::SocketFeed feed(data + 1, size - 1);
-    if (InitialiseRFBConnection("fuzz:1", feed.socket())) {
-        // The name is the announced number of bytes, cut at its first zero byte.
-        if (!desktopName || strlen(desktopName) > si.nameLength)
-            abort();
-    }
+    FuzzOwner owner;
+    const auto s = std::make_unique<SessionState>(
+        configFrom(data[0]), ConnectTarget { "", 0, "fuzz:1" }, owner);
+    const fuzz::SocketFeed feed(*s, data + 1, size - 1);
+    // The name is the announced number of bytes, cut at its first zero byte.
+    if (InitialiseRFBConnection(*s) && s->desktopName.size() > s->si.nameLength)
+        abort();
     return 0;
 }

@@ -1,10 +1,10 @@
 // A video buffer for the fuzz targets that decode: allocated to its exact size, so that ASan
 // catches any access past it, with the row padding filled with a sentinel that a decoder must
-// never touch. Attached as the engine's framebuffer (and the server's size) while it lives.
+// never touch.
 #pragma once
 
-#include "fbgl.h"
-#include "rfbproto.h"
+#include "desktopsize.h"
+#include "session_state.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -23,9 +23,6 @@ public:
         , m_vram(new Pixel[m_pixels])
     {
         std::fill_n(m_vram.get(), m_pixels, paddingSentinel);
-        si.framebufferWidth = static_cast<uint16_t>(width);
-        si.framebufferHeight = static_cast<uint16_t>(height);
-        global_framebuffer = { m_vram.get(), m_pitch, width, height };
     }
     // Aborts when a decoder wrote into the row padding, outside the framebuffer.
     ~GuardedVideo()
@@ -36,13 +33,17 @@ public:
                     row + m_width, row + m_pitch, [](Pixel p) { return p == paddingSentinel; }))
                 abort();
         }
-        global_framebuffer = { nullptr, 0, 0, 0 };
     }
     GuardedVideo(const GuardedVideo&) = delete;
     GuardedVideo& operator=(const GuardedVideo&) = delete;
 
-    Pixel* pixels() const { return m_vram.get(); }
-    int pitch() const { return m_pitch; }
+    Framebuffer framebuffer() const { return { m_vram.get(), m_pitch, m_width, m_height }; }
+    // Makes it the framebuffer s draws into, and its size the server's.
+    void attach(SessionState& s) const
+    {
+        AttachFramebuffer(
+            s, framebuffer(), static_cast<unsigned>(m_width), static_cast<unsigned>(m_height));
+    }
 
 private:
     static constexpr Pixel paddingSentinel = 0xA55A;

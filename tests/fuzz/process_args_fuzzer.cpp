@@ -1,16 +1,17 @@
 // Any command line. The input is split at its zero bytes into the entries after the program's
 // name. A usage error ends the process through exit(1); this target is linked with
-// --wrap=exit, so that such an exit during processArgs returns here instead (processArgs holds
-// nothing that needs destroying, so leaving it by longjmp skips no clean-up). Every other exit
-// goes on to the real one.
-#include "args.h"
+// --wrap=exit, so that such an exit during processArgs returns here instead. Leaving by longjmp
+// skips the destructor of the arguments processArgs was building, so what it allocates is not
+// counted as leaked: a leak check would only find those. Every other exit goes on to the real
+// one.
 #include "fuzz_support.h"
-#include "viewer_settings.h"
+#include "session.h"
 
 #include <csetjmp>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <sanitizer/lsan_interface.h>
 #include <string>
 #include <vector>
 
@@ -57,16 +58,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     argv.push_back(nullptr);
     const int argc = static_cast<int>(entries.size());
 
-    resetViewerSettings();
+    __lsan_disable();
     if (setjmp(usageExit) == 0) {
         parsing = true;
-        processArgs(argc, argv.data());
+        const ViewerArguments parsed = processArgs(argc, argv.data());
         parsing = false;
-        if (!memchr(hostname, '\0', hostnameSize) || nExplicitEncodings < 0
-            || nExplicitEncodings > rfbMaxEncodings)
+        if (parsed.config.explicitEncodings.size() > rfbMaxEncodings)
             abort();
     }
-    // The settings point into argv, which goes now.
-    resetViewerSettings();
+    __lsan_enable();
     return 0;
 }

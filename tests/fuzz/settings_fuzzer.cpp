@@ -7,6 +7,7 @@
 #include "fuzz_support.h"
 #include "passwordlookup.h"
 #include "scratch_dir.h"
+#include "test_delegate.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -34,13 +35,14 @@ void writeStore(const uint8_t* data, size_t size)
     check(file && fwrite(data, 1, size, file) == size && fclose(file) == 0);
 }
 
-// Both lookups, the member and the engine's plain one, agree and give at most 8 characters.
+// Both lookups, the member and the session delegate's store half, agree and give at most 8
+// characters.
 void checkPassword(const VncPrefs& prefs, const char* server)
 {
     char password[passwordLookupBufferSize];
     memset(password, 'x', sizeof password);
     CascadeString member;
-    const bool found = getPassword(server, password);
+    const bool found = TestDelegate().storedPassword(server, password);
     check(found == prefs.getPassword(server, member));
     if (found)
         check(strnlen(password, sizeof password) <= 8 && member.str() == password);

@@ -1,7 +1,7 @@
 // The fuzz targets' way of handing bytes to the engine's transport.
 #pragma once
 
-#include "sockets.h"
+#include "session_state.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -10,14 +10,16 @@
 
 namespace fuzz {
 
-// Hands bytes to the engine through a socket pair: the reading end is the engine's socket, the
-// writing end has sent the bytes and shut down, so a read past them sees the end of the stream.
-// What the engine writes waits unread in the other end. Everything is written at once, without
-// a thread of its own: a socket's buffer holds far more than the longest input the fuzzers are
-// given, and bytes past what it takes are left out.
+// Hands bytes to a session's state through a socket pair: the reading end is its connection,
+// the writing end has sent the bytes and shut down, so a read past them sees the end of the
+// stream. What the engine writes waits unread in the other end. Everything is written at once,
+// without a thread of its own: a socket's buffer holds far more than the longest input the
+// fuzzers are given, and bytes past what it takes are left out. The feed closes the connection
+// when it goes.
 class SocketFeed {
 public:
-    SocketFeed(const uint8_t* data, size_t size)
+    SocketFeed(SessionState& s, const uint8_t* data, size_t size)
+        : m_state(s)
     {
         int fds[2];
         if (socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0)
@@ -27,20 +29,20 @@ public:
         if (size > 0)
             send(m_writer, data, size, MSG_DONTWAIT | MSG_NOSIGNAL);
         shutdown(m_writer, SHUT_WR);
-        // Its descriptor number may be an earlier feed's: the read-ahead starts empty.
-        AttachConnection(m_reader);
+        s.rfbsock = m_reader;
+        s.stream.open(m_reader);
     }
     ~SocketFeed()
     {
-        close(m_reader);
+        m_state.stream.close();
+        m_state.rfbsock = -1;
         close(m_writer);
     }
     SocketFeed(const SocketFeed&) = delete;
     SocketFeed& operator=(const SocketFeed&) = delete;
 
-    int socket() const { return m_reader; }
-
 private:
+    SessionState& m_state;
     int m_reader, m_writer;
 };
 

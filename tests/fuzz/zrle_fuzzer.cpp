@@ -6,14 +6,15 @@
 //
 // Input: width and height (1 byte each, modulo maxSide + 1), the row padding in pixels (1 byte,
 // modulo maxPadding + 1), then the inflated tile data.
-#include "deskfeed.h"
 #include "fuzz_support.h"
 #include "fuzz_video.h"
 #include "rfb_stream.h"
-#include "zrle.h"
+#include "socket_feed.h"
+#include "test_delegate.h"
 #include "zrle_stream.h"
 
 #include <cstdint>
+#include <memory>
 
 namespace {
 
@@ -26,7 +27,6 @@ constexpr size_t prefixSize = 3;
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     fuzz::silenceEngineOutput();
-    get_fbinfo();
     return 0;
 }
 
@@ -37,6 +37,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const int width = data[0] % (maxSide + 1);
     const int height = data[1] % (maxSide + 1);
     const fuzz::GuardedVideo video(width, height, data[2] % (maxPadding + 1));
+    TestDelegate owner;
+    const auto s = std::make_unique<SessionState>(SessionConfig {}, ConnectTarget {}, owner);
+    video.attach(*s);
     rfbtest::RfbStream tiles;
     tiles.bytes.assign(data + prefixSize, data + size);
     rfbtest::ZrleEncoder encoder;
@@ -44,10 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     encoder.rectFromData(update, { 0, 0, width, height }, tiles);
     const rfbtest::RfbStream stream = update.message();
 
-    ResetZRLEStream();
-    const fuzz::SocketFeed feed(stream.bytes.data(), stream.size());
-    rfbsock = feed.socket();
-    HandleRFBServerMessage();
-    rfbsock = -1;
+    const fuzz::SocketFeed feed(*s, stream.bytes.data(), stream.size());
+    HandleRFBServerMessage(*s);
     return 0;
 }

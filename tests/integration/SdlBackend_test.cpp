@@ -1,6 +1,7 @@
 // The SDL backend in a real window under Xvfb: the picture on the X display (read back with
-// xwd) must match the headless backend's composition of the same scene, and real key events
-// sent to the window must arrive as remote codes.
+// xwd) must match the headless backend's composition of the same scene, also after a change
+// that only part of the frame takes to the GPU, and real key events sent to the window must
+// arrive as remote codes.
 #include "CascadeApp.h"
 #include "CascadeBitmap.h"
 #include "CascadeFile.h"
@@ -31,6 +32,10 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr CascadeDims kSource(640, 360);
+// A small change of the source where the picture shows, inside one 16-row band (rows 192 to
+// 207) of what the display gathers.
+constexpr CascadeRect kChange(200, 196, 24, 8);
+constexpr uint64_t kBandBytes = kChange.w * 16 * 2;
 
 // The main window's transparent hole, a translucent panel with text, and a spinner image.
 class Scene : public CascadeWindow {
@@ -65,16 +70,30 @@ private:
     CascadeBitmap m_spinner;
 };
 
-// Shows the scene over a video plane of colour bars drawn 1:1 and cropped on the left.
+// Shows the scene over a video plane of colour bars, drawn 1:1 and cropped on the left unless a
+// test places it otherwise.
 class SceneApp : public CascadeApp {
 public:
     Scene scene;
     VideoScaler scaler;
     unsigned char* pVram = nullptr;
+    unsigned long pitch = 0;
+    CascadeRect dest { 320, 100, kSource.w, kSource.h };
+    CascadeRect crop { 400, 0, 1280, 720 };
+
+    // Writes a pattern (one for each seed) into area of the source and tells the scaler, as
+    // the decoder does.
+    void change(const CascadeRect& area, uint16_t seed)
+    {
+        auto* pixels = reinterpret_cast<uint16_t*>(pVram);
+        for (uint32_t y = uint32_t(area.y); y < area.Bottom(); ++y)
+            for (uint32_t x = uint32_t(area.x); x < area.Right(); ++x)
+                pixels[y * pitch + x] = uint16_t(x * 2111 + y * 997 + seed * 40503);
+        scaler.NotifySourceChanged(area);
+    }
 
     void OnAppInit() override
     {
-        unsigned long pitch = 0;
         scaler.Open(kColorFormatRGB565);
         scaler.SetSourceWindow(kSource, pitch);
         pVram = scaler.AllocateScalerVRAM(kSource.h * pitch * 2);
@@ -84,8 +103,8 @@ public:
                 pixels[y * pitch + x]
                     = uint16_t((x / 80) << 13 | (y * 63 / kSource.h) << 5 | (x + y) % 32);
         scaler.SetSourceVRAM(pVram);
-        scaler.SetDestWindow({ 320, 100, kSource.w, kSource.h }, false);
-        scaler.SetCropWindow({ 400, 0, 1280, 720 });
+        scaler.SetDestWindow(dest, false);
+        scaler.SetCropWindow(crop);
         scaler.Show(kBlendModeAdd);
         scene.Materialize(kAppNormal);
         scene.SetFocus(true);
@@ -119,15 +138,32 @@ protected:
         return pred();
     }
 
-    static CascadeBitmap headlessPicture()
+    // The scene as the headless backend composes it, after a change with seed 1 when given.
+    static CascadeBitmap headlessPicture(const CascadeRect& change = {})
     {
         SceneApp app;
         HeadlessBackend backend;
         EXPECT_TRUE(app.Start(backend));
         app.RunUntilIdle();
+        if (!change.IsEmpty()) {
+            app.change(change, 1);
+            app.RunUntilIdle();
+        }
         CascadeBitmap picture = backend.ComposeFrame();
         app.Finish();
         return picture;
+    }
+
+    // Pumps the loop until the display shows expected; false, with the count, when it does not.
+    testing::AssertionResult showsInTime(CascadeApp& app, const CascadeBitmap& expected)
+    {
+        XwdImage screen;
+        if (pumpUntil(app, [&] {
+                screen = captureDisplay(display->name());
+                return differences(screen, expected) == 0;
+            }))
+            return testing::AssertionSuccess();
+        return testing::AssertionFailure() << differences(screen, expected) << " pixels differ";
     }
 
     // Whether two colours differ by more than blending and widening 5-6-5 pixels may round.
@@ -176,14 +212,75 @@ TEST_F(SdlBackendTest, WindowShowsWhatTheHeadlessBackendComposes)
     ASSERT_TRUE(app.Start(backend));
     app.RunUntilIdle();
     // The window is mapped asynchronously; compare once the X server shows the frame.
-    XwdImage screen;
-    const bool bMatched = pumpUntil(app, [&] {
-        screen = captureDisplay(display->name());
-        return differences(screen, expected) == 0;
-    });
-    EXPECT_TRUE(bMatched) << differences(screen, expected) << " pixels differ";
-    EXPECT_EQ(screen.width, 1280);
-    EXPECT_EQ(screen.height, 720);
+    EXPECT_TRUE(showsInTime(app, expected));
+    app.Finish();
+}
+
+TEST_F(SdlBackendTest, ASmallChangeUploadsOnlyItsRowsAndNoChangeSendsNothing)
+{
+    const CascadeBitmap before = headlessPicture();
+    const CascadeBitmap after = headlessPicture(kChange);
+    ASSERT_GT(differences(after, before), 0);
+    SceneApp app;
+    SdlBackend backend;
+    ASSERT_TRUE(app.Start(backend));
+    app.RunUntilIdle();
+    ASSERT_TRUE(showsInTime(app, before));
+    // The first small change after a whole frame has the frame texture composed again.
+    app.change(kChange, 0);
+    app.RunUntilIdle();
+
+    const SdlPresentCounts start = backend.GetPresentCounts();
+    app.change(kChange, 1);
+    app.RunUntilIdle();
+    const SdlPresentCounts changed = backend.GetPresentCounts();
+    EXPECT_EQ(changed.uploads, start.uploads + 1);
+    EXPECT_EQ(changed.uploadedBytes, start.uploadedBytes + kBandBytes);
+    EXPECT_EQ(changed.composes, start.composes + 1);
+    EXPECT_TRUE(showsInTime(app, after));
+
+    // Nothing changed, or only outside the source: not one upload or frame.
+    app.RunUntilIdle();
+    app.scaler.NotifySourceChanged({ int32_t(kSource.w), 0, 8, 8 });
+    app.RunUntilIdle();
+    EXPECT_EQ(backend.GetPresentCounts().uploads, changed.uploads);
+    EXPECT_EQ(backend.GetPresentCounts().uploadedBytes, changed.uploadedBytes);
+    EXPECT_EQ(backend.GetPresentCounts().composes, changed.composes);
+    app.Finish();
+}
+
+TEST_F(SdlBackendTest, AFrameComposedOnlyWhereAScaledPictureChangedIsTheWholeFrame)
+{
+    // Scaled by 1.5 and filtered, under the scene's diagonal line.
+    SceneApp app;
+    app.dest = app.crop = { 160, 90, 960, 540 };
+    SdlBackend backend;
+    ASSERT_TRUE(app.Start(backend));
+    app.RunUntilIdle();
+    // The first small change after a whole frame has the frame texture composed again.
+    const CascadeRect change(300, 170, 40, 20);
+    app.change(change, 0);
+    app.RunUntilIdle();
+    const XwdImage before = captureDisplay(display->name());
+    app.change(change, 1);
+    app.RunUntilIdle();
+    XwdImage partly;
+    ASSERT_TRUE(pumpUntil(app, [&] {
+        partly = captureDisplay(display->name());
+        return partly.pixels != before.pixels;
+    }));
+    // Moving the picture to where it was composes the whole frame.
+    app.scaler.SetCropWindow(app.crop);
+    const uint64_t composes = backend.GetPresentCounts().composes;
+    app.RunUntilIdle();
+    EXPECT_EQ(backend.GetPresentCounts().composes, composes + 1);
+    const XwdImage whole = captureDisplay(display->name());
+    int differing = 0;
+    // The pad byte above the colour is not the picture.
+    const uint32_t colour = whole.redMask | whole.greenMask | whole.blueMask;
+    for (size_t i = 0; i < whole.pixels.size(); ++i)
+        differing += ((whole.pixels[i] ^ partly.pixels[i]) & colour) != 0;
+    EXPECT_EQ(differing, 0);
     app.Finish();
 }
 

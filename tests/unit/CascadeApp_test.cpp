@@ -1,4 +1,5 @@
 #include "CascadeApp.h"
+#include "CascadeBackend.h"
 #include "CascadeBitmap.h"
 #include "CascadeFont.h"
 #include "CascadeRemoteKeys.h"
@@ -229,26 +230,37 @@ TEST(CascadeApp, FirstTerminateWins)
     EXPECT_EQ(app.Finish(), 2);
 }
 
+// A 64 x 32 source shown at twice its size in the top-left corner; freed when it goes.
+struct ShownScaler {
+    VideoScaler scaler;
+    unsigned long pitch = 0;
+    unsigned char* vram = nullptr;
+
+    ShownScaler()
+    {
+        EXPECT_TRUE(scaler.Open(kColorFormatRGB565));
+        EXPECT_TRUE(scaler.SetSourceWindow({ 64, 32 }, pitch));
+        vram = scaler.AllocateScalerVRAM(32 * pitch * 2);
+        EXPECT_TRUE(scaler.SetSourceVRAM(vram));
+        EXPECT_TRUE(scaler.SetDestWindow({ 0, 0, 128, 64 }, false));
+        EXPECT_TRUE(scaler.Show(kBlendModeAdd));
+    }
+    ~ShownScaler() { scaler.FreeScalerVRAM(vram); }
+};
+
 TEST(CascadeApp, VideoChangesPresentAFrame)
 {
     TestApp app;
     HeadlessBackend backend;
     ASSERT_TRUE(app.Start(backend));
-    VideoScaler scaler;
-    unsigned long pitch = 0;
-    ASSERT_TRUE(scaler.Open(kColorFormatRGB565));
-    ASSERT_TRUE(scaler.SetSourceWindow({ 64, 32 }, pitch));
-    unsigned char* vram = scaler.AllocateScalerVRAM(32 * pitch * 2);
-    ASSERT_TRUE(scaler.SetSourceVRAM(vram));
-    ASSERT_TRUE(scaler.SetDestWindow({ 0, 0, 128, 64 }, false));
-    ASSERT_TRUE(scaler.Show(kBlendModeAdd));
+    ShownScaler shown;
     app.RunUntilIdle();
     const uint32_t presented = backend.GetPresentCount();
 
     std::thread decoder([&] {
         for (int i = 0; i < 64 * 32; ++i)
-            reinterpret_cast<uint16_t*>(vram)[i % 64 + i / 64 * pitch] = 0x07E0;
-        scaler.NotifySourceChanged();
+            reinterpret_cast<uint16_t*>(shown.vram)[i % 64 + i / 64 * shown.pitch] = 0x07E0;
+        shown.scaler.NotifySourceChanged();
     });
     decoder.join();
     app.RunUntilIdle();
@@ -257,7 +269,62 @@ TEST(CascadeApp, VideoChangesPresentAFrame)
     EXPECT_EQ(backend.ComposeFrame().GetPixel(10, 10), CascadeColor(0, 255, 0, 255));
     EXPECT_EQ(backend.ComposeFrame().GetPixel(110, 110), CascadeColor(255, 0, 0, 255));
     app.Finish();
-    scaler.FreeScalerVRAM(vram);
+}
+
+// A backend that keeps what each frame was told changed.
+class RecordingBackend final : public CascadeBackend {
+public:
+    std::vector<CascadeFrameChanges> frames;
+
+    const char* GetName() const override { return "recording"; }
+    bool Open(const CascadeDims&, std::string&) override { return true; }
+    void PumpEvents(CascadeInputSink&, uint32_t) override { }
+    void Wake() override { }
+    void Present(
+        const CascadeBitmap&, const CascadeVideoPlane*, const CascadeFrameChanges& changes) override
+    {
+        frames.push_back(changes);
+    }
+};
+
+TEST(CascadeApp, TheBackendIsToldOnlyWhatChangedAndNothingWhenNothingDid)
+{
+    TestApp app;
+    RecordingBackend backend;
+    ASSERT_TRUE(app.Start(backend));
+    app.RunUntilIdle();
+    ASSERT_EQ(backend.frames.size(), 1u);
+    EXPECT_EQ(backend.frames[0].graphics, CascadeRect(0, 0, 1280, 720));
+
+    ShownScaler shown;
+    app.RunUntilIdle();
+    ASSERT_EQ(backend.frames.size(), 2u);
+    EXPECT_TRUE(backend.frames[1].bVideoReplaced);
+    EXPECT_EQ(backend.frames[1].video, std::vector { CascadeRect(0, 0, 64, 32) });
+
+    // From the decoder's thread: one small rectangle, then one outside the source.
+    std::thread decoder([&] {
+        shown.scaler.NotifySourceChanged({ 5, 20, 2, 2 });
+        shown.scaler.NotifySourceChanged({ 64, 0, 8, 8 });
+    });
+    decoder.join();
+    app.RunUntilIdle();
+    ASSERT_EQ(backend.frames.size(), 3u);
+    EXPECT_FALSE(backend.frames[2].bVideoReplaced);
+    EXPECT_TRUE(backend.frames[2].graphics.IsEmpty());
+    EXPECT_EQ(backend.frames[2].video, std::vector { CascadeRect(5, 16, 2, 16) });
+
+    shown.scaler.NotifySourceChanged({ 64, 0, 8, 8 });
+    app.RunUntilIdle();
+    app.RunUntilIdle();
+    EXPECT_EQ(backend.frames.size(), 3u);
+
+    app.box.Redraw();
+    app.RunUntilIdle();
+    ASSERT_EQ(backend.frames.size(), 4u);
+    EXPECT_EQ(backend.frames[3].graphics, CascadeRect(100, 100, 50, 40));
+    EXPECT_TRUE(backend.frames[3].video.empty());
+    app.Finish();
 }
 
 } // namespace

@@ -192,4 +192,76 @@ TEST(CascadeBitmap, RefusesFilesThatAreNotPictures)
     EXPECT_FALSE(bitmap.CreateFromFile(closed, 2));
 }
 
+// Whether GetInkBounds knows of every pixel that shows (alpha above 0), tile by tile.
+bool inkCoversWhatShows(const CascadeBitmap& bitmap)
+{
+    for (uint32_t y = 0; y < bitmap.GetDims().h; ++y)
+        for (uint32_t x = 0; x < bitmap.GetDims().w; ++x)
+            if (bitmap.GetPixel(x, y).Alpha() != 0
+                && bitmap.GetInkBounds({ int32_t(x), int32_t(y), 1, 1 }).IsEmpty())
+                return false;
+    return true;
+}
+
+TEST(CascadeBitmap, InkBoundsFollowPaintingAsAWindowComesAndGoes)
+{
+    // 32-pixel tiles: a 200 x 100 plane is 7 x 4 of them.
+    const CascadeRect all(0, 0, 200, 100);
+    CascadeBitmap plane({ 200, 100 });
+    EXPECT_TRUE(plane.GetInkBounds(all).IsEmpty());
+
+    // A notice over the hole, repainted in its region: the hole's fill, then the notice.
+    plane.FillRect(all, kClear);
+    plane.SetPaintRegion({ 40, 40, 50, 20 });
+    plane.FillRect(all, kClear);
+    plane.FillRect({ 40, 40, 50, 20 }, CascadeColor(0, 0, 128, 160));
+    plane.SetPaintRegion({});
+    EXPECT_TRUE(inkCoversWhatShows(plane));
+    EXPECT_EQ(plane.GetInkBounds(all), CascadeRect(32, 32, 64, 32));
+    EXPECT_EQ(plane.GetInkBounds({ 0, 0, 45, 45 }), CascadeRect(32, 32, 13, 13));
+    EXPECT_TRUE(plane.GetInkBounds({ 100, 0, 100, 100 }).IsEmpty());
+
+    // The notice goes: its region, which cuts its tiles only in part, is the hole again.
+    plane.SetPaintRegion({ 40, 40, 50, 20 });
+    plane.FillRect(all, kClear);
+    plane.SetPaintRegion({});
+    EXPECT_TRUE(plane.GetInkBounds(all).IsEmpty());
+
+    // A transparent fill over part of a tile that still shows elsewhere keeps it.
+    plane.FillRect({ 40, 40, 10, 10 }, kRed);
+    plane.FillRect({ 45, 45, 20, 20 }, kClear);
+    EXPECT_EQ(plane.GetInkBounds(all), CascadeRect(32, 32, 32, 32));
+    EXPECT_TRUE(inkCoversWhatShows(plane));
+}
+
+TEST(CascadeBitmap, InkBoundsFollowLinesTextBitmapsAndRawPixels)
+{
+    const CascadeRect all(0, 0, 200, 100);
+    CascadeBitmap lines({ 200, 100 });
+    lines.DrawLine({ 0, 0 }, { 199, 99 }, kRed);
+    EXPECT_TRUE(inkCoversWhatShows(lines));
+    EXPECT_TRUE(lines.GetInkBounds({ 150, 0, 50, 30 }).IsEmpty()); // the corner it misses
+
+    CascadeBitmap text({ 200, 100 });
+    text.DrawTextAt(
+        { 10, 10 }, "Ink", CascadeFont(CascadeFont::Attributes("system", kNormal, 20)), kRed, 0);
+    EXPECT_TRUE(inkCoversWhatShows(text));
+    EXPECT_FALSE(text.GetInkBounds(all).IsEmpty());
+    EXPECT_TRUE(text.GetInkBounds({ 100, 50, 100, 50 }).IsEmpty());
+
+    // A bitmap that shows only in its bottom-right corner marks only what that covers.
+    CascadeBitmap pointer({ 64, 64 });
+    pointer.FillRect({ 40, 40, 24, 24 }, kRed);
+    CascadeBitmap plane({ 200, 100 });
+    plane.DrawBitmap(pointer, { 0, 0 });
+    EXPECT_EQ(plane.GetInkBounds(all), CascadeRect(32, 32, 32, 32));
+
+    // Pixels written by hand may be anything.
+    CascadeBitmap raw({ 200, 100 });
+    raw.GetPixels()[0] = kRed.rgba;
+    EXPECT_EQ(raw.GetInkBounds(all), all);
+    raw.FillRect(all, kClear);
+    EXPECT_TRUE(raw.GetInkBounds(all).IsEmpty());
+}
+
 } // namespace

@@ -1,5 +1,6 @@
 #include "VncPrefs.h"
 #include "config_home.h"
+#include "test_delegate.h"
 #include "vncauth.h"
 
 #include <cstring>
@@ -124,16 +125,17 @@ TEST_F(VncPrefsTest, UnusableStoredPasswordsAreIgnoredWithAWarning)
 TEST_F(VncPrefsTest, ThePlainLookupFillsTheBufferOrPrintsTheNotFoundLine)
 {
     writeSection("host;5=" + storedPassword("exactly8") + "\n");
+    TestDelegate store;
     char buffer[passwordLookupBufferSize];
     memset(buffer, 'z', sizeof buffer);
-    EXPECT_EQ(getPassword("host:5", buffer), 1);
+    EXPECT_TRUE(store.storedPassword("host:5", buffer));
     EXPECT_STREQ(buffer, "exactly8");
     EXPECT_EQ(buffer[9], 'z'); // nothing beyond the password and its terminator
 
     testing::internal::CaptureStdout();
-    EXPECT_EQ(getPassword("host:6", buffer), 0);
-    EXPECT_EQ(getPassword(nullptr, buffer), 0);
-    EXPECT_EQ(getPassword("\x1b]0;title\x07:6", buffer), 0);
+    EXPECT_FALSE(store.storedPassword("host:6", buffer));
+    EXPECT_FALSE(store.storedPassword("", buffer));
+    EXPECT_FALSE(store.storedPassword("\x1b]0;title\x07:6", buffer));
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
         "Unable to find password for server=host:6\nUnable to find password for server=(none)\n"
         "Unable to find password for server=\\x1b]0;title\\x07:6\n");

@@ -3,7 +3,7 @@
 #include "cursor.h"
 #include "rfb_stream.h"
 #include "rfbproto.h"
-#include "viewer_settings.h"
+#include "test_engine.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -19,41 +19,49 @@ namespace {
 
 constexpr Pixel A = 0x1111, B = 0x2222;
 
-// What the hook was given, as a picture with 0 where the mask hides a pixel.
+// What the delegate was given, as a picture with 0 where the mask hides a pixel.
 struct Seen {
     int width, height, hotX, hotY;
     std::vector<Pixel> shown;
     bool operator==(const Seen&) const = default;
 };
-std::vector<Seen> seen;
 
-void recordShape(const CursorShape& shape)
+Seen seenOf(const CursorShape& shape)
 {
     Seen s { shape.width, shape.height, shape.hotX, shape.hotY, {} };
     for (int y = 0; y < shape.height; ++y)
         for (int x = 0; x < shape.width; ++x)
             s.shown.push_back(shape.Shows(x, y) ? shape.pixels[y * shape.width + x] : 0);
-    seen.push_back(s);
+    return s;
+}
+
+// A session whose owner takes cursor shapes.
+SessionConfig takingShapes()
+{
+    SessionConfig config;
+    config.takesCursorShapes = true;
+    return config;
 }
 
 class CursorTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        resetViewerSettings();
-        deskfeed_set_cursor_hook(recordShape);
-        seen.clear();
+        engine.delegate.cursor
+            = [this](const CursorShape& shape) { seen.push_back(seenOf(shape)); };
     }
-    void TearDown() override { resetViewerSettings(); }
 
     // Handles one message; the diagnostics it printed.
     std::string handle(const RfbStream& stream, bool expectOk = true)
     {
-        StreamFeeder feeder(stream);
+        StreamFeeder feeder(engine.s(), stream);
         testing::internal::CaptureStderr();
-        EXPECT_EQ(HandleRFBServerMessage(), expectOk);
+        EXPECT_EQ(HandleRFBServerMessage(engine.s()), expectOk);
         return testing::internal::GetCapturedStderr();
     }
+
+    TestEngine engine { takingShapes() };
+    std::vector<Seen> seen;
 };
 
 // A cursor header with its hot spot at (x, y) of a w x h shape.
@@ -62,9 +70,9 @@ UpdateBuilder& cursorHeader(UpdateBuilder& u, int x, int y, int w, int h)
     return u.header(x, y, w, h, rfbEncodingRichCursor);
 }
 
-TEST_F(CursorTest, TheShapeReachesTheHookWithItsMaskAndHotSpotOutsideTheDesktopToo)
+TEST_F(CursorTest, TheShapeReachesTheDelegateWithItsMaskAndHotSpotOutsideTheDesktopToo)
 {
-    TestFramebuffer fb(4, 4);
+    TestFramebuffer fb(engine.s(), 4, 4);
     UpdateBuilder u;
     // 10 x 2: the mask's rows are two bytes each, the second one half used.
     cursorHeader(u, 500, 9, 10, 2);
@@ -83,7 +91,7 @@ TEST_F(CursorTest, TheShapeReachesTheHookWithItsMaskAndHotSpotOutsideTheDesktopT
 
 TEST_F(CursorTest, AnEmptyShapeHidesThePointerAndATooLargeOneIsSkippedInStep)
 {
-    TestFramebuffer fb(4, 4, 0, A);
+    TestFramebuffer fb(engine.s(), 4, 4, 0, A);
     constexpr int side = kCursorMaxSide + 1;
     UpdateBuilder u;
     cursorHeader(u, 0, 0, 0, 0);
@@ -97,7 +105,7 @@ TEST_F(CursorTest, AnEmptyShapeHidesThePointerAndATooLargeOneIsSkippedInStep)
 
 TEST_F(CursorTest, AShortMaskEndsTheMessageWhenTheStreamEnds)
 {
-    TestFramebuffer fb(4, 4);
+    TestFramebuffer fb(engine.s(), 4, 4);
     UpdateBuilder u;
     cursorHeader(u, 0, 0, 8, 2);
     for (int i = 0; i < 16; ++i)
@@ -107,10 +115,10 @@ TEST_F(CursorTest, AShortMaskEndsTheMessageWhenTheStreamEnds)
     EXPECT_TRUE(seen.empty());
 }
 
-TEST_F(CursorTest, WithoutAHookTheShapeIsAnUnknownEncoding)
+TEST_F(CursorTest, WithoutAnOwnerThatTakesShapesTheShapeIsAnUnknownEncoding)
 {
-    deskfeed_set_cursor_hook(nullptr);
-    TestFramebuffer fb(4, 4);
+    engine.reset();
+    TestFramebuffer fb(engine.s(), 4, 4);
     UpdateBuilder u;
     cursorHeader(u, 0, 0, 1, 1);
     EXPECT_EQ(handle(u.message(), false), "trevalo: unknown rect encoding -239\n");

@@ -1,6 +1,8 @@
-# Unit tests of the decoders and drawing primitives.
-foreach(test fbgl_test rfbproto_server_test hextile_test zrle_test cursor_test)
-    trevalo_unit_test(${test} trevalo_viewer trevalo_fakeserver trevalo_prefs)
+# Unit tests of the decoders and drawing primitives. The primitives need only a video buffer; the
+# decoders a session's state, with the preferences' store half of a delegate.
+trevalo_unit_test(fbgl_test trevalo_viewer_internals)
+foreach(test rfbproto_server_test hextile_test zrle_test cursor_test)
+    trevalo_unit_test(${test} trevalo_viewer_internals trevalo_prefs)
 endforeach()
 find_package(ZLIB REQUIRED)
 target_link_libraries(zrle_test PRIVATE ZLIB::ZLIB)

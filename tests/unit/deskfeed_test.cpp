@@ -1,15 +1,12 @@
-#include "args.h"
-#include "deskfeed.h"
 #include "fake_server.h"
-#include "fbgl.h"
+#include "passwd_file.h"
 #include "pty_session.h"
 #include "rfbproto.h"
-#include "sockets.h"
-#include "viewer_settings.h"
-#include "vncauth.h"
+#include "scratch_dir.h"
+#include "session_run.h"
 
+#include <arpa/inet.h>
 #include <csignal>
-#include <fstream>
 #include <functional>
 #include <future>
 #include <gmock/gmock.h>
@@ -35,8 +32,9 @@ constexpr size_t requestBytes = 10;
 
 const std::string bell(1, '\x02');
 const std::string emptyUpdate("\x00\x00\x00\x00", 4);
-
-std::atomic<int> updatesSeen { 0 };
+// The pixel format the loop asks for: 16-bit 5-6-5 true colour in the host's byte order.
+const std::string setPixelFormat565 = std::string("\x00\x00\x00\x00", 4)
+    + std::string("\x10\x10\x00\x01\x00\x1f\x00\x3f\x00\x1f\x0b\x05\x00\x00\x00\x00", 16);
 
 // Standard output turned into a pipe that nobody reads until drain() is called.
 class StalledStdout {
@@ -95,31 +93,50 @@ int occurrences(const std::string& output, const std::string& text)
     return count;
 }
 
-void countUpdate()
+// The target of a session with server.
+ConnectTarget targetOf(const FakeServer& server)
 {
-    ++updatesSeen;
+    return { server.host(), server.port(), "" };
 }
 
-// Connects the engine to a fake server and runs handleVncComm on its own thread.
+// Closes every descriptor from 3 up but the client's end of the connection to port, so that
+// a child that runs the session holds nothing else of its parent's.
+void keepOnlyTheConnectionTo(int port)
+{
+    for (int fd = 3; fd < 1024; ++fd) {
+        sockaddr_in peer {};
+        socklen_t length = sizeof peer;
+        if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) != 0
+            || peer.sin_family != AF_INET || ntohs(peer.sin_port) != port)
+            close(fd);
+    }
+}
+
+// Connects a session to a fake server and runs its update loop on a thread of its own.
 class UpdateLoopTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        resetViewerSettings();
         quit_requested = false;
-        updatesSeen = 0;
-        deskfeed_set_update_hook(countUpdate);
-        global_framebuffer.v_xsize = width;
-        connectToFreshServer();
+        server = std::make_unique<FakeServer>();
+        server->serveSetup(width, height);
+        connectSession();
+    }
+
+    // A new session with the server, through the set-up.
+    void connectSession()
+    {
+        run = std::make_unique<SessionRun>(SessionConfig {}, targetOf(*server), delegate);
+        const ConnectOutcome outcome = run->connectQuietly();
+        ASSERT_EQ(outcome.failure, ConnectFailure::None) << outcome.reason;
     }
 
     void connectToFreshServer()
     {
+        run.reset();
         server = std::make_unique<FakeServer>();
         server->serveSetup(width, height);
-        testing::internal::CaptureStderr();
-        ASSERT_TRUE(connectEngine(*server));
-        testing::internal::GetCapturedStderr();
+        connectSession();
     }
 
     // Starts the loop and waits until it has sent its opening messages.
@@ -131,40 +148,36 @@ protected:
 
     void TearDown() override
     {
-        if (loop.valid()) {
-            deskfeed_stop(&stop);
+        if (run && run->started()) {
+            run->session.stop();
             result();
         }
-        deskfeed_set_update_hook(nullptr);
+        run.reset();
         quit_requested = false;
-        close(rfbsock);
-        rfbsock = -1;
     }
+
+    Framebuffer framebuffer() { return { vram.data(), width, width, height }; }
 
     void start()
     {
         testing::internal::CaptureStderr();
-        loop = std::async(std::launch::async, [this] { return handleVncComm(vram.data(), &stop); });
+        run->start(framebuffer());
     }
 
     // The loop's result and its diagnostics; fails the test if it does not end in time.
     int result()
     {
-        if (loop.wait_for(10s) != std::future_status::ready) {
-            ADD_FAILURE() << "the update loop did not end";
-            deskfeed_stop(&stop);
-        }
-        int value = loop.get();
+        const int value = run->result();
         errors = testing::internal::GetCapturedStderr();
         return value;
     }
 
-    bool ended() { return loop.wait_for(0s) == std::future_status::ready; }
+    bool ended() { return run->ended(); }
 
-    std::unique_ptr<FakeServer> server;
+    TestDelegate delegate;
     std::vector<Pixel> vram = std::vector<Pixel>(width * height);
-    std::atomic<bool> stop { false };
-    std::future<int> loop;
+    std::unique_ptr<FakeServer> server;
+    std::unique_ptr<SessionRun> run;
     std::string errors;
 };
 
@@ -172,19 +185,20 @@ TEST_F(UpdateLoopTest, StartsWithFormatEncodingsAndTwoRequestsBeforeReadingAnyth
 {
     startAndWaitForRequests();
     std::string sent = server->received().substr(clientSetupBytes);
-    EXPECT_EQ(sent.substr(0, 4), std::string("\x00\x00\x00\x00", 4)); // SetPixelFormat
+    EXPECT_EQ(sent.substr(0, 20), setPixelFormat565);
     EXPECT_EQ(sent.substr(20, 4), std::string("\x02\x00\x00\x05", 4)); // five encodings
     EXPECT_EQ(sent.substr(44),
         std::string("\x03\x00\x00\x00\x00\x00\x00\x20\x00\x10"
                     "\x03\x01\x00\x00\x00\x00\x00\x20\x00\x10",
             20));
-    EXPECT_EQ(global_framebuffer.v_buf, vram.data());
-    EXPECT_EQ(global_framebuffer.v_width, width);
-    EXPECT_EQ(global_framebuffer.v_height, height);
-    EXPECT_EQ(myFormat.bitsPerPixel, 16);
+    // The framebuffer is the memory given to run, to its last pixel.
+    server->send(std::string("\x00\x00\x00\x01", 4) + be16(width - 1) + be16(height - 1) + be16(1)
+        + be16(1) + be32(rfbEncodingRaw) + "\x78\x56");
+    ASSERT_TRUE(delegate.waitForUpdates(1));
+    EXPECT_EQ(vram.back(), 0x5678);
 }
 
-TEST_F(UpdateLoopTest, EachHandledMessageBringsOneMoreRequestAndUpdatesReachTheHook)
+TEST_F(UpdateLoopTest, EachHandledMessageBringsOneMoreRequestAndUpdatesReachTheDelegate)
 {
     startAndWaitForRequests();
     const std::string twoRects = std::string("\x00\x00\x00\x02", 4) + be16(0) + be16(0) + be16(1)
@@ -195,30 +209,38 @@ TEST_F(UpdateLoopTest, EachHandledMessageBringsOneMoreRequestAndUpdatesReachTheH
     ASSERT_TRUE(server->waitForReceived(clientSetupBytes + startBytes + 3 * requestBytes));
     std::this_thread::sleep_for(100ms);
     EXPECT_EQ(server->received().size(), clientSetupBytes + startBytes + 3 * requestBytes);
-    EXPECT_EQ(updatesSeen, 2);
+    EXPECT_EQ(delegate.updates, 2);
     EXPECT_EQ(vram[0], 0x1234);
     EXPECT_EQ(vram[1], 0x5678);
 }
 
 TEST_F(UpdateLoopTest, AnUpdateThatCameWithTheServerInitIsReadAheadByTheSetUpAndDrawnFirst)
 {
-    close(rfbsock);
     const std::string update = std::string("\x00\x00\x00\x01", 4) + be16(0) + be16(0) + be16(1)
         + be16(1) + be32(rfbEncodingRaw) + "\x34\x12";
+    auto serveWithUpdate = [&](FakeServer& peer) {
+        peer.send("RFB 003.003\n").expect(rfbProtocolVersionLength);
+        peer.send(be32(rfbNoAuth)).expect(sizeof(rfbClientInitMsg));
+        peer.send(serverInit(width, height, 4) + "fake" + update); // in one segment
+    };
+    {
+        // The set-up alone, to see what it read ahead.
+        FakeServer peer;
+        serveWithUpdate(peer);
+        TestEngine engine;
+        testing::internal::CaptureStderr();
+        ASSERT_TRUE(connectEngine(engine.s(), peer));
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(engine->stream.BufferedBytes(), static_cast<int>(update.size()));
+    }
+    run.reset();
     server = std::make_unique<FakeServer>();
-    server->send("RFB 003.003\n").expect(rfbProtocolVersionLength);
-    server->send(be32(rfbNoAuth)).expect(sizeof(rfbClientInitMsg));
-    server->send(serverInit(width, height, 4) + "fake" + update); // in one segment
-    testing::internal::CaptureStderr();
-    ASSERT_TRUE(connectEngine(*server));
-    testing::internal::GetCapturedStderr();
-    EXPECT_EQ(BufferedBytes(rfbsock), static_cast<int>(update.size()));
+    serveWithUpdate(*server);
+    connectSession();
 
     startAndWaitForRequests();
-    for (int i = 0; i < 1000 && updatesSeen == 0; ++i) {
-        std::this_thread::sleep_for(10ms);
-    }
-    EXPECT_EQ(updatesSeen, 1);
+    EXPECT_TRUE(delegate.waitForUpdates(1));
+    EXPECT_EQ(delegate.updates, 1);
     EXPECT_EQ(vram[0], 0x1234);
 }
 
@@ -229,13 +251,13 @@ TEST_F(UpdateLoopTest, TheNextRequestGoesOutOnceAnUpdatesHeaderIsReadAndNoSecond
     server->send(std::string("\x00\x00\x00\x01", 4) + be16(0) + be16(0) + be16(1) + be16(1)
         + be32(rfbEncodingRaw));
     ASSERT_TRUE(server->waitForReceived(clientSetupBytes + startBytes + requestBytes));
-    EXPECT_EQ(updatesSeen, 0);
+    EXPECT_EQ(delegate.updates, 0);
 
     server->send("\x34\x12").send(bell);
     ASSERT_TRUE(server->waitForReceived(clientSetupBytes + startBytes + 2 * requestBytes));
     std::this_thread::sleep_for(100ms);
     EXPECT_EQ(server->received().size(), clientSetupBytes + startBytes + 2 * requestBytes);
-    EXPECT_EQ(updatesSeen, 1);
+    EXPECT_EQ(delegate.updates, 1);
     EXPECT_EQ(vram[0], 0x1234);
 }
 
@@ -254,7 +276,7 @@ TEST_F(UpdateLoopTest, AStalledStandardOutputDropsProgressLinesAndNeverStopsTheL
     server->send(bell);
     ASSERT_TRUE(
         server->waitForReceived(clientSetupBytes + startBytes + (stalledBells + 1) * requestBytes));
-    deskfeed_stop(&stop);
+    run->session.stop();
     EXPECT_EQ(result(), kCommStopped);
     const std::string output = stdoutPipe.restore();
 
@@ -280,7 +302,7 @@ TEST_F(UpdateLoopTest, ProgressLinesThatAStalledStandardOutputCannotTakeAreLeftB
     constexpr int bells = 3000;
     server->send(std::string(bells, bell[0]));
     ASSERT_TRUE(server->waitForReceived(clientSetupBytes + startBytes + bells * requestBytes));
-    deskfeed_stop(&stop);
+    run->session.stop();
     EXPECT_EQ(result(), kCommStopped);
     // Nothing is left for the exit to write into the stalled pipe.
     EXPECT_EQ(__fpending(stdout), 0u);
@@ -291,15 +313,14 @@ TEST_F(UpdateLoopTest, ATerminalPausedWithCtrlSStopsNeitherTheLoopNorItsEnd)
     // The loop runs in a child on a terminal of its own, on the connection made here.
     PtySession terminal([this] {
         // Only the connection stays open, so that the server's close reaches it.
-        close_range(3, rfbsock - 1, 0);
-        close_range(rfbsock + 1, ~0U, 0);
+        keepOnlyTheConnectionTo(server->port());
         setvbuf(stdout, nullptr, _IOLBF, 0); // as standard output on a terminal is
         freopen("/dev/null", "w", stderr); // the diagnostics are not what is tested here
         char go[2];
         if (read(STDIN_FILENO, go, sizeof go) != sizeof go) {
             return 100;
         }
-        return handleVncComm(vram.data(), &stop);
+        return run->session.run(framebuffer());
     });
     // Ctrl-S pauses the terminal's output before the line that starts the loop arrives.
     terminal.type("\x13g\n");
@@ -310,10 +331,11 @@ TEST_F(UpdateLoopTest, ATerminalPausedWithCtrlSStopsNeitherTheLoopNorItsEnd)
     EXPECT_EQ(terminal.finish(5s), kCommLost);
 }
 
-TEST_F(UpdateLoopTest, StopFlagIsSeenAfterTheNextMessage)
+// A quit signal only flags the quit, which the loop sees after its next message.
+TEST_F(UpdateLoopTest, TheQuitFlagIsSeenAfterTheNextMessage)
 {
     startAndWaitForRequests();
-    stop = true;
+    quit_requested = true;
     std::this_thread::sleep_for(100ms);
     EXPECT_FALSE(ended());
     server->send(bell);
@@ -324,7 +346,7 @@ TEST_F(UpdateLoopTest, StopFlagIsSeenAfterTheNextMessage)
 TEST_F(UpdateLoopTest, OrderlyStopEndsASilentLoopQuietly)
 {
     startAndWaitForRequests();
-    deskfeed_stop(&stop);
+    run->session.stop();
     EXPECT_EQ(result(), kCommStopped);
     EXPECT_EQ(errors, "");
     EXPECT_TRUE(server->waitForClientClose());
@@ -332,20 +354,24 @@ TEST_F(UpdateLoopTest, OrderlyStopEndsASilentLoopQuietly)
 
 TEST_F(UpdateLoopTest, OrderlyStopBeforeTheLoopStartsIsQuietToo)
 {
-    deskfeed_stop(&stop);
+    run->session.stop();
     start();
     EXPECT_EQ(result(), kCommStopped);
     EXPECT_EQ(errors, "");
 }
 
+// The owner stops the session once a quit signal has come, as the program does.
 TEST_F(UpdateLoopTest, QuitSignalsEndASilentLoopQuietly)
 {
+    deskfeed_catch_quit_signals();
     for (int sig : { SIGINT, SIGTERM, SIGQUIT }) {
-        // Each signal gets a fresh connection: the quit shut the last one down.
-        close(rfbsock);
+        // Each signal gets a fresh connection: the stop shut the last one down.
         connectToFreshServer();
         startAndWaitForRequests();
         kill(getpid(), sig);
+        while (!quit_requested)
+            std::this_thread::yield();
+        run->session.stop();
         EXPECT_EQ(result(), kCommStopped) << sig;
         EXPECT_EQ(errors, "");
         EXPECT_TRUE(quit_requested);
@@ -370,19 +396,19 @@ TEST_F(UpdateLoopTest, StreamOutOfStepEndsTheLoop)
     EXPECT_THAT(errors, HasSubstr("rfb msg\n"));
 }
 
-TEST(HandleVncComm, WithoutAVideoBufferReturnsAtOnceAndSendsNothing)
+TEST(RfbSessionRun, WithoutAVideoBufferReturnsAtOnceAndSendsNothing)
 {
+    TestDelegate delegate;
+    RfbSession session({}, {}, delegate);
     testing::internal::CaptureStdout();
-    std::atomic<bool> stop { false };
-    EXPECT_EQ(handleVncComm(nullptr, &stop), kCommNoVideoBuffer);
+    EXPECT_EQ(session.run({}), kCommNoVideoBuffer);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "deskfeed: pVideoRam is NULL!");
 }
 
-TEST(ConnectToVncServerRaw, ReportsEachOutcome)
+TEST(RfbSessionConnect, ReportsEachOutcome)
 {
-    resetViewerSettings();
     struct Case {
-        int result;
+        ConnectFailure failure;
         const char* progress;
     };
     FakeServer ready;
@@ -392,27 +418,28 @@ TEST(ConnectToVncServerRaw, ReportsEachOutcome)
     const std::vector<std::pair<std::string, int>> targets = { { "no-such-host.invalid", 5900 },
         { "127.0.0.1", refusing.port() }, { "127.0.0.1", ready.port() } };
     const Case cases[] = {
-        { 1, "Connecting to server no-such-host.invalid...  Couldn't connect\n" },
-        { 2,
+        { ConnectFailure::Unreachable,
+            "Connecting to server no-such-host.invalid...  Couldn't connect\n" },
+        { ConnectFailure::Refused,
             "Connecting to server 127.0.0.1...  Connected to server 127.0.0.1.\n"
             "Initializing connection...  Couldn't initialize\n" },
-        { 0,
+        { ConnectFailure::None,
             "Connecting to server 127.0.0.1...  Connected to server 127.0.0.1.\n"
             "Initializing connection...  Initialized connection.\n" },
     };
+    TestDelegate delegate;
+    std::unique_ptr<RfbSession> session;
     for (size_t i = 0; i < targets.size(); ++i) {
-        snprintf(hostname, sizeof hostname, "%s", targets[i].first.c_str());
-        port = targets[i].second;
+        session = std::make_unique<RfbSession>(
+            SessionConfig {}, ConnectTarget { targets[i].first, targets[i].second, "" }, delegate);
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
-        EXPECT_EQ(connectToVncServerRaw(), cases[i].result);
+        EXPECT_EQ(session->connect().failure, cases[i].failure);
         testing::internal::GetCapturedStderr();
         EXPECT_EQ(testing::internal::GetCapturedStdout(), cases[i].progress);
     }
-    EXPECT_EQ(getWidth(), 8u);
-    EXPECT_EQ(getHeight(), 8u);
-    close(rfbsock);
-    rfbsock = -1;
+    EXPECT_EQ(session->getWidth(), 8u);
+    EXPECT_EQ(session->getHeight(), 8u);
 }
 
 // How an attempt ends, as the TV tells it: the class and the reason of each kind of failure.
@@ -434,33 +461,23 @@ const std::string challenge(16, 'c');
 
 class ConnectOutcomeTest : public testing::TestWithParam<OutcomeCase> {
 protected:
-    void SetUp() override
-    {
-        resetViewerSettings();
-        quit_requested = false;
-    }
-    void TearDown() override
-    {
-        deskfeed_close();
-        std::remove(passwordPath.c_str());
-    }
+    void SetUp() override { quit_requested = false; }
 
-    ConnectOutcome connect(int serverPort)
+    ConnectOutcome connect(int serverPort, SessionConfig config)
     {
-        snprintf(hostname, sizeof hostname, "127.0.0.1");
-        port = serverPort;
+        session = std::make_unique<RfbSession>(
+            std::move(config), ConnectTarget { "127.0.0.1", serverPort, "" }, delegate);
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
-        deskfeed_arm();
-        const ConnectOutcome outcome = deskfeed_connect();
+        const ConnectOutcome outcome = session->connect();
         stderrText = testing::internal::GetCapturedStderr();
         testing::internal::GetCapturedStdout();
         return outcome;
     }
 
-    // One file per process: ctest runs the cases side by side.
-    std::string passwordPath
-        = testing::TempDir() + "/deskfeed_test." + std::to_string(getpid()) + ".passwd";
+    ScratchDir scratch;
+    TestDelegate delegate;
+    std::unique_ptr<RfbSession> session;
     std::string stderrText;
 };
 
@@ -468,10 +485,9 @@ TEST_P(ConnectOutcomeTest, NamesTheFailureAndItsReason)
 {
     const OutcomeCase& c = GetParam();
     // A password at hand, so that VNC Authentication reaches the server's verdict.
-    unsigned char obfuscated[vncPasswdLength];
-    vncEncryptPasswd("secret", obfuscated);
-    std::ofstream(passwordPath).write(reinterpret_cast<char*>(obfuscated), sizeof obfuscated);
-    passwdFile = passwordPath.c_str();
+    SessionConfig config;
+    config.passwdFile = scratch.file("passwd");
+    writePasswdFile(config.passwdFile, "secret");
 
     std::optional<FakeServer> server;
     int serverPort = 0;
@@ -482,8 +498,7 @@ TEST_P(ConnectOutcomeTest, NamesTheFailureAndItsReason)
     } else {
         serverPort = FakeServer().port(); // closed again at once
     }
-    const ConnectOutcome outcome = connect(serverPort);
-    passwdFile = nullptr;
+    const ConnectOutcome outcome = connect(serverPort, std::move(config));
     EXPECT_EQ(outcome.failure, c.failure) << outcome.reason;
     EXPECT_THAT(outcome.reason, HasSubstr(c.reason));
     // The diagnostics on standard error stay as they were.
@@ -573,24 +588,23 @@ private:
 TEST(ConnectCancelTest, EndsAWaitingAttemptAtOnceWithoutDiagnostics)
 {
     enum class Waits { InConnect, ForVersion, OnRetry };
+    TestDelegate delegate;
+    std::unique_ptr<RfbSession> session;
     for (Waits waits : { Waits::InConnect, Waits::ForVersion, Waits::OnRetry }) {
         const bool bInConnect = waits == Waits::InConnect;
         SCOPED_TRACE(int(waits));
-        resetViewerSettings();
         FullListener full;
         FakeServer silent; // accepts and never answers (on the retry: after turning 3.3 away)
         if (waits == Waits::OnRetry)
             silent.send("RFB 003.008\n").expect(12).acceptNext().send("RFB 003.008\n");
-        snprintf(hostname, sizeof hostname, "127.0.0.1");
-        port = bInConnect ? full.port() : silent.port();
+        session = std::make_unique<RfbSession>(SessionConfig {},
+            ConnectTarget { "127.0.0.1", bInConnect ? full.port() : silent.port(), "" }, delegate);
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
-        deskfeed_arm();
-        auto attempt = std::async(std::launch::async, [] { return deskfeed_connect(); });
+        auto attempt = std::async(std::launch::async, [&] { return session->connect(); });
         ASSERT_EQ(attempt.wait_for(200ms), std::future_status::timeout);
-        std::atomic<bool> stop { false };
         const auto cancelled = std::chrono::steady_clock::now();
-        deskfeed_cancel(&stop);
+        session->stop();
         ASSERT_EQ(attempt.wait_for(1s), std::future_status::ready);
         EXPECT_LT(std::chrono::steady_clock::now() - cancelled, 500ms);
         EXPECT_EQ(attempt.get().failure, ConnectFailure::Cancelled);
@@ -607,10 +621,10 @@ TEST(ConnectCancelTest, EndsAWaitingAttemptAtOnceWithoutDiagnostics)
         }
     }
 
-    // A cancel holds until the next attempt is armed: nothing connects meanwhile.
+    // A stopped session stays stopped: connecting it again connects nothing.
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    EXPECT_EQ(deskfeed_connect().failure, ConnectFailure::Cancelled);
+    EXPECT_EQ(session->connect().failure, ConnectFailure::Cancelled);
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }

@@ -1,21 +1,17 @@
-// DesktopSize end to end: a fake server changes the size while the update loop runs; the hook
-// stands for the window and gives back the old video memory at once, so that ASan catches any
-// pixel written into it afterwards.
-#include "deskfeed.h"
-#include "desktopsize.h"
+// DesktopSize end to end: a fake server changes the size while the update loop runs; the
+// delegate stands for the window and gives back the old video memory at once, so that ASan
+// catches any pixel written into it afterwards.
 #include "fake_server.h"
 #include "rfb_stream.h"
 #include "rfbproto.h"
-#include "viewer_settings.h"
+#include "session_run.h"
 
-#include <future>
 #include <gtest/gtest.h>
 #include <memory>
-#include <unistd.h>
+#include <optional>
 #include <utility>
 #include <vector>
 
-using namespace std::chrono_literals;
 using rfbtest::Box;
 using rfbtest::Picture;
 using rfbtest::RfbStream;
@@ -30,66 +26,54 @@ constexpr int largestSide = 4096; // as the scaler's
 // update request.
 constexpr size_t startBytes = 20 + 28 + 10 + 10;
 
-std::unique_ptr<TestFramebuffer> shown;
-std::vector<std::pair<unsigned, unsigned>> asked;
-
-bool takeSize(unsigned width, unsigned height)
-{
-    asked.emplace_back(width, height);
-    if (width == 0 || height == 0 || width > largestSide || height > largestSide)
-        return false;
-    shown.reset(); // the old memory goes back before the new is attached
-    const int pitch = static_cast<int>(width) + 5;
-    shown = std::make_unique<TestFramebuffer>(width, height, pitch);
-    deskfeed_set_framebuffer(&shown->at(0, 0), pitch, width, height);
-    return true;
-}
-
 class DesktopSizeTest : public testing::Test {
 protected:
-    void TearDown() override
+    void SetUp() override
     {
-        deskfeed_set_resize_hook(nullptr);
-        shown.reset();
+        delegate.resize = [this](unsigned width, unsigned height) -> std::optional<Framebuffer> {
+            asked.emplace_back(width, height);
+            if (width == 0 || height == 0 || width > largestSide || height > largestSide)
+                return std::nullopt;
+            shown.reset(); // the old memory goes back before the new is attached
+            shown = std::make_unique<TestFramebuffer>(width, height, width + 5);
+            return shown->framebuffer();
+        };
     }
 
     // Connects to a new server and runs the loop over what it sends; stops it once the client
-    // has sent afterBytes more, or lets it end by itself when afterBytes is 0.
+    // has sent afterBytes more and the update is drawn, or lets it end by itself when
+    // afterBytes is 0.
     std::pair<int, std::string> run(const RfbStream& stream, size_t afterBytes)
     {
-        resetViewerSettings();
-        deskfeed_set_resize_hook(takeSize);
         asked.clear();
-        stop = false;
         shown = std::make_unique<TestFramebuffer>(W, H);
         server = std::make_unique<FakeServer>();
         server->serveSetup(W, H);
-        testing::internal::CaptureStderr();
-        const bool connected = connectEngine(*server);
-        testing::internal::GetCapturedStderr();
-        EXPECT_TRUE(connected);
+        SessionConfig config;
+        config.takesSizeChanges = true;
+        session = std::make_unique<SessionRun>(
+            config, ConnectTarget { server->host(), server->port(), "" }, delegate);
+        const ConnectOutcome connected = session->connectQuietly();
+        EXPECT_EQ(connected.failure, ConnectFailure::None) << connected.reason;
         server->expect(startBytes).send(stream.str());
-        testing::internal::CaptureStderr();
         testing::internal::CaptureStdout();
-        auto loop = std::async(
-            std::launch::async, [&] { return handleVncComm(&shown->at(0, 0), &stop); });
+        testing::internal::CaptureStderr();
+        session->start(shown->framebuffer());
         if (afterBytes) {
             EXPECT_TRUE(server->waitForReceived(clientSetupBytes + startBytes + afterBytes));
-            deskfeed_stop(&stop);
+            EXPECT_TRUE(delegate.waitForUpdates(1));
+            session->session.stop();
         }
-        if (loop.wait_for(10s) != std::future_status::ready) {
-            ADD_FAILURE() << "the update loop did not end";
-            deskfeed_stop(&stop);
-        }
-        const int result = loop.get();
+        const int result = session->result();
         testing::internal::GetCapturedStdout();
-        close(rfbsock);
-        rfbsock = -1;
         return { result, testing::internal::GetCapturedStderr() };
     }
 
+    TestDelegate delegate;
+    std::unique_ptr<TestFramebuffer> shown;
+    std::vector<std::pair<unsigned, unsigned>> asked;
     std::unique_ptr<FakeServer> server;
-    std::atomic<bool> stop { false };
+    std::unique_ptr<SessionRun> session;
 };
 
 std::string fullRequest(int w, int h)
@@ -108,8 +92,8 @@ TEST_F(DesktopSizeTest, TheNewSizeIsTakenAskedForWholeAndDrawnInto)
     EXPECT_EQ(result, kCommStopped);
     EXPECT_EQ(err, "");
     EXPECT_EQ(asked, (std::vector<std::pair<unsigned, unsigned>> { { newW, newH } }));
-    EXPECT_EQ(getWidth(), unsigned(newW));
-    EXPECT_EQ(getHeight(), unsigned(newH));
+    EXPECT_EQ(session->session.getWidth(), unsigned(newW));
+    EXPECT_EQ(session->session.getHeight(), unsigned(newH));
     EXPECT_EQ(shown->at(newW - 1, newH - 1), 0x1234);
     EXPECT_TRUE(shown->outsideUntouched());
     // The next incremental request went ahead, at the size known when the update's header was

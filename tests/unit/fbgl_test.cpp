@@ -36,12 +36,12 @@ TEST(FbglTest, PutCopiesPackedRowsAndLeavesThePitchPaddingAlone)
 {
     TestFramebuffer fb(W, H, 32);
     const Picture pic = numbered();
-    gl_putbox(0, 0, W, H, pic.px.data());
+    gl_putbox(fb.framebuffer(), 0, 0, W, H, pic.px.data());
     EXPECT_EQ(fb.picture(), pic);
     EXPECT_TRUE(fb.outsideUntouched());
 
     const Pixel box[] = { 1, 2, 3, 4, 5, 6 }; // 3 x 2, packed
-    CopyDataToScreen(reinterpret_cast<const char*>(box), 4, 3, 3, 2);
+    CopyDataToScreen(fb.framebuffer(), reinterpret_cast<const char*>(box), 4, 3, 3, 2);
     EXPECT_EQ(fb.at(4, 3), 1);
     EXPECT_EQ(fb.at(6, 3), 3);
     EXPECT_EQ(fb.at(4, 4), 4);
@@ -55,7 +55,7 @@ TEST(FbglTest, FillStoresTheLow16BitsOfTheColourAtAnyWidth)
     for (const int w : { 1, 3, 4, 5, 15, 16, 17, 35 }) {
         SCOPED_TRACE(w);
         TestFramebuffer fb(40, 3);
-        gl_fillbox(3, 1, w, 2, 0x5ABCD);
+        gl_fillbox(fb.framebuffer(), 3, 1, w, 2, 0x5ABCD);
         Picture expected(40, 3);
         expected.fill({ 3, 1, w, 2 }, 0xABCD);
         EXPECT_EQ(fb.picture(), expected);
@@ -69,9 +69,9 @@ TEST(FbglTest, EmptyBoxesChangeNothing)
     const Pixel pixels[W * H] = {};
     for (const Box b :
         { Box { 1, 1, 0, 3 }, Box { 1, 1, 3, 0 }, Box { 1, 1, -2, 3 }, Box { 1, 1, 3, -2 } }) {
-        gl_putbox(b.x, b.y, b.w, b.h, pixels);
-        gl_fillbox(b.x, b.y, b.w, b.h, 7);
-        gl_copybox(b.x, b.y, b.w, b.h, 4, 2);
+        gl_putbox(fb.framebuffer(), b.x, b.y, b.w, b.h, pixels);
+        gl_fillbox(fb.framebuffer(), b.x, b.y, b.w, b.h, 7);
+        gl_copybox(fb.framebuffer(), b.x, b.y, b.w, b.h, 4, 2);
     }
     EXPECT_EQ(fb.picture(), numbered());
 }
@@ -100,7 +100,7 @@ TEST(FbglTest, BoxesReachingOutsideAreClippedToTheFramebuffer)
         expected.fill(c.inside, 9);
         {
             TestFramebuffer fb(W, H);
-            gl_fillbox(c.box.x, c.box.y, c.box.w, c.box.h, 9);
+            gl_fillbox(fb.framebuffer(), c.box.x, c.box.y, c.box.w, c.box.h, 9);
             EXPECT_EQ(fb.picture(), expected);
             EXPECT_TRUE(fb.outsideUntouched());
         }
@@ -109,7 +109,7 @@ TEST(FbglTest, BoxesReachingOutsideAreClippedToTheFramebuffer)
             continue;
         Picture source(c.box.w, c.box.h, 9);
         TestFramebuffer fb(W, H);
-        gl_putbox(c.box.x, c.box.y, c.box.w, c.box.h, source.px.data());
+        gl_putbox(fb.framebuffer(), c.box.x, c.box.y, c.box.w, c.box.h, source.px.data());
         EXPECT_EQ(fb.picture(), expected);
         EXPECT_TRUE(fb.outsideUntouched());
     }
@@ -119,7 +119,7 @@ TEST(FbglTest, PutOfAClippedBoxTakesTheMatchingSourcePixels)
 {
     TestFramebuffer fb(W, H);
     const Pixel source[] = { 1, 2, 3, 4, 5, 6, 7, 8, 9 }; // 3 x 3, packed
-    gl_putbox(-1, H - 2, 3, 3, source);
+    gl_putbox(fb.framebuffer(), -1, H - 2, 3, 3, source);
     Picture expected(W, H);
     expected.at(0, H - 2) = 2;
     expected.at(1, H - 2) = 3;
@@ -156,7 +156,7 @@ TEST(FbglTest, CopyMovesOverlappingBoxesAndKeepsOnlyWhatLiesInside)
         SCOPED_TRACE(c.name);
         TestFramebuffer fb(W, H);
         fb.load(numbered());
-        gl_copybox(c.src.x, c.src.y, c.src.w, c.src.h, c.dx, c.dy);
+        gl_copybox(fb.framebuffer(), c.src.x, c.src.y, c.src.w, c.src.h, c.dx, c.dy);
         EXPECT_EQ(fb.picture(), copied(numbered(), c.copiedSrc, c.cdx, c.cdy));
         EXPECT_TRUE(fb.outsideUntouched());
     }
@@ -164,12 +164,12 @@ TEST(FbglTest, CopyMovesOverlappingBoxesAndKeepsOnlyWhatLiesInside)
 
 TEST(FbglTest, WithoutAVideoBufferEveryPrimitiveReportsAndDrawsNothing)
 {
-    global_framebuffer = { nullptr, 16, 8, 8 };
+    const Framebuffer none { nullptr, 16, 8, 8 };
     const Pixel pixel = 1;
     testing::internal::CaptureStdout();
-    gl_putbox(0, 0, 1, 1, &pixel);
-    gl_fillbox(0, 0, 1, 1, 1);
-    gl_copybox(0, 0, 1, 1, 1, 1);
+    gl_putbox(none, 0, 0, 1, 1, &pixel);
+    gl_fillbox(none, 0, 0, 1, 1, 1);
+    gl_copybox(none, 0, 0, 1, 1, 1, 1);
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
         "ERROR: gl_putbox called while VRAM buffer pointer is NULL"
         "ERROR: gl_fillbox called while VRAM buffer pointer is NULL"

@@ -1,5 +1,6 @@
 #include "hextile.h"
 #include "rfb_stream.h"
+#include "test_engine.h"
 
 #include <gtest/gtest.h>
 
@@ -23,18 +24,24 @@ struct Result {
     size_t consumed;
 };
 
-// Decodes one Hextile rectangle from the stream.
-Result decode(const RfbStream& stream, int x, int y, int w, int h)
-{
-    StreamFeeder feeder(stream);
-    const bool ok = HandleHextileEncoding16(x, y, w, h);
-    return { ok, ok ? feeder.consumed() : 0 };
-}
+class HextileTest : public testing::Test {
+protected:
+    // Decodes one Hextile rectangle from the stream.
+    Result decode(const RfbStream& stream, int x, int y, int w, int h)
+    {
+        StreamFeeder feeder(engine.s(), stream);
+        const bool ok = HandleHextileEncoding16(
+            engine->stream, engine->global_framebuffer, engine->buffer, x, y, w, h);
+        return { ok, ok ? feeder.consumed() : 0 };
+    }
 
-TEST(HextileTest, TilesRunRowByRowAndShrinkAtTheEdges)
+    TestEngine engine;
+};
+
+TEST_F(HextileTest, TilesRunRowByRowAndShrinkAtTheEdges)
 {
     // 17 x 17: tiles of 16 x 16, 1 x 16, 16 x 1 and 1 x 1, each a solid background.
-    TestFramebuffer fb(20, 18);
+    TestFramebuffer fb(engine.s(), 20, 18);
     RfbStream s;
     s.u8(bgSpec).pixel(A); // 16 x 16 at (1, 1)
     s.u8(bgSpec).pixel(B); // 1 x 16 at (17, 1)
@@ -52,10 +59,10 @@ TEST(HextileTest, TilesRunRowByRowAndShrinkAtTheEdges)
     EXPECT_TRUE(fb.outsideUntouched());
 }
 
-TEST(HextileTest, BackgroundAndForegroundCarryOverBetweenTiles)
+TEST_F(HextileTest, BackgroundAndForegroundCarryOverBetweenTiles)
 {
     // An 80 x 1 rectangle: five tiles of 16 x 1 side by side.
-    TestFramebuffer fb(80, 1);
+    TestFramebuffer fb(engine.s(), 80, 1);
     RfbStream s;
     s.u8(bgSpec).pixel(A); // tile 0: background A
     s.u8(raw); // tile 1: raw, backgrounds unchanged
@@ -77,9 +84,9 @@ TEST(HextileTest, BackgroundAndForegroundCarryOverBetweenTiles)
     EXPECT_EQ(fb.picture(), expected);
 }
 
-TEST(HextileTest, SubrectsPaintInOrderOverTheBackground)
+TEST_F(HextileTest, SubrectsPaintInOrderOverTheBackground)
 {
-    TestFramebuffer fb(16, 16);
+    TestFramebuffer fb(engine.s(), 16, 16);
     RfbStream s;
     s.u8(bgSpec | fgSpec | anySub).pixel(A).pixel(B); // background A, foreground B
     s.u8(2); // two sub-rectangles
@@ -99,10 +106,10 @@ TEST(HextileTest, SubrectsPaintInOrderOverTheBackground)
     EXPECT_EQ(fb.at(4, 0), B);
 }
 
-TEST(HextileTest, CountZeroAndRawWithOtherBitsReadNoMore)
+TEST_F(HextileTest, CountZeroAndRawWithOtherBitsReadNoMore)
 {
     // A 17 x 1 rectangle: a 16 x 1 tile, then a 1 x 1 tile.
-    TestFramebuffer fb(17, 1);
+    TestFramebuffer fb(engine.s(), 17, 1);
     RfbStream s;
     s.u8(bgSpec | anySub).pixel(A).u8(0); // count 0: nothing follows
     s.u8(raw | bgSpec | fgSpec | anySub | coloured).pixel(B); // the raw pixel only
@@ -114,16 +121,16 @@ TEST(HextileTest, CountZeroAndRawWithOtherBitsReadNoMore)
     EXPECT_EQ(fb.picture(), expected);
 }
 
-TEST(HextileTest, EmptyRectangleReadsNothing)
+TEST_F(HextileTest, EmptyRectangleReadsNothing)
 {
-    TestFramebuffer fb(4, 4);
+    TestFramebuffer fb(engine.s(), 4, 4);
     const Result r = decode(RfbStream().u8(bgSpec).pixel(A), 0, 0, 0, 4);
     EXPECT_TRUE(r.ok);
     EXPECT_EQ(r.consumed, 0u);
     EXPECT_EQ(fb.picture(), Picture(4, 4));
 }
 
-TEST(HextileTest, DataCutShortFails)
+TEST_F(HextileTest, DataCutShortFails)
 {
     const RfbStream full = RfbStream()
                                .u8(bgSpec | fgSpec | anySub | coloured)
@@ -135,18 +142,18 @@ TEST(HextileTest, DataCutShortFails)
                                .u8(0);
     for (size_t n = 0; n < full.size(); ++n) {
         SCOPED_TRACE(n);
-        TestFramebuffer fb(4, 4);
+        TestFramebuffer fb(engine.s(), 4, 4);
         RfbStream cut;
         cut.bytes.assign(full.bytes.begin(), full.bytes.begin() + n);
         EXPECT_FALSE(decode(cut, 0, 0, 4, 4).ok);
     }
 }
 
-TEST(HextileTest, SubrectsPastANarrowEdgeTileStayInsideTheFramebuffer)
+TEST_F(HextileTest, SubrectsPastANarrowEdgeTileStayInsideTheFramebuffer)
 {
     // A 20 x 20 rectangle at the framebuffer's corner: its last tiles are 4 wide and 4 high,
     // and each of them names a 16 x 16 sub-rectangle.
-    TestFramebuffer fb(21, 21);
+    TestFramebuffer fb(engine.s(), 21, 21);
     RfbStream s;
     for (int tile = 0; tile < 4; ++tile)
         s.u8(bgSpec | fgSpec | anySub).pixel(A).pixel(B).u8(1).u8(0x00).u8(0xFF);
@@ -157,7 +164,7 @@ TEST(HextileTest, SubrectsPastANarrowEdgeTileStayInsideTheFramebuffer)
     EXPECT_TRUE(fb.outsideUntouched());
 }
 
-TEST(HextileTest, EncodedPictureDecodesToItselfAtAnOffset)
+TEST_F(HextileTest, EncodedPictureDecodesToItselfAtAnOffset)
 {
     Picture pic(50, 40, A);
     for (int y = 0; y < 40; ++y)
@@ -168,9 +175,9 @@ TEST(HextileTest, EncodedPictureDecodesToItselfAtAnOffset)
     pic.fill({ 5, 22, 4, 1 }, C);
     UpdateBuilder update;
     update.hextile(pic, { 0, 0, 50, 40 });
-    TestFramebuffer fb(50, 40, 64);
-    StreamFeeder feeder(update.message());
-    EXPECT_TRUE(HandleRFBServerMessage());
+    TestFramebuffer fb(engine.s(), 50, 40, 64);
+    StreamFeeder feeder(engine.s(), update.message());
+    EXPECT_TRUE(HandleRFBServerMessage(engine.s()));
     EXPECT_EQ(fb.picture(), pic);
 }
 

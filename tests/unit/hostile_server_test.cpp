@@ -1,27 +1,24 @@
 // Hostile servers, end to end: a fake server on loopback serves a real set-up, then whatever it
-// likes, while handleVncComm runs on its own thread as in the viewer. In every case: no crash
-// and no access outside the video buffer (ASan and the buffer's guard pixels), memory bounded,
-// the documented diagnostic, and the loop ended with kCommLost where the stream can no longer
-// be trusted, or still running where the message could be handled.
-#include "args.h"
-#include "deskfeed.h"
+// likes, while a session's update loop runs on its own thread as in the viewer. In every case: no
+// crash and no access outside the video buffer (ASan and the buffer's guard pixels), memory
+// bounded, the documented diagnostic, and the loop ended with kCommLost where the stream can no
+// longer be trusted, or still running where the message could be handled.
 #include "fake_server.h"
 #include "passwd_file.h"
 #include "rfb_stream.h"
 #include "rfbproto.h"
 #include "scratch_dir.h"
-#include "viewer_settings.h"
+#include "session_run.h"
 #include "zrle_stream.h"
 
 #include <array>
 #include <cstring>
 #include <fstream>
 #include <functional>
-#include <future>
 #include <gtest/gtest.h>
+#include <memory>
 #include <optional>
 #include <string>
-#include <unistd.h>
 
 using namespace std::chrono_literals;
 using rfbtest::RfbStream;
@@ -83,29 +80,21 @@ struct Outcome {
 
 class HostileServerTest : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        resetViewerSettings();
-        quit_requested = false;
-    }
+    void SetUp() override { quit_requested = false; }
     void TearDown() override { closeConnection(); }
 
-    static void closeConnection()
-    {
-        close(rfbsock);
-        rfbsock = -1;
-    }
+    void closeConnection() { run.reset(); }
 
-    // A fake server that has served a set-up to the engine and will wait for the loop's
+    // A fake server that has served a set-up to a new session and will wait for the loop's
     // opening messages before its next step.
     std::unique_ptr<FakeServer> connectedServer()
     {
         auto server = std::make_unique<FakeServer>();
         server->serveSetup(W, H);
-        testing::internal::CaptureStderr();
-        const bool connected = connectEngine(*server);
-        testing::internal::GetCapturedStderr();
-        EXPECT_TRUE(connected);
+        run = std::make_unique<SessionRun>(
+            config, ConnectTarget { server->host(), server->port(), "" }, delegate);
+        const ConnectOutcome connected = run->connectQuietly();
+        EXPECT_EQ(connected.failure, ConnectFailure::None) << connected.reason;
         server->expect(startBytes);
         return server;
     }
@@ -115,19 +104,16 @@ protected:
     {
         testing::internal::CaptureStderr();
         testing::internal::CaptureStdout();
-        auto loop
-            = std::async(std::launch::async, [&] { return handleVncComm(&fb.at(0, 0), &stop); });
+        run->start(fb.framebuffer());
         whileRunning();
         Outcome outcome;
-        if (loop.wait_for(10s) != std::future_status::ready) {
-            ADD_FAILURE() << "the update loop did not end";
-            deskfeed_stop(&stop);
-        }
-        outcome.result = loop.get();
+        outcome.result = run->result();
         outcome.out = testing::internal::GetCapturedStdout();
         outcome.err = testing::internal::GetCapturedStderr();
         return outcome;
     }
+
+    void stop() { run->session.stop(); }
 
     // Serves c.message after the set-up. A case that the loop survives must leave the stream
     // in step: a Bell after it is read as one, and the loop asks for the update after that (the
@@ -136,7 +122,6 @@ protected:
     void runCase(const LoopCase& c)
     {
         SCOPED_TRACE(c.name);
-        stop = false;
         const MemoryMark memory;
         auto server = connectedServer();
         TestFramebuffer fb(W, H);
@@ -157,7 +142,7 @@ protected:
             if (c.result != kCommStopped)
                 return;
             EXPECT_TRUE(server->waitForReceived(clientSetupBytes + startBytes + 2 * requestBytes));
-            deskfeed_stop(&stop);
+            stop();
         });
         EXPECT_EQ(outcome.result, c.result);
         EXPECT_EQ(outcome.err, c.err);
@@ -169,7 +154,9 @@ protected:
         closeConnection();
     }
 
-    std::atomic<bool> stop { false };
+    SessionConfig config;
+    TestDelegate delegate;
+    std::unique_ptr<SessionRun> run;
 };
 
 RfbStream update(const UpdateBuilder& u)
@@ -326,7 +313,7 @@ TEST_F(HostileServerTest, AllColourMapEntriesAreConsumedAndReported)
     server->send(std::string(s.bytes.begin(), s.bytes.end()));
     const Outcome outcome = runLoop(fb, [&] {
         EXPECT_TRUE(server->waitForReceived(clientSetupBytes + startBytes + requestBytes));
-        deskfeed_stop(&stop);
+        stop();
     });
     EXPECT_EQ(outcome.result, kCommStopped);
     EXPECT_EQ(outcome.err, "");
@@ -364,8 +351,9 @@ struct SetupStep {
 
 class HostileSetupTest : public HostileServerTest {
 protected:
-    // Runs the connection driver against a server that sends only the first n bytes of the
-    // steps (waiting for the client's answers as a server would), then extra, then closes.
+    // Connects a session to a server that sends only the first n bytes of the steps (waiting
+    // for the client's answers as a server would), then extra, then closes. 0 ready, 1
+    // connecting failed, 2 the set-up failed, as the progress lines tell.
     int runSetup(const std::vector<SetupStep>& steps, size_t n, const std::string& extra = "")
     {
         FakeServer server;
@@ -377,14 +365,15 @@ protected:
             server.expect(step.expect);
         }
         server.send(extra).close();
-        strcpy(hostname, server.host().c_str());
-        port = server.port();
+        RfbSession session(config, { server.host(), server.port(), "" }, delegate);
         testing::internal::CaptureStderr();
         testing::internal::CaptureStdout();
-        const int result = connectToVncServerRaw();
+        const ConnectOutcome outcome = session.connect();
         out = testing::internal::GetCapturedStdout();
         err = testing::internal::GetCapturedStderr();
-        return result;
+        if (outcome.failure == ConnectFailure::None)
+            return 0;
+        return out.ends_with("Couldn't initialize\n") ? 2 : 1;
     }
 
     std::string out, err;
@@ -417,11 +406,10 @@ TEST_F(HostileSetupTest, ASetUpCutAtAnyByteFailsWithTheReadDiagnostic)
     ScratchDir dir;
     const std::string passwd = dir.file("passwd");
     writePasswdFile(passwd, "secret");
-    passwdFile = passwd.c_str();
+    config.passwdFile = passwd;
 
     for (const auto* steps : { &noAuth, &vncAuth }) {
         EXPECT_EQ(runSetup(*steps, totalSent(*steps)), 0) << err;
-        closeConnection();
         for (size_t n = 0; n < totalSent(*steps); ++n) {
             SCOPED_TRACE(n);
             EXPECT_EQ(runSetup(*steps, n), 2);
@@ -444,11 +432,10 @@ TEST_F(HostileSetupTest, A38SetUpCutAtAnyByteFailsWithTheReadDiagnostic)
     ScratchDir dir;
     const std::string passwd = dir.file("passwd");
     writePasswdFile(passwd, "secret");
-    passwdFile = passwd.c_str();
-    protocolChoice = ProtocolChoice::Rfb38;
+    config.passwdFile = passwd;
+    config.protocolChoice = ProtocolChoice::Rfb38;
 
     EXPECT_EQ(runSetup(vncAuth, totalSent(vncAuth)), 0) << err;
-    closeConnection();
     for (size_t n = 0; n < totalSent(vncAuth); ++n) {
         SCOPED_TRACE(n);
         EXPECT_EQ(runSetup(vncAuth, n), 2);
@@ -467,7 +454,7 @@ TEST_F(HostileSetupTest, AVeNCryptExchangeCutAtAnyByteFailsWithTheReadDiagnostic
         { std::string("\x00\x02", 2) + be32(258) + be32(257), 4 },
         { "\x01", 0 },
     };
-    protocolChoice = ProtocolChoice::Rfb38;
+    config.protocolChoice = ProtocolChoice::Rfb38;
     EXPECT_EQ(runSetup(veNCrypt, totalSent(veNCrypt)), 2);
     EXPECT_NE(err.find("trevalo: TLS handshake failed: "), std::string::npos) << err;
     for (size_t n = 0; n < totalSent(veNCrypt); ++n) {
@@ -507,7 +494,7 @@ TEST_F(HostileSetupTest, The38SecurityListAndReasonsAreBounded)
             "trevalo: failure reason from VNC server is too long (4294967295 bytes, at most "
             "1048576)\n" },
     };
-    protocolChoice = ProtocolChoice::Rfb38;
+    config.protocolChoice = ProtocolChoice::Rfb38;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const MemoryMark memory;
@@ -553,7 +540,7 @@ TEST_F(HostileServerTest, AServerSilentInTheMiddleOfAMessageIsLeftAtOnceOnStop)
     server->send(std::string(whole.bytes.begin(), whole.bytes.begin() + 6)); // half a header
     const Outcome outcome = runLoop(fb, [&] {
         std::this_thread::sleep_for(200ms); // the loop is now waiting for the rest
-        deskfeed_stop(&stop);
+        stop();
     });
     EXPECT_EQ(outcome.result, kCommStopped);
     EXPECT_EQ(outcome.err, "");

@@ -6,12 +6,14 @@ trevalo_unit_test(CascadePrintable_test cascade_base)
 foreach(name CascadeGeometry_test CascadeWindow_test CascadeNavigation_test CascadeBitmap_test CascadeCompose_test
         CascadeSpinnerWidget_test VideoScaler_test CascadeScreen_test CascadePlatformSettings_test
         CascadePlatformSettingsReadme_test
-        CascadeFont_test HeadlessBackend_test)
+        CascadeFont_test HeadlessBackend_test CascadeVideoPlane_test CascadeFramePacer_test)
     trevalo_unit_test(${name} cascade_core cascade_headless)
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/platform/core)
 endforeach()
-trevalo_unit_test(CascadeApp_test THREADS cascade_core cascade_headless)
-target_include_directories(CascadeApp_test PRIVATE ${PROJECT_SOURCE_DIR}/platform/core)
+foreach(name CascadeApp_test CascadeVideoDamage_test)
+    trevalo_unit_test(${name} THREADS cascade_core cascade_headless)
+    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/platform/core)
+endforeach()
 target_compile_definitions(CascadePlatformSettingsReadme_test
     PRIVATE TREVALO_README_PATH="${PROJECT_SOURCE_DIR}/README.md")
 trevalo_unit_test(SdlKeyMap_test cascade_sdl)

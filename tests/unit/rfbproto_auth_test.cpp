@@ -1,8 +1,5 @@
-#include "args.h"
 #include "config_home.h"
-#include "deskfeed.h"
 #include "fake_server.h"
-#include "password_request.h"
 #include "pty_session.h"
 #include "rfbproto.h"
 #include "vncauth.h"
@@ -43,27 +40,21 @@ std::string storedText(const char* passwd)
 class AuthenticateVNCTest : public ConfigHomeTest {
 protected:
     FakeServer server;
-
-    void SetUp() override
-    {
-        ConfigHomeTest::SetUp();
-        programName = "trevalo";
-        passwdFile = nullptr;
-    }
-    void TearDown() override
-    {
-        passwdFile = nullptr;
-        ConfigHomeTest::TearDown();
-    }
+    SessionConfig config;
+    TestEngine engine;
 
     // The server's side: the challenge, the client's 16 bytes, then the result.
     void serveChallenge(uint32_t result) { server.send(challenge).expect(16).send(be32(result)); }
 
-    bool authenticate(const char* pszServer)
+    // Connects to peer for the server the user named pszServer (null for none) and runs the
+    // exchange; oldScheme as the version told.
+    bool authenticateWith(const FakeServer& peer, const char* pszServer, bool oldScheme = false)
     {
-        return ConnectToRFBServer(server.host().c_str(), server.port())
-            && AuthenticateVNC(rfbsock, pszServer, false);
+        engine.reset(config, { peer.host(), peer.port(), pszServer ? pszServer : "" });
+        return ConnectToRFBServer(engine.s(), peer.host().c_str(), peer.port())
+            && AuthenticateVNC(engine.s(), oldScheme);
     }
+    bool authenticate(const char* pszServer) { return authenticateWith(server, pszServer); }
 
     void storePassword(const char* key, const char* passwd)
     {
@@ -83,7 +74,7 @@ TEST_F(AuthenticateVNCTest, APasswordFileIsUsedAloneEvenWhenTheStoreHasOne)
     const std::string file = (configHome / "passwd").string();
     std::ofstream(file, std::ios::binary) << obfuscated("fromfile");
     storePassword("host;1", "stored");
-    passwdFile = file.c_str();
+    config.passwdFile = file;
     serveChallenge(rfbVncAuthOK);
     testing::internal::CaptureStderr();
     EXPECT_TRUE(authenticate("host:1"));
@@ -96,7 +87,7 @@ TEST_F(AuthenticateVNCTest, APasswordFileIsUsedAloneEvenWhenTheStoreHasOne)
 TEST_F(AuthenticateVNCTest, AnUnreadablePasswordFileFailsWithoutTryingTheOthers)
 {
     storePassword("host;1", "stored");
-    passwdFile = "/nonexistent/passwd";
+    config.passwdFile = "/nonexistent/passwd";
     serveChallenge(rfbVncAuthOK);
     testing::internal::CaptureStderr();
     EXPECT_FALSE(authenticate("host:1"));
@@ -109,7 +100,7 @@ TEST_F(AuthenticateVNCTest, APasswordFileTooShortIsNamed)
 {
     const std::string file = (configHome / "passwd").string();
     std::ofstream(file, std::ios::binary) << "short";
-    passwdFile = file.c_str();
+    config.passwdFile = file;
     serveChallenge(rfbVncAuthOK);
     testing::internal::CaptureStderr();
     EXPECT_FALSE(authenticate("host:1"));
@@ -145,8 +136,7 @@ TEST_F(AuthenticateVNCTest, EachResultHasItsMessage)
         own.send(challenge).expect(16).send(be32(c.result));
         storePassword("host;1", "stored");
         testing::internal::CaptureStderr();
-        EXPECT_FALSE(ConnectToRFBServer(own.host().c_str(), own.port())
-            && AuthenticateVNC(rfbsock, "host:1", false));
+        EXPECT_FALSE(authenticateWith(own, "host:1"));
         const std::string messages = testing::internal::GetCapturedStderr();
         EXPECT_NE(messages.find(c.message), std::string::npos) << messages;
     }
@@ -156,8 +146,7 @@ TEST_F(AuthenticateVNCTest, TheOldSchemeFailsAtOnce)
 {
     serveChallenge(rfbVncAuthOK);
     testing::internal::CaptureStderr();
-    EXPECT_FALSE(ConnectToRFBServer(server.host().c_str(), server.port())
-        && AuthenticateVNC(rfbsock, "host:1", true));
+    EXPECT_FALSE(authenticateWith(server, "host:1", true));
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
         "\ntrevalo: VNC server uses the old authentication scheme.\n"
         "You should kill your old desktop(s) and restart.\n"
@@ -220,16 +209,10 @@ TEST_F(AuthenticateVNCPromptTest, AQuitSignalGivesThePromptUpQuietly)
     expectNothingSent();
 }
 
-// Without a terminal (a new session has none) the password comes from the request the program
-// set, and from nowhere when it set none.
+// Without a terminal (a new session has none) the password comes from the delegate's question,
+// and from nowhere when it gives no answer.
 class AuthenticateVNCWithoutTerminalTest : public AuthenticateVNCTest {
 protected:
-    void TearDown() override
-    {
-        SetPasswordRequest(nullptr);
-        AuthenticateVNCTest::TearDown();
-    }
-
     // Runs the exchange in a child of its own session; its exit status: 0 authenticated.
     int authenticateWithoutTerminal(const char* pszServer)
     {
@@ -246,21 +229,21 @@ protected:
     }
 };
 
-TEST_F(AuthenticateVNCWithoutTerminalTest, TheRequestGivesThePasswordForThatServer)
+TEST_F(AuthenticateVNCWithoutTerminalTest, TheDelegatesAnswerIsThePasswordForThatServer)
 {
     serveChallenge(rfbVncAuthOK);
-    SetPasswordRequest([](const char* server, char* buf, size_t size) {
-        if (std::string(server) != "nostore:1")
+    engine.delegate.password = [](const std::string& server, char* buf, size_t size) {
+        if (server != "nostore:1")
             return false;
         snprintf(buf, size, "fromtv");
         return true;
-    });
+    };
     EXPECT_EQ(authenticateWithoutTerminal("nostore:1"), 0);
     ASSERT_TRUE(server.waitForReceived(16));
     EXPECT_EQ(server.received(), responseFor("fromtv"));
 }
 
-TEST_F(AuthenticateVNCWithoutTerminalTest, WithoutARequestReadingFailsAndSendsNothing)
+TEST_F(AuthenticateVNCWithoutTerminalTest, WithoutAnAnswerReadingFailsAndSendsNothing)
 {
     serveChallenge(rfbVncAuthOK);
     testing::internal::CaptureStderr();

@@ -1,11 +1,7 @@
-#include "args.h"
-#include "cursor.h"
-#include "deskfeed.h"
-#include "desktopsize.h"
 #include "fake_server.h"
 #include "netns_pair.h"
 #include "rfbproto.h"
-#include "viewer_settings.h"
+#include "session_state.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -26,32 +22,25 @@ std::string setEncodings(const std::vector<uint32_t>& encodings)
     return msg;
 }
 
-// Parses the options as the application would, with the program name trevalo.
-void parseOptions(std::vector<const char*> options)
+// The options as the application parses them, with the program name trevalo.
+SessionConfig parseOptions(std::vector<const char*> options)
 {
     options.insert(options.begin(), "trevalo");
     options.push_back("server:1");
-    processArgs(static_cast<int>(options.size()), const_cast<char**>(options.data()));
+    return processArgs(static_cast<int>(options.size()), const_cast<char**>(options.data())).config;
 }
 
 class ClientMessagesTest : public testing::Test {
 protected:
-    void SetUp() override
+    // A session with config, through the set-up with peer, asking for the format that run()
+    // asks for.
+    void connect(FakeServer& peer, SessionConfig config = {})
     {
-        resetViewerSettings();
-        get_fbinfo();
-    }
-    void TearDown() override
-    {
-        closeEngine();
-        resetViewerSettings();
-    }
-
-    void connect(FakeServer& peer)
-    {
+        engine.reset(std::move(config));
+        engine->myFormat = { 16, 16, 0, 1, 31, 63, 31, 11, 5, 0, 0, 0 };
         peer.serveSetup(1024, 768);
         testing::internal::CaptureStderr();
-        ASSERT_TRUE(connectEngine(peer));
+        ASSERT_TRUE(connectEngine(engine.s(), peer));
         testing::internal::GetCapturedStderr();
     }
 
@@ -64,26 +53,23 @@ protected:
         return peer.received().substr(clientSetupBytes);
     }
 
-    void closeEngine()
-    {
-        if (rfbsock >= 0) {
-            close(rfbsock);
-            rfbsock = -1;
-        }
-    }
+    void closeEngine() { engine.reset(); }
 
+    TestEngine engine;
     FakeServer server;
 };
 
 TEST_F(ClientMessagesTest, EventsAndRequestsHaveTheirExactBytes)
 {
     connect(server);
-    ASSERT_TRUE(SendFramebufferUpdateRequest(0, 0, 1024, 768, false));
-    ASSERT_TRUE(SendIncrementalFramebufferUpdateRequest());
-    ASSERT_TRUE(SendKeyEvent(0xFF0D, true));
-    ASSERT_TRUE(SendKeyEvent(0x61, false));
-    ASSERT_TRUE(SendPointerEvent(-3, 10, 0));
-    ASSERT_TRUE(SendPointerEvent(70000, 5, 0x105));
+    ASSERT_TRUE(SendFramebufferUpdateRequest(engine.s(), 0, 0, 1024, 768, false));
+    ASSERT_TRUE(SendIncrementalFramebufferUpdateRequest(engine.s()));
+    // The events go out through the outbox's writer, as once the session runs.
+    engine->outbox.start();
+    SendKeyEvent(engine.s(), 0xFF0D, true);
+    SendKeyEvent(engine.s(), 0x61, false);
+    SendPointerEvent(engine.s(), -3, 10, 0);
+    SendPointerEvent(engine.s(), 70000, 5, 0x105);
 
     std::string expected = std::string("\x03\x00\x00\x00\x00\x00\x04\x00\x03\x00", 10)
         + std::string("\x03\x01\x00\x00\x00\x00\x04\x00\x03\x00", 10)
@@ -103,20 +89,12 @@ struct EncodingCase {
     bool takesPseudoEncodings = false; // the program takes DesktopSize and Cursor
 };
 
-bool takeAnySize(unsigned, unsigned)
+SessionConfig configOf(const EncodingCase& c)
 {
-    return true;
-}
-
-void takeAnyShape(const CursorShape&) { }
-
-void setUpCase(const EncodingCase& c)
-{
-    resetViewerSettings();
-    parseOptions(c.options);
-    zrleChoice = c.zrle;
-    deskfeed_set_resize_hook(c.takesPseudoEncodings ? takeAnySize : nullptr);
-    deskfeed_set_cursor_hook(c.takesPseudoEncodings ? takeAnyShape : nullptr);
+    SessionConfig config = parseOptions(c.options);
+    config.zrleChoice = c.zrle;
+    config.takesSizeChanges = config.takesCursorShapes = c.takesPseudoEncodings;
+    return config;
 }
 
 std::vector<uint32_t> tenRawAfter(std::vector<uint32_t> first)
@@ -145,10 +123,9 @@ const std::vector<EncodingCase> encodingCases = {
 TEST_F(ClientMessagesTest, EncodingListsForAServerOnThisMachine)
 {
     for (const EncodingCase& c : encodingCases) {
-        setUpCase(c);
         FakeServer peer;
-        connect(peer);
-        ASSERT_TRUE(SetFormatAndEncodings());
+        connect(peer, configOf(c));
+        ASSERT_TRUE(SetFormatAndEncodings(engine.s()));
         std::string expected = setPixelFormat565 + setEncodings(c.sameMachine);
         EXPECT_EQ(sentAfterSetup(peer, expected.size()), expected) << c.options.size();
     }
@@ -161,11 +138,10 @@ TEST_F(ClientMessagesTest, EncodingListsForAServerOnAnotherMachine)
         GTEST_SKIP() << machines.reason();
     }
     for (const EncodingCase& c : encodingCases) {
-        setUpCase(c);
         std::unique_ptr<FakeServer> peer;
         machines.onServer([&] { peer = std::make_unique<FakeServer>(NetnsPair::serverAddress); });
-        machines.onClient([&] { connect(*peer); });
-        ASSERT_TRUE(SetFormatAndEncodings());
+        machines.onClient([&] { connect(*peer, configOf(c)); });
+        ASSERT_TRUE(SetFormatAndEncodings(engine.s()));
         std::string expected = setPixelFormat565 + setEncodings(c.otherMachine);
         EXPECT_EQ(sentAfterSetup(*peer, expected.size()), expected) << c.options.size();
     }

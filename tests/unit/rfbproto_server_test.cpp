@@ -1,5 +1,6 @@
 #include "rfb_stream.h"
 #include "rfbproto.h"
+#include "test_engine.h"
 
 #include <gtest/gtest.h>
 
@@ -31,15 +32,20 @@ struct Result {
     std::string err;
 };
 
-// Handles one message of the stream, reporting how many bytes it read and what it printed.
-Result handle(const RfbStream& stream)
-{
-    StreamFeeder feeder(stream);
-    testing::internal::CaptureStderr();
-    const bool ok = HandleRFBServerMessage();
-    std::string err = testing::internal::GetCapturedStderr();
-    return { ok, ok ? feeder.consumed() : 0, err };
-}
+class RfbprotoServerTest : public testing::Test {
+protected:
+    // Handles one message of the stream, reporting how many bytes it read and what it printed.
+    Result handle(const RfbStream& stream)
+    {
+        StreamFeeder feeder(engine.s(), stream);
+        testing::internal::CaptureStderr();
+        const bool ok = HandleRFBServerMessage(engine.s());
+        std::string err = testing::internal::GetCapturedStderr();
+        return { ok, ok ? feeder.consumed() : 0, err };
+    }
+
+    TestEngine engine;
+};
 
 // A picture with something in every row and column: diagonal bands and a few blocks.
 Picture varied(int w, int h)
@@ -54,9 +60,9 @@ Picture varied(int w, int h)
     return pic;
 }
 
-TEST(RfbprotoServerTest, RawRectangleLandsRowByRow)
+TEST_F(RfbprotoServerTest, RawRectangleLandsRowByRow)
 {
-    TestFramebuffer fb(W, H);
+    TestFramebuffer fb(engine.s(), W, H);
     RfbStream s = updateHeader(1);
     s.rectHeader(1, 1, 3, 2, rfbEncodingRaw); // x, y, w, h, encoding 0
     s.pixel(A).pixel(B).pixel(C); // row 0
@@ -72,9 +78,9 @@ TEST(RfbprotoServerTest, RawRectangleLandsRowByRow)
     EXPECT_TRUE(fb.outsideUntouched());
 }
 
-TEST(RfbprotoServerTest, CopyRectMovesPartOfThePicture)
+TEST_F(RfbprotoServerTest, CopyRectMovesPartOfThePicture)
 {
-    TestFramebuffer fb(W, H);
+    TestFramebuffer fb(engine.s(), W, H);
     fb.at(0, 0) = A;
     fb.at(1, 0) = B;
     fb.at(0, 1) = C;
@@ -92,7 +98,7 @@ TEST(RfbprotoServerTest, CopyRectMovesPartOfThePicture)
         }));
 }
 
-TEST(RfbprotoServerTest, RreAndCorreFillTheBackgroundThenEachSubrect)
+TEST_F(RfbprotoServerTest, RreAndCorreFillTheBackgroundThenEachSubrect)
 {
     const std::vector<Pixel> expected {
         0, 0, 0, 0, 0, 0, //
@@ -101,7 +107,7 @@ TEST(RfbprotoServerTest, RreAndCorreFillTheBackgroundThenEachSubrect)
         0, A, A, A, A, C, //
     };
     {
-        TestFramebuffer fb(W, H);
+        TestFramebuffer fb(engine.s(), W, H);
         RfbStream s = updateHeader(1);
         s.rectHeader(1, 1, 5, 3, rfbEncodingRRE); // x, y, w, h, encoding 2
         s.u32(2); // nSubrects
@@ -111,7 +117,7 @@ TEST(RfbprotoServerTest, RreAndCorreFillTheBackgroundThenEachSubrect)
         EXPECT_TRUE(handle(s).ok);
         EXPECT_EQ(fb.picture().px, expected);
     }
-    TestFramebuffer fb(W, H);
+    TestFramebuffer fb(engine.s(), W, H);
     RfbStream s = updateHeader(1);
     s.rectHeader(1, 1, 5, 3, rfbEncodingCoRRE); // x, y, w, h, encoding 4
     s.u32(2); // nSubrects
@@ -122,7 +128,7 @@ TEST(RfbprotoServerTest, RreAndCorreFillTheBackgroundThenEachSubrect)
     EXPECT_EQ(fb.picture().px, expected);
 }
 
-TEST(RfbprotoServerTest, EncodedPicturesDecodeToThemselves)
+TEST_F(RfbprotoServerTest, EncodedPicturesDecodeToThemselves)
 {
     struct Case {
         const char* name;
@@ -141,24 +147,24 @@ TEST(RfbprotoServerTest, EncodedPicturesDecodeToThemselves)
         const Picture pic = varied(c.w, c.h);
         UpdateBuilder update;
         c.encode(update, pic, { 0, 0, c.w, c.h });
-        TestFramebuffer fb(c.w, c.h, c.w + 32);
-        StreamFeeder feeder(update.message());
-        EXPECT_TRUE(HandleRFBServerMessage());
+        TestFramebuffer fb(engine.s(), c.w, c.h, c.w + 32);
+        StreamFeeder feeder(engine.s(), update.message());
+        EXPECT_TRUE(HandleRFBServerMessage(engine.s()));
         EXPECT_EQ(fb.picture(), pic);
         EXPECT_TRUE(fb.outsideUntouched());
     }
 }
 
-TEST(RfbprotoServerTest, UpdateWithoutRectanglesDrawsNothing)
+TEST_F(RfbprotoServerTest, UpdateWithoutRectanglesDrawsNothing)
 {
-    TestFramebuffer fb(W, H);
+    TestFramebuffer fb(engine.s(), W, H);
     const Result r = handle(updateHeader(0));
     EXPECT_TRUE(r.ok);
     EXPECT_EQ(r.consumed, 4u);
     EXPECT_EQ(fb.picture(), Picture(W, H));
 }
 
-TEST(RfbprotoServerTest, RectanglesMustLieInsideTheFramebuffer)
+TEST_F(RfbprotoServerTest, RectanglesMustLieInsideTheFramebuffer)
 {
     struct Case {
         const char* name;
@@ -178,7 +184,7 @@ TEST(RfbprotoServerTest, RectanglesMustLieInsideTheFramebuffer)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TestFramebuffer fb(W, H);
+        TestFramebuffer fb(engine.s(), W, H);
         RfbStream s = updateHeader(1);
         s.rectHeader(c.x, c.y, c.w, c.h, rfbEncodingRRE);
         s.u32(0); // nSubrects
@@ -190,11 +196,11 @@ TEST(RfbprotoServerTest, RectanglesMustLieInsideTheFramebuffer)
     }
 }
 
-TEST(RfbprotoServerTest, EmptyRectanglesAndSharedMemoryAreSkippedWithoutPayload)
+TEST_F(RfbprotoServerTest, EmptyRectanglesAndSharedMemoryAreSkippedWithoutPayload)
 {
     const uint32_t encodings[] = { rfbEncodingRaw, rfbEncodingCopyRect, rfbEncodingRRE,
         rfbEncodingCoRRE, rfbEncodingHextile };
-    TestFramebuffer fb(W, H);
+    TestFramebuffer fb(engine.s(), W, H);
     RfbStream s = updateHeader(2 * std::size(encodings) + 2);
     std::string expectedErr;
     for (const uint32_t encoding : encodings) {
@@ -212,9 +218,9 @@ TEST(RfbprotoServerTest, EmptyRectanglesAndSharedMemoryAreSkippedWithoutPayload)
     EXPECT_EQ(fb.at(0, 0), A);
 }
 
-TEST(RfbprotoServerTest, CopyRectFromOutsideTheFramebufferCopiesOnlyWhatIsInside)
+TEST_F(RfbprotoServerTest, CopyRectFromOutsideTheFramebufferCopiesOnlyWhatIsInside)
 {
-    TestFramebuffer fb(W, H);
+    TestFramebuffer fb(engine.s(), W, H);
     fb.at(W - 1, 0) = A;
     RfbStream s = updateHeader(2);
     s.rectHeader(0, 2, 3, 2, rfbEncodingCopyRect); // destination box
@@ -232,7 +238,7 @@ TEST(RfbprotoServerTest, CopyRectFromOutsideTheFramebufferCopiesOnlyWhatIsInside
     EXPECT_TRUE(fb.outsideUntouched());
 }
 
-TEST(RfbprotoServerTest, UnknownEncodingsAndMessageTypesFail)
+TEST_F(RfbprotoServerTest, UnknownEncodingsAndMessageTypesFail)
 {
     struct Case {
         const char* name;
@@ -251,19 +257,19 @@ TEST(RfbprotoServerTest, UnknownEncodingsAndMessageTypesFail)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TestFramebuffer fb(W, H);
+        TestFramebuffer fb(engine.s(), W, H);
         const Result r = handle(c.stream);
         EXPECT_FALSE(r.ok);
         EXPECT_EQ(r.err, c.err);
     }
 }
 
-TEST(RfbprotoServerTest, StreamsCutShortFailWithoutHanging)
+TEST_F(RfbprotoServerTest, StreamsCutShortFailWithoutHanging)
 {
     const RfbStream full = updateHeader(1).rectHeader(0, 0, 2, 1, rfbEncodingRaw).pixel(A);
     for (size_t n = 0; n < full.size(); ++n) {
         SCOPED_TRACE(n);
-        TestFramebuffer fb(W, H);
+        TestFramebuffer fb(engine.s(), W, H);
         RfbStream cut;
         cut.bytes.assign(full.bytes.begin(), full.bytes.begin() + n);
         EXPECT_FALSE(handle(cut).ok);
@@ -280,11 +286,11 @@ void pushSubrect(RfbStream& s, uint32_t encoding, Pixel p, int x, int y, int w, 
         s.u8(x).u8(y).u8(w).u8(h);
 }
 
-TEST(RfbprotoServerTest, SubrectsOutsideTheirRectangleAreClippedToTheFramebuffer)
+TEST_F(RfbprotoServerTest, SubrectsOutsideTheirRectangleAreClippedToTheFramebuffer)
 {
     for (const uint32_t encoding : { rfbEncodingRRE, rfbEncodingCoRRE }) {
         SCOPED_TRACE(encoding);
-        TestFramebuffer fb(W, H);
+        TestFramebuffer fb(engine.s(), W, H);
         RfbStream s = updateHeader(1);
         s.rectHeader(3, 2, 1, 1, encoding); // a one-pixel rectangle
         s.u32(3); // nSubrects
@@ -304,11 +310,11 @@ TEST(RfbprotoServerTest, SubrectsOutsideTheirRectangleAreClippedToTheFramebuffer
     }
 }
 
-TEST(RfbprotoServerTest, RreAndCorreWithoutSubrectsArePlainFills)
+TEST_F(RfbprotoServerTest, RreAndCorreWithoutSubrectsArePlainFills)
 {
     for (const uint32_t encoding : { rfbEncodingRRE, rfbEncodingCoRRE }) {
         SCOPED_TRACE(encoding);
-        TestFramebuffer fb(W, H);
+        TestFramebuffer fb(engine.s(), W, H);
         RfbStream s = updateHeader(1);
         s.rectHeader(0, 0, W, H, encoding);
         s.u32(0); // nSubrects
@@ -320,12 +326,12 @@ TEST(RfbprotoServerTest, RreAndCorreWithoutSubrectsArePlainFills)
     }
 }
 
-TEST(RfbprotoServerTest, HugeSubrectCountsWithTheDataCutShortFail)
+TEST_F(RfbprotoServerTest, HugeSubrectCountsWithTheDataCutShortFail)
 {
     for (const uint32_t encoding : { rfbEncodingRRE, rfbEncodingCoRRE }) {
         for (const uint32_t count : { 0x20000001u, 0xFFFFFFFFu }) {
             SCOPED_TRACE(testing::Message() << encoding << " " << count);
-            TestFramebuffer fb(W, H);
+            TestFramebuffer fb(engine.s(), W, H);
             RfbStream s = updateHeader(1);
             s.rectHeader(0, 0, W, H, encoding);
             s.u32(count); // nSubrects
@@ -339,11 +345,11 @@ TEST(RfbprotoServerTest, HugeSubrectCountsWithTheDataCutShortFail)
     }
 }
 
-TEST(RfbprotoServerTest, CorreReadsMoreRecordsThanTheScratchBufferHoldsInPieces)
+TEST_F(RfbprotoServerTest, CorreReadsMoreRecordsThanTheScratchBufferHoldsInPieces)
 {
     // 51,200 records fill the scratch buffer; two more spill into a second piece.
     constexpr int count = 51202;
-    TestFramebuffer fb(W, H);
+    TestFramebuffer fb(engine.s(), W, H);
     RfbStream s = updateHeader(1);
     s.rectHeader(0, 0, W, H, rfbEncodingCoRRE);
     s.u32(count); // nSubrects
@@ -364,11 +370,11 @@ TEST(RfbprotoServerTest, CorreReadsMoreRecordsThanTheScratchBufferHoldsInPieces)
         }));
 }
 
-TEST(RfbprotoServerTest, ColourMapEntriesAreReportedAndConsumed)
+TEST_F(RfbprotoServerTest, ColourMapEntriesAreReportedAndConsumed)
 {
     for (const int nColours : { 0, 3, 65535 }) {
         SCOPED_TRACE(nColours);
-        TestFramebuffer fb(W, H);
+        TestFramebuffer fb(engine.s(), W, H);
         RfbStream s;
         s.u8(1); // message type: SetColourMapEntries
         s.u8(0); // padding
@@ -386,12 +392,12 @@ TEST(RfbprotoServerTest, ColourMapEntriesAreReportedAndConsumed)
     }
 }
 
-TEST(RfbprotoServerTest, CutTextIsConsumedExactly)
+TEST_F(RfbprotoServerTest, CutTextIsConsumedExactly)
 {
     // 1 MB is more than the scratch buffer holds; the byte after it is the next message.
     for (const uint32_t length : { 0u, 5u, 1u << 20 }) {
         SCOPED_TRACE(length);
-        TestFramebuffer fb(W, H);
+        TestFramebuffer fb(engine.s(), W, H);
         RfbStream s;
         s.u8(3); // message type: ServerCutText
         s.u8(0); // padding
@@ -404,9 +410,9 @@ TEST(RfbprotoServerTest, CutTextIsConsumedExactly)
     }
 }
 
-TEST(RfbprotoServerTest, CutTextLongerThanTheStreamFails)
+TEST_F(RfbprotoServerTest, CutTextLongerThanTheStreamFails)
 {
-    TestFramebuffer fb(W, H);
+    TestFramebuffer fb(engine.s(), W, H);
     RfbStream s;
     s.u8(3); // message type: ServerCutText
     s.u8(0).u16(0); // padding
@@ -415,14 +421,14 @@ TEST(RfbprotoServerTest, CutTextLongerThanTheStreamFails)
     EXPECT_FALSE(handle(s).ok);
 }
 
-TEST(RfbprotoServerTest, BellIsTheTypeByteAlone)
+TEST_F(RfbprotoServerTest, BellIsTheTypeByteAlone)
 {
     const Result r = handle(RfbStream().u8(2).u8(2));
     EXPECT_TRUE(r.ok);
     EXPECT_EQ(r.consumed, 1u);
 }
 
-TEST(RfbprotoServerTest, AStreamSplitAtAnyByteGivesTheSamePicture)
+TEST_F(RfbprotoServerTest, AStreamSplitAtAnyByteGivesTheSamePicture)
 {
     constexpr int w = 40, h = 20;
     const Picture pic = varied(w, h);
@@ -439,14 +445,14 @@ TEST(RfbprotoServerTest, AStreamSplitAtAnyByteGivesTheSamePicture)
     const RfbStream stream = update.message();
     for (size_t split = 1; split < stream.size(); ++split) {
         SCOPED_TRACE(split);
-        TestFramebuffer fb(w, h, w + 24);
-        StreamFeeder feeder(stream, split);
-        ASSERT_TRUE(HandleRFBServerMessage());
+        TestFramebuffer fb(engine.s(), w, h, w + 24);
+        StreamFeeder feeder(engine.s(), stream, split);
+        ASSERT_TRUE(HandleRFBServerMessage(engine.s()));
         ASSERT_EQ(fb.picture(), expected);
     }
 }
 
-TEST(RfbprotoServerTest, AnUpdateLongerThanTheReadAheadSplitAcrossItsRefillsGivesTheSamePicture)
+TEST_F(RfbprotoServerTest, AnUpdateLongerThanTheReadAheadSplitAcrossItsRefillsGivesTheSamePicture)
 {
     // 240 x 160: the Raw rectangle is one read larger than the transport's read-ahead,
     // so it goes past the buffer; the Hextile and RRE fields that follow take it up again.
@@ -467,9 +473,9 @@ TEST(RfbprotoServerTest, AnUpdateLongerThanTheReadAheadSplitAcrossItsRefillsGive
         splits.push_back(split);
     for (size_t split : splits) {
         SCOPED_TRACE(split);
-        TestFramebuffer fb(w, h, w + 8);
-        StreamFeeder feeder(stream, split);
-        ASSERT_TRUE(HandleRFBServerMessage());
+        TestFramebuffer fb(engine.s(), w, h, w + 8);
+        StreamFeeder feeder(engine.s(), stream, split);
+        ASSERT_TRUE(HandleRFBServerMessage(engine.s()));
         ASSERT_EQ(fb.picture(), pic);
         ASSERT_EQ(feeder.consumed(), stream.size());
     }

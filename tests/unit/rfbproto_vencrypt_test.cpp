@@ -2,14 +2,10 @@
 // speaks real TLS (the certificate's trust on first use, a Plain login inside TLS, and a
 // handshake cut at any byte), with the settings store of the test alone.
 #include "VncPrefs.h"
-#include "args.h"
-#include "certificate_trust.h"
 #include "config_home.h"
-#include "connect_outcome.h"
 #include "fake_server.h"
 #include "rfbproto.h"
 #include "tls_fake_server.h"
-#include "viewer_settings.h"
 #include "vncauth.h"
 
 #include <gmock/gmock.h>
@@ -37,38 +33,36 @@ protected:
     void SetUp() override
     {
         ConfigHomeTest::SetUp();
-        resetViewerSettings();
-        protocolChoice = ProtocolChoice::Rfb38;
-        questionsAsked = 0;
-    }
-    void TearDown() override
-    {
-        setCertificateQuestion(nullptr);
-        if (rfbsock >= 0) {
-            close(rfbsock);
-            rfbsock = -1;
-        }
-        EndSecuredSession();
-        ConfigHomeTest::TearDown();
+        config.protocolChoice = ProtocolChoice::Rfb38;
     }
 
+    // The set-up with a new session's state; its outcome is in result.
     bool initialise(const std::string& host, int port)
     {
+        engine.reset(config, { host, port, server });
         testing::internal::CaptureStderr();
-        const bool ok
-            = ConnectToRFBServer(host.c_str(), port) && InitialiseRFBConnection(server, rfbsock);
+        result = ConnectToRFBServer(engine.s(), host.c_str(), port);
+        if (result)
+            result = InitialiseRFBConnection(engine.s());
         errors = testing::internal::GetCapturedStderr();
-        return ok;
+        return result.ok();
     }
 
-    static CertificateAnswer answerWith(CertificateAnswer answer)
+    // The certificate question answers answer, and counts how often it was asked.
+    void answerWith(CertificateAnswer answer)
     {
-        ++questionsAsked;
-        return answer;
+        engine.delegate.trust
+            = [this, answer](const std::string&, const std::string&, const std::string&) {
+                  ++questionsAsked;
+                  return answer;
+              };
     }
 
-    static inline int questionsAsked = 0;
-    const char* server = "127.0.0.1:1";
+    int questionsAsked = 0;
+    const std::string server = "127.0.0.1:1";
+    SessionConfig config;
+    TestEngine engine;
+    SetupResult result = SetupResult::done();
     std::string errors;
 };
 
@@ -143,13 +137,12 @@ TEST_F(VeNCryptTest, RefusalsNameWhatTheServerOffered)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        securityChoice = c.security;
+        config.securityChoice = c.security;
         FakeServer fake;
         c.script(fake);
         EXPECT_FALSE(initialise(fake.host(), fake.port()));
         EXPECT_TRUE(errors.ends_with(c.message)) << errors;
-        close(rfbsock);
-        rfbsock = -1;
+        engine.reset();
     }
 }
 
@@ -171,8 +164,8 @@ TEST_F(VeNCryptTest, AnonymousTlsCarriesTheRestOfTheSession)
     TlsFakeServer tls({ .subType = 257 });
     ASSERT_TRUE(initialise("127.0.0.1", tls.port())) << errors;
     EXPECT_THAT(errors, HasSubstr("trevalo: TLS session with 127.0.0.1:1 (VeNCrypt TLSNone)\n"));
-    EXPECT_STREQ(desktopName, "tls");
-    EXPECT_EQ(si.framebufferWidth, 64);
+    EXPECT_EQ(engine->desktopName, "tls");
+    EXPECT_EQ(engine->si.framebufferWidth, 64);
 }
 
 class CertificateTest : public VeNCryptTest {
@@ -182,32 +175,24 @@ protected:
 
 TEST_F(CertificateTest, AnUncheckedCertificateIsAskedAboutOnceThenRemembered)
 {
-    setCertificateQuestion([](const char*, const char*, const char*) {
-        return answerWith(CertificateAnswer::TrustAlways);
-    });
+    answerWith(CertificateAnswer::TrustAlways);
     for (int attempt = 0; attempt < 2; ++attempt) {
         TlsFakeServer tls({ .subType = 260, .certificate = certificate });
         ASSERT_TRUE(initialise("127.0.0.1", tls.port())) << errors;
         EXPECT_THAT(errors, HasSubstr("(VeNCrypt X509None)"));
     }
     EXPECT_EQ(questionsAsked, 1);
-    char stored[fingerprintBufferSize];
-    ASSERT_TRUE(getTrustedFingerprint(server, stored));
-    EXPECT_EQ(stored, certificate.fingerprint);
+    EXPECT_EQ(engine.delegate.trustedFingerprint(server), certificate.fingerprint);
 }
 
 TEST_F(CertificateTest, ARefusedOrOnceOnlyAnswerStoresNothing)
 {
     for (CertificateAnswer answer : { CertificateAnswer::Refuse, CertificateAnswer::TrustOnce }) {
-        static CertificateAnswer given;
-        given = answer;
-        setCertificateQuestion(
-            [](const char*, const char*, const char*) { return answerWith(given); });
+        answerWith(answer);
         TlsFakeServer tls({ .subType = 260, .certificate = certificate });
         EXPECT_EQ(initialise("127.0.0.1", tls.port()), answer == CertificateAnswer::TrustOnce)
             << errors;
-        char stored[fingerprintBufferSize];
-        EXPECT_FALSE(getTrustedFingerprint(server, stored));
+        EXPECT_EQ(engine.delegate.trustedFingerprint(server), "");
     }
 }
 
@@ -216,31 +201,26 @@ TEST_F(CertificateTest, AChangedCertificateIsRefusedNamingBothFingerprints)
     const std::string earlier
         = "SHA256:00:11:22:33:44:55:66:77:88:99:AA:BB:CC:DD:EE:FF:00:11:22:33:44:55:66:77:88:99:"
           "AA:BB:CC:DD:EE:FF";
-    ASSERT_TRUE(storeTrustedFingerprint(server, earlier.c_str()));
-    setCertificateQuestion([](const char*, const char*, const char*) {
-        return answerWith(CertificateAnswer::TrustAlways);
-    });
+    ASSERT_TRUE(engine.delegate.storeTrustedFingerprint(server, earlier));
+    answerWith(CertificateAnswer::TrustAlways);
     TlsFakeServer tls({ .subType = 260, .certificate = certificate });
-    beginConnectOutcome();
     EXPECT_FALSE(initialise("127.0.0.1", tls.port()));
     EXPECT_THAT(errors,
         HasSubstr("trevalo: the certificate of 127.0.0.1:1 has changed: trusted " + earlier
             + ", now " + certificate.fingerprint + "; refusing the connection"));
     // The TV's notice names both too.
-    const ConnectOutcome outcome = currentConnectOutcome();
+    const ConnectOutcome outcome = result.outcome(ConnectFailure::NotVnc, "lost");
     EXPECT_EQ(outcome.failure, ConnectFailure::Untrusted);
     EXPECT_EQ(outcome.reason,
         "Its certificate has changed: trusted " + earlier + ", now " + certificate.fingerprint
             + ".");
     EXPECT_EQ(questionsAsked, 0);
-    char stored[fingerprintBufferSize];
-    ASSERT_TRUE(getTrustedFingerprint(server, stored));
-    EXPECT_EQ(stored, earlier);
+    EXPECT_EQ(engine.delegate.trustedFingerprint(server), earlier);
 }
 
 TEST_F(CertificateTest, TheStoredLoginTravelsInsideTlsAndARefusalSaysWhy)
 {
-    ASSERT_TRUE(storeTrustedFingerprint(server, certificate.fingerprint.c_str()));
+    ASSERT_TRUE(engine.delegate.storeTrustedFingerprint(server, certificate.fingerprint));
     VncPrefs prefs;
     const CascadeString stored = "127.0.0.1;1";
     const std::string password = "a passphrase longer than eight";
@@ -263,14 +243,13 @@ TEST_F(CertificateTest, TheStoredLoginTravelsInsideTlsAndARefusalSaysWhy)
 
 TEST_F(CertificateTest, AHandshakeCutAtAnyByteFailsCleanly)
 {
-    ASSERT_TRUE(storeTrustedFingerprint(server, certificate.fingerprint.c_str()));
+    ASSERT_TRUE(engine.delegate.storeTrustedFingerprint(server, certificate.fingerprint));
     for (uint32_t subType : { 257u, 260u }) {
         size_t total = 0;
         {
             TlsFakeServer whole({ .subType = subType, .certificate = certificate });
             ASSERT_TRUE(initialise("127.0.0.1", whole.port())) << errors;
-            close(rfbsock);
-            rfbsock = -1;
+            engine.reset();
             total = whole.handshakeBytesSent();
         }
         ASSERT_GT(total, 100u);
@@ -279,8 +258,7 @@ TEST_F(CertificateTest, AHandshakeCutAtAnyByteFailsCleanly)
             TlsFakeServer cut(
                 { .subType = subType, .certificate = certificate, .cutHandshakeAfter = n });
             const bool ready = initialise("127.0.0.1", cut.port());
-            close(rfbsock);
-            rfbsock = -1;
+            engine.reset();
             // An ECDSA signature's length varies by a byte or two from one handshake to the
             // next: one that ended before the cut was whole.
             if (!cut.handshakeWasCut())

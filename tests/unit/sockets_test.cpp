@@ -1,7 +1,7 @@
 #include "fake_server.h"
 #include "netns_pair.h"
-#include "rfbproto.h"
 #include "sockets.h"
+#include "stream.h"
 
 #include <arpa/inet.h>
 #include <csignal>
@@ -16,12 +16,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-int connectTo(const FakeServer& server)
-{
-    unsigned int addr = 0;
-    EXPECT_TRUE(StringToIPAddr(server.host().c_str(), &addr));
-    return ConnectToTcpAddr(addr, server.port());
-}
+// The set-up time-out of a session's transfers, as the options give it by default.
+constexpr int defaultTimeoutMs = SessionConfig().setupTimeoutMs;
 
 int openDescriptors()
 {
@@ -52,17 +48,20 @@ struct UnusedPort {
     int port;
 };
 
+// A connection's stream, as a session has one, and its socket.
 class SocketsTest : public testing::Test {
 protected:
-    void TearDown() override
+    void TearDown() override { stream.close(); }
+
+    int connectTo(const FakeServer& server, int timeoutMs = defaultTimeoutMs)
     {
-        errorMessageFromReadExact = true;
-        setupTimeoutMs = 30000;
-        readWaitHook = nullptr;
-        if (sock >= 0) {
-            close(sock);
-        }
+        unsigned int addr = 0;
+        EXPECT_TRUE(StringToIPAddr(server.host().c_str(), &addr));
+        return ConnectToTcpAddr(stream, report, addr, server.port(), timeoutMs);
     }
+
+    const Reporter report { "trevalo" };
+    Stream stream { report };
     int sock = -1;
 };
 
@@ -87,7 +86,7 @@ TEST_F(SocketsTest, ReadsAMessageThatArrivesInPieces)
     ASSERT_GE(sock, 0);
 
     char message[12];
-    ASSERT_TRUE(ReadExact(sock, message, sizeof message));
+    ASSERT_TRUE(stream.ReadExact(message, sizeof message));
     EXPECT_EQ(std::string(message, sizeof message), "RFB 003.008\n");
 }
 
@@ -111,20 +110,20 @@ TEST_F(SocketsTest, DeliversEveryByteInOrderAcrossRefillsAndReadsOfEverySize)
     for (int n : reads) {
         total += n;
     }
-    const std::string stream = numberedBytes(total);
+    const std::string sent = numberedBytes(total);
     FakeServer server;
-    server.send(stream, { 1, 2, 1000, 70000, 3, 65536, 200000 });
+    server.send(sent, { 1, 2, 1000, 70000, 3, 65536, 200000 });
     sock = connectTo(server);
     ASSERT_GE(sock, 0);
 
     std::string got;
     for (int n : reads) {
         std::string piece(n, '\0');
-        ASSERT_TRUE(ReadExact(sock, piece.data(), n)) << got.size();
+        ASSERT_TRUE(stream.ReadExact(piece.data(), n)) << got.size();
         got += piece;
     }
-    EXPECT_EQ(got, stream);
-    EXPECT_EQ(BufferedBytes(sock), 0);
+    EXPECT_EQ(got, sent);
+    EXPECT_EQ(stream.BufferedBytes(), 0);
 }
 
 TEST_F(SocketsTest, SmallReadsAreServedFromWhatOneReceiveBrought)
@@ -136,25 +135,14 @@ TEST_F(SocketsTest, SmallReadsAreServedFromWhatOneReceiveBrought)
     std::this_thread::sleep_for(50ms); // the whole message and the close have arrived
 
     char version[12];
-    ASSERT_TRUE(ReadExact(sock, version, 4));
-    EXPECT_EQ(BufferedBytes(sock), 8);
-    ASSERT_TRUE(ReadExact(sock, version + 4, 8));
+    ASSERT_TRUE(stream.ReadExact(version, 4));
+    EXPECT_EQ(stream.BufferedBytes(), 8);
+    ASSERT_TRUE(stream.ReadExact(version + 4, 8));
     EXPECT_EQ(std::string(version, sizeof version), "RFB 003.008\n");
     // The peer's close comes after the bytes it sent before it.
     testing::internal::CaptureStderr();
-    EXPECT_FALSE(ReadExact(sock, version, 1));
+    EXPECT_FALSE(stream.ReadExact(version, 1));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "trevalo: read failed\n");
-}
-
-int hookSock = -1;
-int waitsSeen = 0;
-
-// Asks the server for its next piece, which it sends only then: a read gets that piece only if
-// the hook ran before the read waited.
-void askForTheNextPiece()
-{
-    ++waitsSeen;
-    WriteExact(hookSock, "?", 1);
 }
 
 TEST_F(SocketsTest, TheWaitHookRunsWhenAReadIsAboutToWaitAndOnlyThen)
@@ -162,21 +150,26 @@ TEST_F(SocketsTest, TheWaitHookRunsWhenAReadIsAboutToWaitAndOnlyThen)
     const std::string bulk = numberedBytes(readAheadBytes + 100);
     FakeServer server;
     server.send("ab").expect(1).send("c").expect(1).send(bulk);
-    setupTimeoutMs = 2000; // a read that the hook did not unblock fails instead of hanging
-    hookSock = sock = connectTo(server);
+    // A read that the hook did not unblock fails instead of hanging.
+    sock = connectTo(server, 2000);
     ASSERT_GE(sock, 0);
-    waitsSeen = 0;
+    int waitsSeen = 0;
     std::this_thread::sleep_for(50ms); // "ab" has arrived
-    readWaitHook = askForTheNextPiece;
+    // Asks the server for its next piece, which it sends only then: a read gets that piece only
+    // if the hook ran before the read waited.
+    stream.setWaitHook([&] {
+        ++waitsSeen;
+        stream.WriteExact("?", 1);
+    });
 
     char bytes[2];
-    ASSERT_TRUE(ReadExact(sock, bytes, 2));
+    ASSERT_TRUE(stream.ReadExact(bytes, 2));
     EXPECT_EQ(waitsSeen, 0);
-    ASSERT_TRUE(ReadExact(sock, bytes, 1));
+    ASSERT_TRUE(stream.ReadExact(bytes, 1));
     EXPECT_EQ(bytes[0], 'c');
     EXPECT_EQ(waitsSeen, 1);
     std::string got(bulk.size(), '\0');
-    ASSERT_TRUE(ReadExact(sock, got.data(), static_cast<int>(got.size())));
+    ASSERT_TRUE(stream.ReadExact(got.data(), static_cast<int>(got.size())));
     EXPECT_EQ(got, bulk);
     EXPECT_GE(waitsSeen, 2);
 }
@@ -186,41 +179,38 @@ TEST_F(SocketsTest, EachConnectionStartsWithAnEmptyReadAhead)
     auto firstByteOfNewConnection = [&](const char* bytes) {
         FakeServer server;
         server.send(bytes);
-        if (sock >= 0) {
-            close(sock); // the next connection is likely to get the same descriptor number
-        }
+        stream.close(); // the next connection is likely to get the same descriptor number
         sock = connectTo(server);
         char byte = 0;
-        EXPECT_TRUE(ReadExact(sock, &byte, 1));
+        EXPECT_TRUE(stream.ReadExact(&byte, 1));
         return byte;
     };
     EXPECT_EQ(firstByteOfNewConnection("abc"), 'a');
-    EXPECT_GT(BufferedBytes(sock), 0);
+    EXPECT_GT(stream.BufferedBytes(), 0);
     EXPECT_EQ(firstByteOfNewConnection("xyz"), 'x');
 }
 
 TEST_F(SocketsTest, ZeroLengthTransfersSucceedWithoutTouchingTheSocket)
 {
-    EXPECT_TRUE(ReadExact(-1, nullptr, 0));
-    EXPECT_TRUE(WriteExact(-1, nullptr, 0));
-    EXPECT_TRUE(ReadExact(-1, nullptr, -5));
+    EXPECT_TRUE(stream.ReadExact(nullptr, 0));
+    EXPECT_TRUE(stream.WriteExact(nullptr, 0));
+    EXPECT_TRUE(stream.ReadExact(nullptr, -5));
 }
 
 TEST_F(SocketsTest, PeerClosingMidReadIsReportedUnlessSilenced)
 {
-    for (bool report : { true, false }) {
+    for (bool loud : { true, false }) {
         FakeServer server;
         server.send("RFB 0").close();
         sock = connectTo(server);
         ASSERT_GE(sock, 0);
-        errorMessageFromReadExact = report;
 
         char message[12];
         testing::internal::CaptureStderr();
-        EXPECT_FALSE(ReadExact(sock, message, sizeof message));
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), report ? "trevalo: read failed\n" : "");
-        close(sock);
-        sock = -1;
+        EXPECT_FALSE(loud ? stream.ReadExact(message, sizeof message)
+                          : stream.ReadExactQuietly(message, sizeof message));
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), loud ? "trevalo: read failed\n" : "");
+        stream.close();
     }
 }
 
@@ -231,7 +221,7 @@ TEST_F(SocketsTest, WritesReachThePeerWhole)
     ASSERT_GE(sock, 0);
     std::string big(1 << 20, 'x');
     big[12345] = 'y';
-    ASSERT_TRUE(WriteExact(sock, big.data(), static_cast<int>(big.size())));
+    ASSERT_TRUE(stream.WriteExact(big.data(), static_cast<int>(big.size())));
     ASSERT_TRUE(server.waitForReceived(big.size()));
     EXPECT_EQ(server.received(), big);
 }
@@ -249,7 +239,7 @@ TEST_F(SocketsTest, WritingToAClosedPeerFailsWithoutSigpipe)
     testing::internal::CaptureStderr();
     bool failed = false;
     for (int i = 0; i < 100 && !failed; ++i) {
-        failed = !WriteExact(sock, &byte, 1);
+        failed = !stream.WriteExact(&byte, 1);
         std::this_thread::sleep_for(10ms);
     }
     std::string diagnostic = testing::internal::GetCapturedStderr();
@@ -262,7 +252,9 @@ TEST_F(SocketsTest, RefusedConnectionIsReportedAndLeavesNoDescriptor)
     UnusedPort unused;
     int before = openDescriptors();
     testing::internal::CaptureStderr();
-    EXPECT_EQ(ConnectToTcpAddr(htonl(INADDR_LOOPBACK), unused.port), -1);
+    EXPECT_EQ(
+        ConnectToTcpAddr(stream, report, htonl(INADDR_LOOPBACK), unused.port, defaultTimeoutMs),
+        -1);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
         "trevalo: ConnectToTcpAddr: connect: Connection refused\n");
     EXPECT_EQ(openDescriptors(), before);
@@ -271,20 +263,19 @@ TEST_F(SocketsTest, RefusedConnectionIsReportedAndLeavesNoDescriptor)
 TEST_F(SocketsTest, SilentServerTimesOutDuringSetUpOnly)
 {
     FakeServer server;
-    setupTimeoutMs = 200;
-    sock = connectTo(server);
+    sock = connectTo(server, 200);
     ASSERT_GE(sock, 0);
 
     char byte;
     testing::internal::CaptureStderr();
-    EXPECT_FALSE(ReadExact(sock, &byte, 1));
+    EXPECT_FALSE(stream.ReadExact(&byte, 1));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "trevalo: read: Connection timed out\n");
 
     // After set-up a quiet server is normal: the read waits until data comes.
-    ASSERT_TRUE(ClearTransferTimeout(sock));
+    ASSERT_TRUE(ClearTransferTimeout(sock, report));
     std::this_thread::sleep_for(400ms);
     server.send("!");
-    ASSERT_TRUE(ReadExact(sock, &byte, 1));
+    ASSERT_TRUE(stream.ReadExact(&byte, 1));
     EXPECT_EQ(byte, '!');
 }
 
@@ -294,22 +285,22 @@ TEST_F(SocketsTest, ShutdownWakesABlockedReadAndSilencesLaterTransfers)
     server.send("abc");
     sock = connectTo(server);
     ASSERT_GE(sock, 0);
-    ASSERT_TRUE(ClearTransferTimeout(sock));
+    ASSERT_TRUE(ClearTransferTimeout(sock, report));
     char first = 0;
-    ASSERT_TRUE(ReadExact(sock, &first, 1));
+    ASSERT_TRUE(stream.ReadExact(&first, 1));
 
     testing::internal::CaptureStderr();
     // The read takes the two bytes already here, then blocks for the third.
     std::thread reader([&] {
         char bytes[3];
-        EXPECT_FALSE(ReadExact(sock, bytes, sizeof bytes));
+        EXPECT_FALSE(stream.ReadExact(bytes, sizeof bytes));
     });
     std::this_thread::sleep_for(100ms);
-    ShutdownConnection(sock);
+    stream.shutDown();
     reader.join();
     char byte = 0;
-    EXPECT_FALSE(ReadExact(sock, &byte, 1));
-    EXPECT_FALSE(WriteExact(sock, &byte, 1));
+    EXPECT_FALSE(stream.ReadExact(&byte, 1));
+    EXPECT_FALSE(stream.WriteExact(&byte, 1));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_TRUE(server.waitForClientClose());
 }

@@ -2,6 +2,7 @@
 #include "config_home.h"
 #include "passwd_file.h"
 #include "pty_session.h"
+#include "test_delegate.h"
 #include "vncauth.h"
 
 #include <algorithm>
@@ -182,17 +183,18 @@ TEST_F(TrevaloServersTest, StoresAPlainLoginThatTheViewerFinds)
     EXPECT_EQ(storedValue("pi.local;0 user"), "pi");
     EXPECT_EQ(readStore().find(password), std::string::npos) << "stored in the clear";
 
-    char user[passwordLookupBufferSize] = {};
-    char clear[passwordLookupBufferSize] = {};
-    EXPECT_EQ(getPlainLogin("pi.local:0", user, clear), 2);
-    EXPECT_STREQ(user, "pi");
-    EXPECT_EQ(clear, password);
+    TestDelegate store;
+    PlainLogin login;
+    EXPECT_EQ(store.storedLogin("pi.local:0", login), 2);
+    EXPECT_STREQ(login.user, "pi");
+    EXPECT_EQ(login.password, password);
 
     std::string listing;
     EXPECT_EQ(run({ "list" }, &listing), 0);
     EXPECT_EQ(listing, "pi.local:0  (login pi)\r\n");
     ASSERT_EQ(run({ "remove", "pi.local:0" }), 0);
-    EXPECT_EQ(getPlainLogin("pi.local:0", user, clear), 0);
+    PlainLogin gone;
+    EXPECT_EQ(store.storedLogin("pi.local:0", gone), 0);
 }
 
 TEST_F(TrevaloServersTest, ListsAndForgetsTrustedCertificates)
@@ -204,10 +206,9 @@ TEST_F(TrevaloServersTest, ListsAndForgetsTrustedCertificates)
     EXPECT_EQ(output, "a:1  SHA256:0A:0B\r\nb:2  SHA256:0C:0D\r\n");
 
     EXPECT_EQ(run({ "forget-certificate", "a:1" }), 0);
-    char fingerprint[fingerprintBufferSize];
-    EXPECT_FALSE(getTrustedFingerprint("a:1", fingerprint));
-    ASSERT_TRUE(getTrustedFingerprint("b:2", fingerprint));
-    EXPECT_STREQ(fingerprint, "SHA256:0C:0D");
+    TestDelegate store;
+    EXPECT_EQ(store.trustedFingerprint("a:1"), "");
+    EXPECT_EQ(store.trustedFingerprint("b:2"), "SHA256:0C:0D");
     EXPECT_EQ(storedValue("ServerList"), "a;1 b;2");
 
     EXPECT_EQ(run({ "forget-certificate", "a:1" }, &output), 1);

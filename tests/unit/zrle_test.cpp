@@ -1,4 +1,5 @@
 #include "rfb_stream.h"
+#include "test_engine.h"
 #include "zrle.h"
 #include "zrle_stream.h"
 
@@ -60,19 +61,27 @@ struct Outcome {
 };
 
 // Handles the messages of the stream one after another, from a new inflate stream.
-Outcome handleAll(
-    const RfbStream& stream, size_t messages = 1, std::optional<size_t> split = std::nullopt)
+Outcome handleAll(SessionState& s, const RfbStream& stream, size_t messages = 1,
+    std::optional<size_t> split = std::nullopt)
 {
-    ResetZRLEStream();
-    StreamFeeder feeder(stream, split);
+    s.zrle.reset();
+    StreamFeeder feeder(s, stream, split);
     testing::internal::CaptureStderr();
     bool ok = true;
     for (size_t i = 0; i < messages && ok; ++i)
-        ok = HandleRFBServerMessage();
+        ok = HandleRFBServerMessage(s);
     return { ok, testing::internal::GetCapturedStderr() };
 }
 
-class ZrleTileTest : public testing::TestWithParam<TileCase> { };
+class ZrleTileTest : public testing::TestWithParam<TileCase> {
+protected:
+    TestEngine engine;
+};
+
+class ZrleTest : public testing::Test {
+protected:
+    TestEngine engine;
+};
 
 TEST_P(ZrleTileTest, TilesDecodeToThePictureAtAnOffset)
 {
@@ -88,8 +97,9 @@ TEST_P(ZrleTileTest, TilesDecodeToThePictureAtAnOffset)
     UpdateBuilder first, second;
     encoder.rect(first, expected, { 0, 0, pic.w, pic.h }, GetParam().tiles);
     encoder.rect(second, expected, { 3, 2, pic.w, pic.h }, GetParam().tiles);
-    TestFramebuffer fb(expected.w, expected.h, 160, C);
-    const Outcome outcome = handleAll(RfbStream(first.message()).append(second.message()), 2);
+    TestFramebuffer fb(engine.s(), expected.w, expected.h, 160, C);
+    const Outcome outcome
+        = handleAll(engine.s(), RfbStream(first.message()).append(second.message()), 2);
     ASSERT_TRUE(outcome.ok) << outcome.err;
     EXPECT_EQ(fb.picture(), expected);
     EXPECT_TRUE(fb.outsideUntouched());
@@ -98,7 +108,7 @@ TEST_P(ZrleTileTest, TilesDecodeToThePictureAtAnOffset)
 INSTANTIATE_TEST_SUITE_P(SubEncodings, ZrleTileTest, testing::ValuesIn(kTileCases),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(ZrleTest, AStreamSplitAtAnyByteGivesTheSamePicture)
+TEST_F(ZrleTest, AStreamSplitAtAnyByteGivesTheSamePicture)
 {
     const Picture pic = picture(5);
     ZrleEncoder encoder;
@@ -108,21 +118,22 @@ TEST(ZrleTest, AStreamSplitAtAnyByteGivesTheSamePicture)
     const RfbStream stream = update.message();
     for (size_t split = 1; split < stream.size(); ++split) {
         SCOPED_TRACE(split);
-        TestFramebuffer fb(pic.w, pic.h);
-        ASSERT_TRUE(handleAll(stream, 1, split).ok);
+        TestFramebuffer fb(engine.s(), pic.w, pic.h);
+        ASSERT_TRUE(handleAll(engine.s(), stream, 1, split).ok);
         ASSERT_EQ(fb.picture(), pic);
     }
 }
 
-TEST(ZrleTest, EachConnectionStartsAFreshStream)
+TEST_F(ZrleTest, EachConnectionStartsAFreshStream)
 {
     const Picture pic = picture(3);
     for (int connection = 0; connection < 2; ++connection) {
+        engine.reset(); // a new session's state
         ZrleEncoder encoder; // a new server stream each time
         UpdateBuilder update;
         encoder.rect(update, pic, { 0, 0, pic.w, pic.h });
-        TestFramebuffer fb(pic.w, pic.h);
-        ASSERT_TRUE(handleAll(update.message()).ok);
+        TestFramebuffer fb(engine.s(), pic.w, pic.h);
+        ASSERT_TRUE(handleAll(engine.s(), update.message()).ok);
         EXPECT_EQ(fb.picture(), pic);
     }
 }
@@ -133,7 +144,7 @@ struct CorruptCase {
     const char* err;
 };
 
-TEST(ZrleTest, CorruptDataFailsWithADiagnosticAndDrawsNothingOutside)
+TEST_F(ZrleTest, CorruptDataFailsWithADiagnosticAndDrawsNothingOutside)
 {
     const char* runPast = "trevalo: corrupt ZRLE data: a run past the end of its tile\n";
     const char* indexPast = "trevalo: corrupt ZRLE data: a palette index past the palette\n";
@@ -158,15 +169,15 @@ TEST(ZrleTest, CorruptDataFailsWithADiagnosticAndDrawsNothingOutside)
         ZrleEncoder encoder;
         UpdateBuilder update;
         encoder.rectFromData(update, { 1, 1, 4, 2 }, c.tiles);
-        TestFramebuffer fb(6, 4);
-        const Outcome outcome = handleAll(update.message());
+        TestFramebuffer fb(engine.s(), 6, 4);
+        const Outcome outcome = handleAll(engine.s(), update.message());
         EXPECT_FALSE(outcome.ok);
         EXPECT_EQ(outcome.err, c.err);
         EXPECT_TRUE(fb.outsideUntouched());
     }
 }
 
-TEST(ZrleTest, BrokenZlibFails)
+TEST_F(ZrleTest, BrokenZlibFails)
 {
     struct Case {
         const char* name;
@@ -193,8 +204,8 @@ TEST(ZrleTest, BrokenZlibFails)
             .body()
             .u32(c.compressed.size())
             .append(c.compressed);
-        TestFramebuffer fb(2, 2);
-        const Outcome outcome = handleAll(update.message());
+        TestFramebuffer fb(engine.s(), 2, 2);
+        const Outcome outcome = handleAll(engine.s(), update.message());
         EXPECT_FALSE(outcome.ok);
         EXPECT_EQ(outcome.err, c.err);
     }
