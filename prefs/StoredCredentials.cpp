@@ -1,6 +1,7 @@
 #include "StoredCredentials.h"
 
 #include "CascadePrintable.h"
+#include "ServerStore.h"
 #include "VncPrefs.h"
 #include "servername.h"
 #include "vncauth.h"
@@ -54,6 +55,19 @@ std::string StoredCredentials::trustedFingerprint(const std::string& server)
         || value.GetLength() > kFingerprintMaxChars)
         return {};
     return value.str();
+}
+
+bool StoredCredentials::encryptionPinned(const std::string& server)
+{
+    CascadeString value;
+    return VncPrefs().ReadStringValue(VncPrefs::encryptedKey(storedServerName(server)), value)
+        && value.str() == "yes";
+}
+
+bool StoredCredentials::pinEncryption(const std::string& server)
+{
+    ServerStore store;
+    return store.pinEncryption(storedServerName(server));
 }
 
 bool StoredCredentials::storeTrustedFingerprint(

@@ -120,6 +120,11 @@ CascadeString VncPrefs::certificateKey(const CascadeString& strStored)
     return strStored.str() + " certificate";
 }
 
+CascadeString VncPrefs::encryptedKey(const CascadeString& strStored)
+{
+    return strStored.str() + " encrypted";
+}
+
 CascadeString VncPrefs::serverOfCertificateKey(const CascadeString& key)
 {
     const std::string suffix = " certificate";

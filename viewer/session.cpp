@@ -90,7 +90,9 @@ int connectToVncServerRaw(SessionState& s, SetupResult& result)
 // Handles one server message; the delegate hears of every FramebufferUpdate that was drawn.
 bool handleServerMessage(SessionState& s)
 {
-    if (!HandleRFBServerMessage(s))
+    const bool handled = HandleRFBServerMessage(s);
+    s.stream.endMessage();
+    if (!handled)
         return false;
     if (s.lastServerMessageType == rfbFramebufferUpdate)
         s.delegate.updateDrawn(s.drawn);

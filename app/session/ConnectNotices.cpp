@@ -72,6 +72,9 @@ NoticeWindow::Content failureNotice(const ConnectOutcome& outcome, const std::st
             sentence(outcome.reason));
     case ConnectFailure::Untrusted:
         return failure("No secure connection to " + shown(server), sentence(outcome.reason));
+    case ConnectFailure::Downgraded:
+        return failure(
+            shown(server) + " no longer offers an encrypted connection", sentence(outcome.reason));
     case ConnectFailure::None:
     case ConnectFailure::Cancelled:
         break;
