@@ -202,6 +202,9 @@ void CascadeBitmap::DrawLine(const CascadePoint& from, const CascadePoint& to, C
 
 namespace {
 
+// Room around a measured text for what rendering may add (kerning, overhangs).
+constexpr int32_t kMeasureSlack = 4;
+
 // Where text of extent lands against an anchor point by the placement flags.
 CascadePoint placeText(const CascadeRect& anchor, const CascadeDims& extent, uint32_t placement)
 {
@@ -286,6 +289,16 @@ void CascadeBitmap::DrawOutlinedTextInRect(const CascadeFont& font, const Cascad
     uint32_t placement)
 {
     if (font.GetFace() == nullptr || text.IsEmpty())
+        return;
+    // Rendering costs far more than measuring: text wholly outside the clip (a repaint of a
+    // small part, such as a turning spinner) is not rendered at all.
+    const CascadeDims extent = font.GetFace()->Measure(text);
+    const CascadePoint placed = placeText(rect, extent, placement);
+    const int32_t margin = int32_t(outlineWidth) + kMeasureSlack;
+    if (CascadeRect(placed.x - margin, placed.y - margin, extent.w + 2 * uint32_t(margin),
+            extent.h + 2 * uint32_t(margin))
+            .Intersect(m_clip)
+            .IsEmpty())
         return;
     const auto coverage = font.GetFace()->Render(text);
     const CascadePoint origin = placeText(rect, { coverage.width, coverage.height }, placement);
