@@ -1,74 +1,44 @@
 #include "progress_lines.h"
 
+#include "output_streams.h"
+#include "stream_descriptor.h"
+
 #include <cstdio>
-#include <cstring>
-#include <poll.h>
 #include <stdio_ext.h>
 #include <unistd.h>
 
 namespace {
 
-// Lines dropped since the last one that went out.
-int droppedLines = 0;
+// Each of the loop's texts is a progress line, also those without a line end.
+constexpr DropTally progressLines { "progress lines", true };
 
-// True when standard output takes what stdio's buffer holds without blocking: a pipe or socket
-// with room for it, a terminal that is not paused, a file. Its reader being gone counts as not.
-bool takesBytesAtOnce()
+// Where the loop lets its lines out, what the engine printed through stdio's buffer goes out
+// first and whole, when standard output takes it at once: it reaches the same reader by another
+// buffer.
+void letStdioTextGoFirst()
 {
-    pollfd out { STDOUT_FILENO, POLLOUT, 0 };
-    return poll(&out, 1, 0) == 1 && out.revents == POLLOUT;
-}
-
-// True when putting length more bytes would make stdio write to standard output: the buffer
-// would be full, or a line ends on a line-buffered stream (a terminal).
-bool wouldWrite(size_t length, bool endsLine)
-{
-    return __fpending(stdout) + length >= __fbufsize(stdout) || (endsLine && __flbf(stdout));
+    flockfile(stdout);
+    if (__fpending(stdout) > 0 && takesBytesAtOnce(STDOUT_FILENO)) {
+        fflush(stdout);
+    }
+    funlockfile(stdout);
 }
 
 } // namespace
 
 void putProgressLine(const char* text)
 {
-    char note[48] = "";
-    if (droppedLines > 0) {
-        snprintf(note, sizeof note, "(%d progress lines dropped)\n", droppedLines);
-    }
-    const size_t length = strlen(note) + strlen(text);
-    const bool endsLine = note[0] != '\0' || strchr(text, '\n');
-    flockfile(stdout);
-    if (wouldWrite(length, endsLine)) {
-        if (!takesBytesAtOnce()) {
-            ++droppedLines;
-            funlockfile(stdout);
-            return;
-        }
-        // At most one buffer's worth, which standard output takes at once; the line then fits.
-        fflush(stdout);
-    }
-    fputs(note, stdout);
-    fputs(text, stdout);
-    droppedLines = 0;
-    funlockfile(stdout);
+    OutputStreams::standard().buffer(text, progressLines);
 }
 
 void showProgressLines()
 {
-    flockfile(stdout);
-    if (__fpending(stdout) > 0 && takesBytesAtOnce()) {
-        fflush(stdout);
-    }
-    funlockfile(stdout);
+    letStdioTextGoFirst();
+    OutputStreams::standard().flushIfPossible();
 }
 
 void endProgressLines()
 {
-    flockfile(stdout);
-    if (takesBytesAtOnce()) {
-        fflush(stdout);
-    } else {
-        __fpurge(stdout);
-    }
-    droppedLines = 0;
-    funlockfile(stdout);
+    letStdioTextGoFirst();
+    OutputStreams::standard().endBuffer();
 }
