@@ -4,6 +4,7 @@
 // source reads the TV remotes that reach Linux as input devices.
 #include "CascadeApp.h"
 #include "CascadeBackend.h"
+#include "CascadeGLibLog.h"
 #include "CascadePlatformSettings.h"
 #include "EvdevInputSource.h"
 #include "SdlBackend.h"
@@ -22,6 +23,7 @@ const CascadeBackendEntry kBackends[] = {
 
 int CascadeApp::Run(int argc, char** argv)
 {
+    CascadeRouteGLibLog();
     std::string whyNot;
     for (const CascadeBackendEntry& entry : kBackends) {
         std::unique_ptr<CascadeBackend> backend(entry.create());

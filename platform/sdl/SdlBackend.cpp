@@ -3,6 +3,7 @@
 #include "CascadeCompose.h"
 #include "CascadePlatformSettings.h"
 #include "CascadeRemoteKeys.h"
+#include "SdlLogOutput.h"
 #include "SdlScreenshotPath.h"
 
 #include <SDL_syswm.h>
@@ -39,6 +40,7 @@ SdlBackend::SdlBackend()
 {
     // Signals belong to the application, which turns them into an orderly stop.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    RouteSdlLogToStreams();
 }
 
 SdlBackend::~SdlBackend()

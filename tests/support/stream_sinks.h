@@ -70,7 +70,7 @@ protected:
     std::string m_read;
 };
 
-// A pipe of one page: once it holds a write it takes no other until it is read.
+// A pipe of one page: once it holds a write, poll finds no room until it is read.
 class PipeSink : public StreamSink {
 public:
     PipeSink()
@@ -80,6 +80,19 @@ public:
             throw std::runtime_error("no pipe");
         m_readEnd = ends[0];
         m_writeEnd = ends[1];
+    }
+
+    // Fills the page to the last byte, so that a write in the blocking way would wait; returns
+    // how many filler bytes the reader will find first.
+    size_t fill()
+    {
+        const int flags = fcntl(m_writeEnd, F_GETFL);
+        fcntl(m_writeEnd, F_SETFL, flags | O_NONBLOCK);
+        size_t filled = 0;
+        while (write(m_writeEnd, "f", 1) == 1)
+            ++filled;
+        fcntl(m_writeEnd, F_SETFL, flags);
+        return filled;
     }
 };
 
