@@ -1,3 +1,4 @@
+#include "d3des.h"
 #include "scratch_dir.h"
 #include "vncauth.h"
 
@@ -53,6 +54,19 @@ TEST(VncEncryptBytes, OnlyTheSevenLowBitsOfTheFirstEightCharactersCount)
     EXPECT_NE(response("abcdefgh"), response("abcdefg"));
     EXPECT_EQ(response("\xe1\xe2\xe3\xe4\xe5\xe6\xe7\xe8"), response("abcdefgh"));
     EXPECT_NE(response(""), response("a"));
+}
+
+TEST(VncEncryptBytes, LeavesNoScheduleOfThePasswordBehind)
+{
+    response("secret");
+    // A wiped schedule has only zero subkeys, which the all-zero key makes too.
+    unsigned char afterResponse[8] = "block";
+    des(afterResponse, afterResponse);
+    const unsigned char zeroKey[8] = {};
+    deskey(zeroKey, EN0);
+    unsigned char underZeroKey[8] = "block";
+    des(underZeroKey, underZeroKey);
+    EXPECT_EQ(memcmp(afterResponse, underZeroKey, sizeof underZeroKey), 0);
 }
 
 TEST(VncPasswdTextForm, RoundTripsThroughTheObfuscation)

@@ -1,6 +1,7 @@
 #include "d3des.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -180,6 +181,9 @@ void deskey(const unsigned char* key, int edf)
     uint32_t cooked[2 * rounds];
     cookey(subkeys, cooked);
     usekey(cooked);
+    // The key's bits, only permuted.
+    explicit_bzero(subkeys, sizeof subkeys);
+    explicit_bzero(cooked, sizeof cooked);
 }
 
 void des(const unsigned char* inblock, unsigned char* outblock)
@@ -201,4 +205,9 @@ void des(const unsigned char* inblock, unsigned char* outblock)
         outblock[i] = static_cast<unsigned char>(block);
         block >>= 8;
     }
+}
+
+void deswipe()
+{
+    explicit_bzero(KnL, sizeof KnL);
 }

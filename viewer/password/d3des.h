@@ -12,3 +12,7 @@ void deskey(const unsigned char* key, int edf);
 
 // Transforms one 8-byte block with the active schedule. inblock and outblock may be the same.
 void des(const unsigned char* inblock, unsigned char* outblock);
+
+// Wipes the active schedule, from which the key could be read back: called once the blocks of a
+// secret key are done.
+void deswipe();
