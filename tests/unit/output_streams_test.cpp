@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
+#include <optional>
 #include <ostream>
-#include <regex>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -68,6 +68,25 @@ OutputStreams& streamsInto(Stream stream, const StreamSink& sink)
 
 class StalledStream : public testing::TestWithParam<StalledCase> { };
 
+struct Note {
+    int count;
+    std::string dropped; // the tally's words
+    size_t length;
+};
+
+// The note "(N <dropped> dropped)" and its line end at the start of text, if it starts with one.
+std::optional<Note> noteAt(const std::string& text)
+{
+    int count = 0;
+    int wordsAt = 0;
+    const size_t end = text.find(" dropped)\n");
+    if (sscanf(text.c_str(), "(%d %n", &count, &wordsAt) != 1 || wordsAt == 0
+        || end == std::string::npos || end < static_cast<size_t>(wordsAt) || text.find('\n') < end)
+        return std::nullopt;
+    return Note { count, text.substr(static_cast<size_t>(wordsAt), end - wordsAt),
+        end + std::string(" dropped)\n").size() };
+}
+
 // A stalled stream keeps a backlog full to within a line, and a chunk more that its writer has
 // taken on.
 const size_t keptAtLeast = OutputStreams::kBacklogBytes - numbered(0).size();
@@ -77,20 +96,20 @@ const size_t keptAtLeast = OutputStreams::kBacklogBytes - numbered(0).size();
 void expectEveryMissingLineNoted(
     const std::string& output, int lines, const std::string& dropped, const std::string& after)
 {
-    static const std::regex note("^\\(([0-9]+) ([a-z ]+) dropped\\)\n");
     const size_t length = numbered(0).size();
     int next = 0;
     size_t kept = 0;
     size_t at = 0;
-    for (std::smatch parts;;) {
+    for (;;) {
         const std::string rest = output.substr(at);
+        const std::optional<Note> note = noteAt(rest);
         if (next < lines && rest.compare(0, length, numbered(next)) == 0) {
             at += length;
             ++next;
             ++kept;
-        } else if (std::regex_search(rest, parts, note) && parts[2] == dropped) {
-            next += std::stoi(parts[1]);
-            at += static_cast<size_t>(parts.length(0));
+        } else if (note && note->dropped == dropped) {
+            next += note->count;
+            at += note->length;
         } else {
             break;
         }
@@ -228,23 +247,23 @@ struct LineCount {
 // the notes say were dropped.
 LineCount checkedLines(const std::string& output)
 {
-    static const std::regex line("t([0-9]+) ([0-9]+)");
-    static const std::regex note("\\(([0-9]+) (lines|end marks) dropped\\)");
     std::map<int, int> lastOfThread;
     LineCount count;
     size_t start = 0;
     for (size_t end; (end = output.find('\n', start)) != std::string::npos; start = end + 1) {
         const std::string text = output.substr(start, end - start);
-        std::smatch parts;
-        if (std::regex_match(text, parts, line)) {
-            const int thread = std::stoi(parts[1]);
-            const int n = std::stoi(parts[2]);
+        int thread = 0;
+        int n = 0;
+        int length = 0;
+        const std::optional<Note> note = noteAt(text + "\n");
+        if (sscanf(text.c_str(), "t%d %d%n", &thread, &n, &length) == 2
+            && static_cast<size_t>(length) == text.size()) {
             const auto last = lastOfThread.find(thread);
             EXPECT_TRUE(last == lastOfThread.end() || last->second < n) << text;
             lastOfThread[thread] = n;
             ++count.lines;
-        } else if (std::regex_match(text, parts, note)) {
-            count.dropped += parts[2] == "lines" ? std::stol(parts[1]) : 0;
+        } else if (note && (note->dropped == "lines" || note->dropped == "end marks")) {
+            count.dropped += note->dropped == "lines" ? note->count : 0;
         } else {
             EXPECT_EQ(text, "end") << "a torn or foreign line";
         }
