@@ -22,7 +22,6 @@ class DroppedText {
 public:
     // Counts text under tally; texts is how many texts of the caller it held.
     void add(std::string_view text, const DropTally& tally, unsigned texts = 1);
-    bool empty() const { return m_used == 0; }
     // The note of everything counted, a line for each tally in the order of their first drop;
     // empty when nothing was dropped.
     std::string note() const;

@@ -22,7 +22,6 @@ public:
     }
 
     bool empty() const { return m_chunks.empty(); }
-    size_t bytes() const { return m_bytes; }
     bool hasRoomFor(size_t length) const { return m_bytes + length <= m_capacity; }
     uint64_t frontOrder() const { return m_chunks.front().order; }
 

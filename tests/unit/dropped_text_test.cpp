@@ -34,8 +34,7 @@ TEST_P(DroppedTextNote, CountsWhatWasDroppedInTheTallysWords)
         dropped.add(drop.text, *drop.tally);
     }
     EXPECT_EQ(dropped.take(), GetParam().note);
-    EXPECT_TRUE(dropped.empty());
-    EXPECT_EQ(dropped.take(), "") << "the count starts again";
+    EXPECT_EQ(dropped.note(), "") << "the count starts again";
 }
 
 const NoteCase kNoteCases[] = {
@@ -66,7 +65,7 @@ TEST(DroppedText, ABufferOfSeveralTextsCountsEachUnderATallyOfTexts)
     DroppedText dropped;
     dropped.add("a\nb\nc", progressLines, 7);
     EXPECT_EQ(dropped.note(), "(7 progress lines dropped)\n");
-    EXPECT_FALSE(dropped.empty()) << "note() leaves the count";
+    EXPECT_EQ(dropped.note(), "(7 progress lines dropped)\n") << "note() leaves the count";
 }
 
 TEST(DroppedText, CountsTakenBackComeFirstAndJoinTheirTallies)
