@@ -3,6 +3,7 @@
 #include "CascadePrintable.h"
 #include "ServerStore.h"
 #include "VncPrefs.h"
+#include "output_streams.h"
 #include "servername.h"
 #include "vncauth.h"
 
@@ -21,7 +22,7 @@ bool StoredCredentials::storedPassword(const std::string& server, char* password
     VncPrefs prefs;
     if (!server.empty() && prefs.readPassword(server, password))
         return true;
-    printf("Unable to find password for server=%s\n",
+    printOutput("Unable to find password for server=%s\n",
         server.empty() ? "(none)" : CascadePrintable(server).c_str());
     return false;
 }
@@ -40,7 +41,7 @@ int StoredCredentials::storedLogin(const std::string& server, PlainLogin& login)
     if (value.GetLength() > VncPrefs::ciLoginValueMaxChars
         || !vncDecryptSecretFromString(
             value.GetCString(), login.password, passwordLookupBufferSize)) {
-        fprintf(stderr, "Ignoring the stored login password of server=%s: not in the stored form\n",
+        printError("Ignoring the stored login password of server=%s: not in the stored form\n",
             stored.GetCString());
         return 1;
     }

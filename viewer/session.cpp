@@ -2,6 +2,7 @@
 #include "session.h"
 
 #include "desktopsize.h"
+#include "output_streams.h"
 #include "progress_lines.h"
 #include "rfbproto.h"
 #include "session_state.h"
@@ -17,12 +18,11 @@ namespace {
 // How long each pass waits for the server before handling its next message.
 constexpr timespec readinessWait { 0, 50 * 1000 };
 
-// The set-up's progress lines show at once, so that they keep their order with the diagnostics
+// The set-up's progress lines go out at once, so that they keep their order with the diagnostics
 // on standard error, also those without a line end.
 void progress(const char* text)
 {
-    fputs(text, stdout);
-    fflush(stdout);
+    printOutput("%s", text);
 }
 
 // The 16-bit 5-6-5 format of the video surface, in the host's byte order, so that pixels are
@@ -53,7 +53,7 @@ std::string outOfResources(const std::exception& error)
 void cleanup_and_exit(const char* msg, int)
 {
     if (msg)
-        fprintf(stderr, "%s\n", msg);
+        printError("%s\n", msg);
 }
 
 // 0 ready, 1 connecting failed (at once, saying nothing, when there is no host), 2 the set-up
@@ -66,14 +66,13 @@ int connectToVncServerRaw(SessionState& s, SetupResult& result)
         result = SetupResult::transferFailed();
         return 1;
     }
-    printf("Connecting to server %s...  ", target.hostname.c_str());
-    fflush(stdout);
+    printOutput("Connecting to server %s...  ", target.hostname.c_str());
     result = ConnectToRFBServer(s, target.hostname.c_str(), target.port);
     if (!result) {
         progress(s.stopRequested() ? "\n" : "Couldn't connect\n");
         return 1;
     }
-    printf("Connected to server %s.\n", target.hostname.c_str());
+    printOutput("Connected to server %s.\n", target.hostname.c_str());
     progress("Initializing connection...  ");
     result = InitialiseRFBConnection(s);
     if (!result) {

@@ -4,6 +4,7 @@
 
 #include "ConnectNotices.h"
 #include "VncPrefs.h"
+#include "output_streams.h"
 
 #include <csignal>
 #include <cstdio>
@@ -29,7 +30,7 @@ std::string ConnectionController::serverName() const
 
 void ConnectionController::startWithoutServer()
 {
-    std::printf("Couldn't connect, asking for user input\n");
+    printOutput("Couldn't connect, asking for user input\n");
     promptForServer();
 }
 
@@ -148,7 +149,7 @@ void ConnectionController::sendPointerEvent(int x, int y, int buttonMask)
 void ConnectionController::onConnectOutcome(const ConnectOutcome& outcome)
 {
     if (outcome.failure == ConnectFailure::None) {
-        std::printf("Connected, showing the window\n");
+        printOutput("Connected, showing the window\n");
         rememberAcceptedPassword();
         m_bReconnecting = false;
         m_notice.Hide();
@@ -163,7 +164,7 @@ void ConnectionController::onConnectOutcome(const ConnectOutcome& outcome)
         return;
     }
     if (!m_bReconnecting)
-        std::printf("Couldn't connect, asking for user input\n");
+        printOutput("Couldn't connect, asking for user input\n");
     m_bReconnecting = false;
     showFailure(failureNotice(outcome, serverName()));
 }
@@ -207,7 +208,7 @@ void ConnectionController::showTooLarge(unsigned width, unsigned height)
 void ConnectionController::onConnectionLost()
 {
     if (!VncPrefs().reconnectEnabled()) {
-        std::fputs("Connection to server lost\n", stderr);
+        printError("%s", "Connection to server lost\n");
         CascadeApp::s_pTheApp->Terminate(1);
         return;
     }
@@ -236,7 +237,7 @@ void ConnectionController::scheduleReconnect()
     const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
         CascadeApp::s_pTheApp->Now() - m_tryStarted);
     const std::chrono::milliseconds wait = reconnectDelay(m_reconnectTries++, elapsed);
-    std::printf("Reconnecting in %lld s\n", static_cast<long long>((wait.count() + 999) / 1000));
+    printOutput("Reconnecting in %lld s\n", static_cast<long long>((wait.count() + 999) / 1000));
     CascadeApp::s_pTheApp->PostAfter(wait, [this, generation] {
         if (generation == m_reconnectGeneration && m_bReconnecting)
             startAttempt();

@@ -3,6 +3,7 @@
 #include "CascadePrintable.h"
 #include "ConnectNotices.h"
 #include "ConnectionController.h"
+#include "output_streams.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -23,9 +24,8 @@ void copyInto(char* buf, size_t size, const std::string& text)
 bool ConnectionController::askPassword(
     const std::string& server, char* buf, size_t size, const SessionStop& stop)
 {
-    std::printf(
+    printOutput(
         "No terminal: asking for the password of %s on the TV\n", CascadePrintable(server).c_str());
-    fflush(stdout);
     const std::optional<PasswordAnswer> answer = m_passwordDialog.Request(server, *m_waits);
     if (!answer) {
         CascadeApp* app = CascadeApp::s_pTheApp;
@@ -77,7 +77,7 @@ void ConnectionController::rememberAcceptedPassword()
     const std::string problem
         = rememberPassword(m_toRemember->server, m_toRemember->answer.password.c_str());
     if (!problem.empty()) {
-        std::fprintf(stderr, "Could not store the password for %s\n",
+        printError("Could not store the password for %s\n",
             CascadePrintable(m_toRemember->server).c_str());
         showNotSaved("The password for " + m_toRemember->server, problem);
     }

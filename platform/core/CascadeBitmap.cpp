@@ -3,6 +3,7 @@
 #include "CascadeFile.h"
 #include "CascadeFontFace.h"
 #include "CascadePixels.h"
+#include "output_streams.h"
 
 #include <SDL_image.h>
 #include <algorithm>
@@ -112,8 +113,8 @@ bool CascadeBitmap::CreateFromFile(CascadeFile& file, uint32_t)
         return false;
     SDL_Surface* loaded = IMG_Load_RW(SDL_RWFromConstMem(contents.data(), int(contents.size())), 1);
     if (loaded == nullptr) {
-        std::fprintf(stderr, "cascade: %s is not a picture: %s\n", file.GetName().GetCString(),
-            IMG_GetError());
+        printError(
+            "cascade: %s is not a picture: %s\n", file.GetName().GetCString(), IMG_GetError());
         return false;
     }
     SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA8888, 0);
@@ -343,12 +344,12 @@ bool CascadeBitmap::SavePng(const std::string& path) const
         = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(m_pixels.data()), int(m_dims.w),
             int(m_dims.h), 32, int(m_dims.w * 4), SDL_PIXELFORMAT_RGBA8888);
     if (surface == nullptr) {
-        std::fprintf(stderr, "cascade: cannot write %s: %s\n", path.c_str(), SDL_GetError());
+        printError("cascade: cannot write %s: %s\n", path.c_str(), SDL_GetError());
         return false;
     }
     const bool saved = IMG_SavePNG(surface, path.c_str()) == 0;
     if (!saved)
-        std::fprintf(stderr, "cascade: cannot write %s: %s\n", path.c_str(), IMG_GetError());
+        printError("cascade: cannot write %s: %s\n", path.c_str(), IMG_GetError());
     SDL_FreeSurface(surface);
     return saved;
 }

@@ -3,7 +3,9 @@
 #include "CascadeCompose.h"
 #include "CascadePlatformSettings.h"
 #include "CascadeRemoteKeys.h"
+#include "SdlLogOutput.h"
 #include "SdlScreenshotPath.h"
+#include "output_streams.h"
 
 #include <SDL_syswm.h>
 #include <cstdio>
@@ -40,6 +42,7 @@ SdlBackend::SdlBackend()
 {
     // Signals belong to the application, which turns them into an orderly stop.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    RouteSdlLogToStreams();
 }
 
 SdlBackend::~SdlBackend()
@@ -439,7 +442,7 @@ bool SdlBackend::SaveScreenshot(const std::string& path)
         SDL_SetRenderTarget(m_pRenderer, nullptr);
     }
     if (!bRead) {
-        std::fprintf(stderr, "cascade: cannot read the output: %s\n", SDL_GetError());
+        printError("cascade: cannot read the output: %s\n", SDL_GetError());
         return false;
     }
     // The output is opaque; what the renderer keeps in the alpha channel is not the picture.
@@ -456,8 +459,7 @@ void SdlBackend::SaveScreenshotForTheUser()
     const std::filesystem::path path = NewScreenshotPath(folder, std::time(nullptr));
     // The path on a line of its own, in one call: the engine's progress lines have no line end.
     if (SaveScreenshot(path.string()))
-        std::printf("Screenshot saved to:\n%s\n", path.c_str());
-    std::fflush(stdout);
+        printOutput("Screenshot saved to:\n%s\n", path.c_str());
 }
 
 unsigned long SdlBackend::GetX11Window() const

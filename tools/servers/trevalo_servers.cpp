@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/prctl.h>
 #include <vector>
 
 namespace {
@@ -193,6 +194,8 @@ int removeServer(const char* shown)
 
 int main(int argc, char** argv)
 {
+    // No core dump and no other user's debugger: the process holds the password it stores.
+    prctl(PR_SET_DUMPABLE, 0);
     const std::vector<std::string> args(argv + 1, argv + argc);
     if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
         printUsage(stdout);
