@@ -1,6 +1,7 @@
 #include "ServerStore.h"
 
 #include "VncPrefs.h"
+#include "secret_text.h"
 #include "vncauth.h"
 
 #include <algorithm>
@@ -59,7 +60,7 @@ bool writeLogin(
     std::string text = vncEncryptSecretToString(clear);
     const bool written = section.WriteStringValue(VncPrefs::userKey(stored), user)
         && section.WriteStringValue(VncPrefs::loginPasswordKey(stored), text);
-    explicit_bzero(text.data(), text.size());
+    wipeSecretText(text);
     return written;
 }
 

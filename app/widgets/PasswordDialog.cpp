@@ -1,13 +1,12 @@
 #include "PasswordDialog.h"
 
 #include "ServerStore.h"
+#include "secret_text.h"
 #include "vncauth.h"
-
-#include <cstring>
 
 PasswordAnswer::~PasswordAnswer()
 {
-    explicit_bzero(password.data(), password.size());
+    wipeSecretText(password);
 }
 
 PasswordDialog::PasswordDialog()

@@ -3,6 +3,7 @@
 // trevalo-servers, and trevalo-memscan (root, since the program is not dumpable) then reads the
 // whole memory of the program for the clear password.
 #include "child_process.h"
+#include "memory_scan.h"
 #include "scratch_dir.h"
 #include "vnc_servers.h"
 #include "x_display.h"
@@ -19,14 +20,6 @@ using namespace std::chrono_literals;
 
 // Eight characters, all of which count, that nothing else in the program holds.
 constexpr const char* kPassword = "Zq8#vM2k";
-
-// The status of trevalo-memscan on pid for text, and what it printed.
-std::pair<std::optional<int>, std::string> scan(pid_t pid, const std::string& text)
-{
-    ChildProcess memscan(SpawnOptions { .argv = { TREVALO_MEMSCAN, std::to_string(pid), text } });
-    const std::optional<int> status = memscan.waitForExit(60s);
-    return { status, memscan.output() };
-}
 
 TEST(PasswordMemory, TheClearStoredPasswordIsGoneOnceTheProgramHasConnected)
 {
@@ -52,9 +45,9 @@ TEST(PasswordMemory, TheClearStoredPasswordIsGoneOnceTheProgramHasConnected)
         << std::ifstream(scratch.file("trevalo.err")).rdbuf();
 
     // The scan reads the program's memory: the server's name on its command line is there.
-    const auto [named, where] = scan(trevalo.pid(), server.target());
+    const auto [named, where] = scanMemory(TREVALO_MEMSCAN, trevalo.pid(), server.target());
     ASSERT_EQ(named, 0) << where;
-    const auto [found, places] = scan(trevalo.pid(), kPassword);
+    const auto [found, places] = scanMemory(TREVALO_MEMSCAN, trevalo.pid(), kPassword);
     EXPECT_EQ(found, 1) << places;
 }
 
