@@ -173,6 +173,25 @@ protected:
         return terminal;
     }
 
+    // Starts the program, with no terminal, on an Xvnc that asks for password, and returns once
+    // the TV's password dialog takes keys.
+    void openThePasswordDialog(const std::string& password)
+    {
+        const std::string passwordFile = scratch.file("server.passwd");
+        writeVncPasswordFile(passwordFile, password);
+        server = std::make_unique<XvncServer>(
+            VncServerOptions { .screen = { 1024, 768, 24 }, .passwordFile = passwordFile },
+            scratch.path().string());
+        startTrevalo({ server->target() }, true);
+        ASSERT_TRUE(trevalo->waitForOutput("asking for the password of", 20s)) << stderrText();
+        // The dialog opens on the run loop after that line: keys count once its entry line
+        // shows.
+        const auto dialogShown = [](const CascadeBitmap& s) {
+            return apptest::colorNear(s.GetPixel(360, 245), 255, 255, 255);
+        };
+        ASSERT_TRUE(dialogShown(screenWhen(dialogShown))) << "no password dialog";
+    }
+
     bool windowShown()
     {
         auto search = runOnDisplay(tv->name(), { "xdotool", "search", "--name", "^Trevalo$" });
@@ -631,18 +650,7 @@ TEST_F(TrevaloProgramTest, ARefusedServerShowsANoticeAndThePickerLeadsOnToAGoodO
 // the on-screen keyboard; it connects, and Remember stores it, obfuscated.
 TEST_F(TrevaloProgramTest, APasswordTypedOnTheTvConnectsAndIsRemembered)
 {
-    const std::string passwordFile = scratch.file("server.passwd");
-    writeVncPasswordFile(passwordFile, "123456");
-    server = std::make_unique<XvncServer>(
-        VncServerOptions { .screen = { 1024, 768, 24 }, .passwordFile = passwordFile },
-        scratch.path().string());
-    startTrevalo({ server->target() }, true);
-    ASSERT_TRUE(trevalo->waitForOutput("asking for the password of", 20s)) << stderrText();
-    // The dialog opens on the run loop after that line: keys count once its entry line shows.
-    const auto dialogShown = [](const CascadeBitmap& s) {
-        return apptest::colorNear(s.GetPixel(360, 245), 255, 255, 255);
-    };
-    ASSERT_TRUE(dialogShown(screenWhen(dialogShown))) << "no password dialog";
+    ASSERT_NO_FATAL_FAILURE(openThePasswordDialog("123456"));
     // "1" to "6" on the keyboard's top row, then down past the Space, Back, Done row to
     // Remember; F1 is Done.
     press({ "Return", "Right", "Return", "Right", "Return", "Right", "Return", "Right", "Return",
@@ -676,17 +684,7 @@ TEST_F(TrevaloProgramTest, APasswordTypedOnTheTvIsGoneFromMemoryOnceConnected)
     // Eight digits that nothing else in the program holds; the last is the sixth key, as in the
     // test above, so that Remember is found the same way.
     const std::string password = "53817246";
-    const std::string passwordFile = scratch.file("server.passwd");
-    writeVncPasswordFile(passwordFile, password);
-    server = std::make_unique<XvncServer>(
-        VncServerOptions { .screen = { 1024, 768, 24 }, .passwordFile = passwordFile },
-        scratch.path().string());
-    startTrevalo({ server->target() }, true);
-    ASSERT_TRUE(trevalo->waitForOutput("asking for the password of", 20s)) << stderrText();
-    const auto dialogShown = [](const CascadeBitmap& s) {
-        return apptest::colorNear(s.GetPixel(360, 245), 255, 255, 255);
-    };
-    ASSERT_TRUE(dialogShown(screenWhen(dialogShown))) << "no password dialog";
+    ASSERT_NO_FATAL_FAILURE(openThePasswordDialog(password));
     // The digits along the keyboard's top row, "1" first and "0" last.
     std::vector<std::string> keys;
     int at = 0;
