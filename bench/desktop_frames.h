@@ -5,6 +5,8 @@
 #include "rfb_stream.h"
 
 enum class Encoding { Raw, CopyRect, RRE, CoRRE, Hextile, ZRLE };
+constexpr Encoding kEncodings[] = { Encoding::Raw, Encoding::CopyRect, Encoding::RRE,
+    Encoding::CoRRE, Encoding::Hextile, Encoding::ZRLE };
 
 const char* encodingName(Encoding encoding);
 uint32_t encodingNumber(Encoding encoding);
