@@ -21,5 +21,7 @@ set(ENV{PKG_CONFIG_SYSROOT_DIR} ${TREVALO_SYSROOT})
 set(ENV{PKG_CONFIG_LIBDIR}
     ${TREVALO_SYSROOT}/usr/lib/s390x-linux-gnu/pkgconfig:${TREVALO_SYSROOT}/usr/share/pkgconfig)
 
-# qemu-user takes every absolute path the program opens from the sysroot first.
-set(CMAKE_CROSSCOMPILING_EMULATOR /usr/bin/qemu-s390x-static -L ${TREVALO_SYSROOT})
+# qemu-user takes every absolute path the program opens from the sysroot first. Cached, so that
+# ./run finds it too.
+set(CMAKE_CROSSCOMPILING_EMULATOR /usr/bin/qemu-s390x-static -L ${TREVALO_SYSROOT}
+    CACHE STRING "runs s390x programs" FORCE)
