@@ -124,9 +124,9 @@ Picture expectedPicture(const Picture& desktop, Encoding encoding)
     if (encoding != Encoding::CopyRect)
         return desktop;
     Picture scrolled = desktop;
-    for (int y = 0; y + 16 < desktop.h; ++y)
+    for (int y = 0; y + kCopyRectScroll < desktop.h; ++y)
         for (int x = 0; x < desktop.w; ++x)
-            scrolled.at(x, y) = desktop.at(x, y + 16);
+            scrolled.at(x, y) = desktop.at(x, y + kCopyRectScroll);
     return scrolled;
 }
 
