@@ -56,6 +56,8 @@ void TrevaloWindow::OnMaterialize()
     applyProtocolSetting(prefs.getViewerSetting("protocol").GetCString());
     applySecuritySetting(prefs.getViewerSetting("security").GetCString());
     applyZrleSetting(prefs.getViewerSetting("zrle").GetCString());
+    applyTightSetting(prefs.getViewerSetting("tight").GetCString());
+    applyQualitySetting(prefs.getViewerSetting("quality").GetCString());
     for (int i = 0; i < g_ciArgs; ++i) {
         std::printf(" Checking arg: %d\n", i);
         if (std::strcmp(g_ppszArgs[i], "-m") == 0) {

@@ -70,6 +70,32 @@ bool parseZrleChoice(const char* text, ZrleChoice* choice);
 // not understood is reported and auto is kept.
 void applyZrleSetting(const char* value);
 
+// Where Tight goes in the encoding list, ahead of ZRLE: first on connections to another machine
+// (Auto), first on every connection (Always), or nowhere (Never). Set like zrleChoice.
+enum class TightChoice { Auto, Always, Never };
+extern TightChoice tightChoice;
+// "auto", "true" or "false" into *choice; false for anything else, leaving *choice alone.
+bool parseTightChoice(const char* text, TightChoice* choice);
+// The stored setting tight (empty or null when there is none) into tightChoice; a value that is
+// not understood is reported and auto is kept.
+void applyTightSetting(const char* value);
+
+// The JPEG quality offered with Tight: Auto follows the throughput measured on the connection,
+// Lossless offers none (so no JPEG comes), Fixed offers level (0 to 9). Set like zrleChoice.
+struct QualityChoice {
+    enum class Kind { Auto, Lossless, Fixed };
+    Kind kind = Kind::Auto;
+    int level = 0;
+    bool operator==(const QualityChoice&) const = default;
+};
+extern QualityChoice qualityChoice;
+// "auto", "lossless" or a level from "0" to "9" into *choice; false for anything else, leaving
+// *choice alone.
+bool parseQualityChoice(const char* text, QualityChoice* choice);
+// The stored setting quality (empty or null when there is none) into qualityChoice; a value that
+// is not understood is reported and auto is kept.
+void applyQualitySetting(const char* value);
+
 // Puts every option above and the connection target back to its value before parsing: so that
 // one process, such as a test program, can parse more than one command line.
 void resetViewerOptions();

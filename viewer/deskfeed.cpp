@@ -3,12 +3,15 @@
 #include "args.h"
 #include "connect_outcome.h"
 #include "fbgl.h"
+#include "jpeg_quality.h"
 #include "progress_lines.h"
 #include "rfbproto.h"
 #include "sockets.h"
+#include "tight.h"
 #include "zrle.h"
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <poll.h>
@@ -62,8 +65,17 @@ void waitUntilReadable(int sock)
 // Communication thread only.
 bool requestedAhead = false;
 
+// When the update being read began, and the bytes read before it: its throughput is measured
+// from its header on, so the server's time to prepare it does not count. Communication thread.
+struct UpdateStart {
+    std::chrono::steady_clock::time_point time;
+    uint64_t bytesRead;
+};
+UpdateStart updateStart;
+
 void requestNextUpdateAhead()
 {
+    updateStart = { std::chrono::steady_clock::now(), BytesRead(rfbsock) };
     SendIncrementalFramebufferUpdateRequest();
     requestedAhead = true;
 }
@@ -77,21 +89,34 @@ void requestNextUpdate()
     requestedAhead = false;
 }
 
+// The JPEG quality hears how long each update took; when it changes its level, the encoding list
+// goes out again, and the server uses the new one from its next update on.
+void measureUpdate(JpegQuality& quality)
+{
+    const uint64_t bytes = BytesRead(rfbsock) - updateStart.bytesRead;
+    if (quality.noteUpdate(bytes, std::chrono::steady_clock::now() - updateStart.time)) {
+        SendEncodings(quality.level());
+    }
+}
+
 // Handles one server message; the hook hears of every FramebufferUpdate that was drawn.
-bool handleServerMessage()
+bool handleServerMessage(JpegQuality& quality)
 {
     if (!HandleRFBServerMessage()) {
         return false;
     }
-    deskfeed_update_hook_t hook = updateHook.load();
-    if (lastServerMessageType == rfbFramebufferUpdate && hook) {
+    if (lastServerMessageType != rfbFramebufferUpdate) {
+        return true;
+    }
+    measureUpdate(quality);
+    if (deskfeed_update_hook_t hook = updateHook.load()) {
         hook();
     }
     return true;
 }
 
 // One incremental request and one server message per pass, until a stop or a failure.
-int updateLoop(std::atomic<bool>* pbStop)
+int updateLoop(std::atomic<bool>* pbStop, JpegQuality& quality)
 {
     requestedAhead = false;
     for (;;) {
@@ -99,7 +124,7 @@ int updateLoop(std::atomic<bool>* pbStop)
         requestNextUpdate();
         waitUntilReadable(rfbsock);
         putProgressLine("Calling HandleRFBServerMessage...  ");
-        if (!handleServerMessage()) {
+        if (!handleServerMessage(quality)) {
             // A message cut short by a requested stop is the stop itself, not a failure.
             if (stopRequested(pbStop)) {
                 return kCommStopped;
@@ -185,8 +210,10 @@ int handleVncComm(void* pVideoRam, std::atomic<bool>* pbStop)
         return kCommNoVideoBuffer;
     }
     deskfeed_init(pVideoRam);
+    const bool sameMachine = SameMachine(rfbsock);
+    JpegQuality quality(qualityChoice, sameMachine, OffersTight(sameMachine));
     // A stop that comes before the first requests have gone out is no failure either.
-    if (!SetFormatAndEncodings() && !stopRequested(pbStop)) {
+    if (!SetFormatAndEncodings(quality.level()) && !stopRequested(pbStop)) {
         cleanup_and_exit("encodings", 1);
     }
     if (!SendFramebufferUpdateRequest(0, 0, si.framebufferWidth, si.framebufferHeight, false)
@@ -197,7 +224,7 @@ int handleVncComm(void* pVideoRam, std::atomic<bool>* pbStop)
     // what the loop said so far shows whenever it waits for the server.
     updateHeaderHook.store(requestNextUpdateAhead);
     readWaitHook.store(showProgressLines);
-    const int result = updateLoop(pbStop);
+    const int result = updateLoop(pbStop, quality);
     readWaitHook.store(nullptr);
     updateHeaderHook.store(nullptr);
     endProgressLines();
@@ -242,8 +269,9 @@ void deskfeed_init(void* pVideoRam)
     // The clip bounds never reach past a row of the buffer the window set up.
     global_framebuffer.v_width = std::min<int>(si.framebufferWidth, global_framebuffer.v_xsize);
     global_framebuffer.v_height = si.framebufferHeight;
-    // Each connection starts its own ZRLE stream.
+    // Each connection starts its own ZRLE and Tight streams.
     ResetZRLEStream();
+    ResetTightDecoder();
     deskfeed_catch_quit_signals();
     get_fbinfo();
 }

@@ -135,12 +135,16 @@ constexpr uint32_t rfbEncodingCopyRect = 1;
 constexpr uint32_t rfbEncodingRRE = 2;
 constexpr uint32_t rfbEncodingCoRRE = 4;
 constexpr uint32_t rfbEncodingHextile = 5;
+constexpr uint32_t rfbEncodingTight = 7;
 constexpr uint32_t rfbEncodingZRLE = 16;
 constexpr uint32_t rfbEncodingSharedMemory = 109;
 // Pseudo-encodings: offered after the encodings, outside their limit of rfbMaxEncodings.
 constexpr uint32_t rfbEncodingNewFBSize = 0xFFFFFF21; // -223, DesktopSize
 constexpr uint32_t rfbEncodingRichCursor = 0xFFFFFF11; // -239, Cursor
-constexpr int rfbMaxPseudoEncodings = 2;
+constexpr uint32_t rfbEncodingLastRect = 0xFFFFFF20; // -224: no more rectangles in this update
+constexpr uint32_t rfbEncodingCompressLevel0 = 0xFFFFFF00; // -256 to -247: levels 0 to 9
+constexpr uint32_t rfbEncodingQualityLevel0 = 0xFFFFFFE0; // -32 to -23: JPEG qualities 0 to 9
+constexpr int rfbMaxPseudoEncodings = 5;
 
 struct rfbCopyRect {
     uint16_t srcX;
@@ -260,7 +264,14 @@ void PrintPixelFormat(const rfbPixelFormat* format);
 
 // ---- Client messages (each written whole with one WriteExact) -------------------------------
 
-bool SetFormatAndEncodings();
+// The JPEG quality offered with Tight: a level from 0 to 9, or noJpegQuality to offer none, so
+// that no JPEG comes.
+constexpr int noJpegQuality = -1;
+// Whether the encoding list offers Tight (the tight setting) to a server on this machine or not.
+bool OffersTight(bool sameMachine);
+bool SetFormatAndEncodings(int jpegQuality);
+// The encoding list again, alone: the JPEG quality to offer has changed.
+bool SendEncodings(int jpegQuality);
 bool SendFramebufferUpdateRequest(int x, int y, int w, int h, bool incremental);
 bool SendIncrementalFramebufferUpdateRequest();
 bool SendPointerEvent(int x, int y, int buttonMask);

@@ -58,14 +58,22 @@ bool sendPixelFormat()
     return writeMessage(spf);
 }
 
-// ZRLE where chosen, the explicit encodings in option order, then the automatic ones that are
-// still switched on. Raw (and the shared-memory encoding) only pay off when the server is on
-// this machine, ZRLE's compression when it is not. The pseudo-encodings come last, each only
-// when the program takes what it brings.
-bool sendEncodings()
+// How hard a Tight server compresses: zlib levels near the middle cost its CPU little more than
+// the lowest and save a home network a good part of the bytes.
+constexpr int tightCompressLevel = 6;
+
+// Tight, then ZRLE, where chosen, the explicit encodings in option order, then the automatic ones
+// that are still switched on. Raw (and the shared-memory encoding) only pay off when the server
+// is on this machine, compression when it is not. The pseudo-encodings come last, each only when
+// the program takes what it brings; Tight brings LastRect and its compression and JPEG levels.
+bool sendEncodings(int jpegQuality)
 {
     EncodingList list;
     const bool sameMachine = SameMachine(rfbsock);
+    const bool tight = OffersTight(sameMachine);
+    if (tight) {
+        list.add(rfbEncodingTight);
+    }
     if (zrleChoice == ZrleChoice::Always || (zrleChoice == ZrleChoice::Auto && !sameMachine)) {
         list.add(rfbEncodingZRLE);
     }
@@ -97,14 +105,31 @@ bool sendEncodings()
     if (deskfeed_takes_cursor_shapes()) {
         list.addPseudo(rfbEncodingRichCursor);
     }
+    if (tight) {
+        list.addPseudo(rfbEncodingLastRect);
+        list.addPseudo(rfbEncodingCompressLevel0 + tightCompressLevel);
+        if (jpegQuality != noJpegQuality) {
+            list.addPseudo(rfbEncodingQualityLevel0 + jpegQuality);
+        }
+    }
     return list.send();
 }
 
 } // namespace
 
-bool SetFormatAndEncodings()
+bool OffersTight(bool sameMachine)
 {
-    return sendPixelFormat() && sendEncodings();
+    return tightChoice == TightChoice::Always || (tightChoice == TightChoice::Auto && !sameMachine);
+}
+
+bool SetFormatAndEncodings(int jpegQuality)
+{
+    return sendPixelFormat() && sendEncodings(jpegQuality);
+}
+
+bool SendEncodings(int jpegQuality)
+{
+    return sendEncodings(jpegQuality);
 }
 
 bool SendFramebufferUpdateRequest(int x, int y, int w, int h, bool incremental)

@@ -9,6 +9,7 @@
 #include "hextile.h"
 #include "rfbproto.h"
 #include "sockets.h"
+#include "tight.h"
 #include "zrle.h"
 
 #include <algorithm>
@@ -154,6 +155,8 @@ bool decodeRectangle(const rfbFramebufferUpdateRectHeader& header)
         return HandleHextileEncoding16(r.x, r.y, r.w, r.h);
     case rfbEncodingZRLE:
         return HandleZRLEEncoding16(r.x, r.y, r.w, r.h);
+    case rfbEncodingTight:
+        return HandleTightEncoding16(r.x, r.y, r.w, r.h);
     case rfbEncodingSharedMemory:
         return true;
     default:
@@ -178,6 +181,9 @@ bool handleFramebufferUpdate()
         header.r = { Swap16IfLE(header.r.x), Swap16IfLE(header.r.y), Swap16IfLE(header.r.w),
             Swap16IfLE(header.r.h) };
         header.encoding = Swap32IfLE(header.encoding);
+        // Tight servers send a count of 65535 and end the update with LastRect.
+        if (header.encoding == rfbEncodingLastRect)
+            return true;
         if (!decodeRectangle(header))
             return false;
     }

@@ -163,6 +163,7 @@ struct ReadAhead {
     int sock = -1;
     int start = 0; // first byte not yet handed out
     int end = 0; // one past the last byte received
+    uint64_t delivered = 0; // bytes handed out by ReadExact since the connection was attached
     char bytes[readAheadBytes];
 
     int buffered() const { return end - start; }
@@ -273,11 +274,17 @@ void AttachConnection(int sock)
 {
     readAhead.sock = sock;
     readAhead.start = readAhead.end = 0;
+    readAhead.delivered = 0;
 }
 
 int BufferedBytes(int sock)
 {
     return readAhead.sock == sock ? readAhead.buffered() : 0;
+}
+
+uint64_t BytesRead(int sock)
+{
+    return readAhead.sock == sock ? readAhead.delivered : 0;
 }
 
 bool ReadExact(int sock, char* buf, int n)
@@ -294,13 +301,18 @@ bool ReadExact(int sock, char* buf, int n)
     // Bulk data (Raw pixels) goes straight into the caller's memory, with no copy between.
     if (n >= readAheadBytes) {
         auto receiveMore = [&](int more) { return receive(sock, buf + more, n - more); };
-        return transferExact(sock, n, receiveMore, ": read", readClosedVerb(), done);
+        if (!transferExact(sock, n, receiveMore, ": read", readClosedVerb(), done)) {
+            return false;
+        }
+        ahead.delivered += n;
+        return true;
     }
     for (int total = done; total < n; total += ahead.take(buf + total, n - total)) {
         if (!ahead.refill()) {
             return false;
         }
     }
+    ahead.delivered += n;
     return true;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <sys/types.h>
 
 // When false, ReadExact stays silent when the peer closes the connection. Set only during
@@ -62,6 +63,9 @@ extern std::atomic<ReadWaitHook> readWaitHook;
 void AttachConnection(int sock);
 // Bytes of sock received ahead and not yet handed out by ReadExact. Reading thread only.
 int BufferedBytes(int sock);
+// Bytes ReadExact has handed out from sock since it was attached: what the session received.
+// Reading thread only.
+uint64_t BytesRead(int sock);
 // True when the peer's IPv4 address equals the local address of the connection.
 bool SameMachine(int sock);
 

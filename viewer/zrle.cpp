@@ -1,10 +1,10 @@
-// ZRLE tiles. The compressed bytes of a rectangle are read in pieces of a fixed size and
-// inflated into a fixed buffer, so neither a length nor a run from the server sizes anything;
-// every count is checked against the tile before it is used.
+// ZRLE tiles, inflated through the connection's one stream, so neither a length nor a run from
+// the server sizes anything; every count is checked against the tile before it is used.
 #include "zrle.h"
 
 #include "args.h"
 #include "fbgl.h"
+#include "inflate_stream.h"
 #include "rfbproto.h"
 #include "sockets.h"
 
@@ -12,7 +12,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <zlib.h>
 
 namespace {
 
@@ -33,116 +32,10 @@ struct Tile {
 
 bool corrupt(const char* what)
 {
-    fprintf(stderr, "%s: corrupt ZRLE data: %s\n", programName, what);
-    return false;
+    return corruptData("ZRLE", what);
 }
 
-// The connection's inflate stream, fed with the compressed bytes of one rectangle at a time.
-class Inflater {
-public:
-    void reset()
-    {
-        if (m_started)
-            inflateEnd(&m_stream);
-        m_stream = {};
-        m_started = false;
-        m_outputPending = false;
-        m_pos = m_end = 0;
-    }
-
-    // Starts a rectangle whose compressed data is length bytes long.
-    bool begin(uint32_t length)
-    {
-        if (!m_started) {
-            if (inflateInit(&m_stream) != Z_OK)
-                return corrupt("the inflate stream cannot start");
-            m_started = true;
-        }
-        m_compressedLeft = length;
-        return true;
-    }
-
-    // The next n inflated bytes (n at most a raw tile), or null when they cannot come.
-    const uint8_t* take(size_t n)
-    {
-        if (m_end - m_pos < n && !fill(n))
-            return nullptr;
-        const uint8_t* bytes = m_out + m_pos;
-        m_pos += n;
-        return bytes;
-    }
-
-    // Feeds the rest of the rectangle's data to the stream, which goes on in the next
-    // rectangle. Servers end each rectangle with a flush that inflates to nothing; anything
-    // else left over is not ours to draw.
-    bool finish()
-    {
-        for (;;) {
-            m_pos = m_end = 0;
-            if (m_stream.avail_in == 0 && !m_outputPending) {
-                if (m_compressedLeft == 0)
-                    return true;
-                if (!refill())
-                    return false;
-            }
-            if (!inflateStep())
-                return false;
-        }
-    }
-
-private:
-    bool fill(size_t n)
-    {
-        std::memmove(m_out, m_out + m_pos, m_end - m_pos);
-        m_end -= m_pos;
-        m_pos = 0;
-        while (m_end < n) {
-            if (m_stream.avail_in == 0 && !m_outputPending && !refill())
-                return false;
-            if (!inflateStep())
-                return false;
-        }
-        return true;
-    }
-
-    bool refill()
-    {
-        if (m_compressedLeft == 0)
-            return corrupt("a tile runs past the rectangle's data");
-        const uint32_t n = std::min<uint32_t>(m_compressedLeft, sizeof m_in);
-        if (!ReadExact(rfbsock, reinterpret_cast<char*>(m_in), static_cast<int>(n)))
-            return false;
-        m_compressedLeft -= n;
-        m_stream.next_in = m_in;
-        m_stream.avail_in = n;
-        return true;
-    }
-
-    bool inflateStep()
-    {
-        m_stream.next_out = m_out + m_end;
-        m_stream.avail_out = static_cast<uInt>(sizeof m_out - m_end);
-        const int result = inflate(&m_stream, Z_SYNC_FLUSH);
-        m_end = sizeof m_out - m_stream.avail_out;
-        // A full output buffer may leave inflated bytes inside zlib.
-        m_outputPending = m_stream.avail_out == 0;
-        if (result == Z_OK || result == Z_BUF_ERROR)
-            return true;
-        if (result == Z_STREAM_END)
-            return corrupt("the zlib stream ended");
-        return corrupt(m_stream.msg ? m_stream.msg : "not a zlib stream");
-    }
-
-    z_stream m_stream {};
-    bool m_started = false;
-    bool m_outputPending = false;
-    uint32_t m_compressedLeft = 0;
-    uint8_t m_in[16384];
-    uint8_t m_out[32768];
-    size_t m_pos = 0, m_end = 0;
-};
-
-Inflater inflater;
+InflateStream inflater("ZRLE", "a tile runs past the rectangle's data");
 Pixel tileBuffer[tilePixels];
 
 Pixel pixelAt(const uint8_t* bytes)
@@ -291,7 +184,7 @@ bool HandleZRLEEncoding16(int rx, int ry, int rw, int rh)
     uint32_t length;
     if (!ReadExact(rfbsock, reinterpret_cast<char*>(&length), sizeof length))
         return false;
-    if (!inflater.begin(Swap32IfLE(length)))
+    if (!inflater.begin(rfbsock, Swap32IfLE(length)))
         return false;
     for (int ty = ry; ty < ry + rh; ty += tileSize) {
         const int th = std::min(tileSize, ry + rh - ty);

@@ -101,6 +101,8 @@ struct EncodingCase {
     std::vector<uint32_t> otherMachine;
     ZrleChoice zrle = ZrleChoice::Auto;
     bool takesPseudoEncodings = false; // the program takes DesktopSize and Cursor
+    TightChoice tight = TightChoice::Auto;
+    int jpegQuality = 8; // what the update loop would offer
 };
 
 bool takeAnySize(unsigned, unsigned)
@@ -115,6 +117,7 @@ void setUpCase(const EncodingCase& c)
     resetViewerSettings();
     parseOptions(c.options);
     zrleChoice = c.zrle;
+    tightChoice = c.tight;
     deskfeed_set_resize_hook(c.takesPseudoEncodings ? takeAnySize : nullptr);
     deskfeed_set_cursor_hook(c.takesPseudoEncodings ? takeAnyShape : nullptr);
 }
@@ -125,21 +128,41 @@ std::vector<uint32_t> tenRawAfter(std::vector<uint32_t> first)
     return first;
 }
 
+// Tight's pseudo-encodings after the others: LastRect, compression level 6 and the JPEG quality,
+// if any.
+std::vector<uint32_t> withTight(std::vector<uint32_t> list, int jpegQuality = 8)
+{
+    list.insert(list.end(), { 0xFFFFFF20, 0xFFFFFF06 });
+    if (jpegQuality != noJpegQuality)
+        list.push_back(0xFFFFFFE0 + jpegQuality);
+    return list;
+}
+
 const std::vector<EncodingCase> encodingCases = {
-    { {}, { 0, 1, 5, 4, 2 }, { 16, 1, 5, 4, 2 } },
-    { {}, { 16, 0, 1, 5, 4, 2 }, { 16, 1, 5, 4, 2 }, ZrleChoice::Always },
-    { {}, { 0, 1, 5, 4, 2 }, { 1, 5, 4, 2 }, ZrleChoice::Never },
-    { { "-shmid", "7" }, { 109, 0, 5, 4, 2 }, { 16, 1, 5, 4, 2 } },
-    { { "-hextile", "-raw" }, { 5, 0, 0, 1, 4, 2 }, { 16, 5, 0, 1, 4, 2 } },
-    { { "-nocopyrect", "-norre", "-nocorre", "-nohextile" }, { 0 }, {}, ZrleChoice::Never },
-    // Eleven explicit entries: the options keep ten, the message area holds ten, ZRLE first.
-    { std::vector<const char*>(11, "-raw"), tenRawAfter({}), tenRawAfter({ 16 }) },
-    // The pseudo-encodings come last, outside the ten.
-    { {}, { 16, 0, 1, 5, 4, 2, 0xFFFFFF21, 0xFFFFFF11 }, { 16, 1, 5, 4, 2, 0xFFFFFF21, 0xFFFFFF11 },
-        ZrleChoice::Always, true },
+    { {}, { 0, 1, 5, 4, 2 }, withTight({ 7, 16, 1, 5, 4, 2 }) },
+    { {}, { 16, 0, 1, 5, 4, 2 }, withTight({ 7, 16, 1, 5, 4, 2 }), ZrleChoice::Always },
+    { {}, { 0, 1, 5, 4, 2 }, withTight({ 7, 1, 5, 4, 2 }), ZrleChoice::Never },
+    { { "-shmid", "7" }, { 109, 0, 5, 4, 2 }, withTight({ 7, 16, 1, 5, 4, 2 }) },
+    { { "-hextile", "-raw" }, { 5, 0, 0, 1, 4, 2 }, withTight({ 7, 16, 5, 0, 1, 4, 2 }) },
+    { { "-nocopyrect", "-norre", "-nocorre", "-nohextile" }, { 0 }, {}, ZrleChoice::Never, false,
+        TightChoice::Never },
+    // Eleven explicit entries: the options keep ten, the message area holds ten, Tight and ZRLE
+    // first.
+    { std::vector<const char*>(11, "-raw"), tenRawAfter({}), withTight(tenRawAfter({ 7, 16 })) },
+    // The pseudo-encodings come last, outside the ten; Tight's after DesktopSize and Cursor.
+    { {}, { 16, 0, 1, 5, 4, 2, 0xFFFFFF21, 0xFFFFFF11 },
+        withTight({ 7, 16, 1, 5, 4, 2, 0xFFFFFF21, 0xFFFFFF11 }), ZrleChoice::Always, true },
     { std::vector<const char*>(11, "-raw"),
         { 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFFFFFF21, 0xFFFFFF11 },
-        { 16, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFFFFFF21, 0xFFFFFF11 }, ZrleChoice::Auto, true },
+        withTight({ 7, 16, 0, 0, 0, 0, 0, 0, 0, 0, 0xFFFFFF21, 0xFFFFFF11 }, 6), ZrleChoice::Auto,
+        true, TightChoice::Auto, 6 },
+    // tight=true puts Tight first on this machine too; without a quality, no JPEG is offered.
+    { {}, withTight({ 7, 0, 1, 5, 4, 2 }, noJpegQuality),
+        withTight({ 7, 16, 1, 5, 4, 2 }, noJpegQuality), ZrleChoice::Auto, false,
+        TightChoice::Always, noJpegQuality },
+    { {}, withTight({ 7, 0, 1, 5, 4, 2 }, 0), withTight({ 7, 16, 1, 5, 4, 2 }, 0), ZrleChoice::Auto,
+        false, TightChoice::Always, 0 },
+    { {}, { 0, 1, 5, 4, 2 }, { 16, 1, 5, 4, 2 }, ZrleChoice::Auto, false, TightChoice::Never },
 };
 
 TEST_F(ClientMessagesTest, EncodingListsForAServerOnThisMachine)
@@ -148,7 +171,7 @@ TEST_F(ClientMessagesTest, EncodingListsForAServerOnThisMachine)
         setUpCase(c);
         FakeServer peer;
         connect(peer);
-        ASSERT_TRUE(SetFormatAndEncodings());
+        ASSERT_TRUE(SetFormatAndEncodings(c.jpegQuality));
         std::string expected = setPixelFormat565 + setEncodings(c.sameMachine);
         EXPECT_EQ(sentAfterSetup(peer, expected.size()), expected) << c.options.size();
     }
@@ -165,7 +188,7 @@ TEST_F(ClientMessagesTest, EncodingListsForAServerOnAnotherMachine)
         std::unique_ptr<FakeServer> peer;
         machines.onServer([&] { peer = std::make_unique<FakeServer>(NetnsPair::serverAddress); });
         machines.onClient([&] { connect(*peer); });
-        ASSERT_TRUE(SetFormatAndEncodings());
+        ASSERT_TRUE(SetFormatAndEncodings(c.jpegQuality));
         std::string expected = setPixelFormat565 + setEncodings(c.otherMachine);
         EXPECT_EQ(sentAfterSetup(*peer, expected.size()), expected) << c.options.size();
     }

@@ -1,3 +1,4 @@
+#include "handle_messages.h"
 #include "rfb_stream.h"
 #include "zrle.h"
 #include "zrle_stream.h"
@@ -54,22 +55,14 @@ const TileCase kTileCases[] = {
     { "Smallest", ZrleTiles::Smallest, 40 },
 };
 
-struct Outcome {
-    bool ok;
-    std::string err;
-};
+using Outcome = rfbtest::Handled;
 
 // Handles the messages of the stream one after another, from a new inflate stream.
 Outcome handleAll(
     const RfbStream& stream, size_t messages = 1, std::optional<size_t> split = std::nullopt)
 {
     ResetZRLEStream();
-    StreamFeeder feeder(stream, split);
-    testing::internal::CaptureStderr();
-    bool ok = true;
-    for (size_t i = 0; i < messages && ok; ++i)
-        ok = HandleRFBServerMessage();
-    return { ok, testing::internal::GetCapturedStderr() };
+    return rfbtest::handleMessages(stream, messages, split);
 }
 
 class ZrleTileTest : public testing::TestWithParam<TileCase> { };

@@ -132,6 +132,8 @@ int main(int argc, char** argv)
     givenFingerprint = options.fingerprint;
     setCertificateQuestion(trustGivenFingerprint);
     applyZrleSetting(prefs.getViewerSetting("zrle").GetCString());
+    applyTightSetting(prefs.getViewerSetting("tight").GetCString());
+    applyQualitySetting(prefs.getViewerSetting("quality").GetCString());
     // Run with no terminal, as getpass does: the password from standard input.
     SetPasswordRequest([](const char*, char* buf, size_t size) {
         return readPasswordFromStandardInput("Password: ", buf, size, PasswordRequestGivenUp);

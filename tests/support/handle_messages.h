@@ -1,0 +1,31 @@
+// Decoder tests' way of handling a stream: its messages one after another through a feeder, with
+// what the decoders said on standard error. Header-only; one thread (and the feeder's writer).
+#pragma once
+
+#include "rfb_stream.h"
+
+#include <gtest/gtest.h>
+#include <optional>
+#include <string>
+
+namespace rfbtest {
+
+struct Handled {
+    bool ok;
+    std::string err;
+};
+
+// Handles up to `messages` messages of the stream, stopping at the first that fails; with a split
+// offset the stream arrives in two parts, split there.
+inline Handled handleMessages(
+    const RfbStream& stream, size_t messages = 1, std::optional<size_t> split = std::nullopt)
+{
+    StreamFeeder feeder(stream, split);
+    testing::internal::CaptureStderr();
+    bool ok = true;
+    for (size_t i = 0; i < messages && ok; ++i)
+        ok = HandleRFBServerMessage();
+    return { ok, testing::internal::GetCapturedStderr() };
+}
+
+} // namespace rfbtest

@@ -1,0 +1,53 @@
+// A zlib stream that lasts for a whole connection, fed with the compressed bytes of one rectangle
+// at a time. They are read in pieces of a fixed size and inflated into a fixed buffer, so no
+// length from the server sizes anything. ZRLE keeps one, Tight four. Communication thread only.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <zlib.h>
+
+// Reports corrupt data of the named encoding on standard error; always false.
+bool corruptData(const char* encoding, const char* what);
+
+class InflateStream {
+public:
+    // encoding names the data in diagnostics; overrun is what they say when the rectangle needs
+    // more than its compressed bytes inflate to.
+    InflateStream(const char* encoding, const char* overrun);
+    ~InflateStream();
+    InflateStream(const InflateStream&) = delete;
+    InflateStream& operator=(const InflateStream&) = delete;
+
+    // The most bytes one take hands out.
+    static constexpr size_t maxTake = 32768;
+
+    // Back to a new stream: the next rectangle's data starts one.
+    void reset();
+    // Starts a rectangle whose compressed data, length bytes long, comes from sock.
+    bool begin(int sock, uint32_t length);
+    // The next n inflated bytes (n at most maxTake), or null when they cannot come.
+    const uint8_t* take(size_t n);
+    // The next n inflated bytes into dest, whatever n is.
+    bool read(uint8_t* dest, size_t n);
+    // Feeds the rest of the rectangle's data to the stream, which goes on in the next
+    // rectangle. Servers end each rectangle with a flush that inflates to nothing; anything
+    // else left over is not ours to draw.
+    bool finish();
+
+private:
+    bool fill(size_t n);
+    bool refill();
+    bool inflateStep();
+
+    const char* m_encoding;
+    const char* m_overrun;
+    z_stream m_stream {};
+    bool m_started = false;
+    bool m_outputPending = false;
+    int m_sock = -1;
+    uint32_t m_compressedLeft = 0;
+    uint8_t m_in[16384];
+    alignas(uint16_t) uint8_t m_out[maxTake]; // whole 16-bit pixels may be drawn from it in place
+    size_t m_pos = 0, m_end = 0;
+};
