@@ -1,6 +1,6 @@
 # Unit tests of the viewer area. The fake server comes first: it calls into the engine, whose
 # authentication calls getPassword in the preferences, so each library precedes what it needs.
-foreach(name args_test rfbproto_setup_test rfbproto_client_test)
+foreach(name args_test rfbproto_setup_test rfbproto_client_test jpeg_quality_test)
     trevalo_unit_test(${name} trevalo_fakeserver trevalo_viewer trevalo_prefs GTest::gmock)
 endforeach()
 foreach(name sockets_test deskfeed_test desktopsize_test)
