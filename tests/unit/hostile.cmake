@@ -2,4 +2,5 @@
 trevalo_unit_test(hostile_server_test THREADS trevalo_fakeserver trevalo_launchers trevalo_viewer
     trevalo_prefs)
 find_package(ZLIB REQUIRED)
-target_link_libraries(hostile_server_test PRIVATE ZLIB::ZLIB)
+find_package(JPEG REQUIRED)
+target_link_libraries(hostile_server_test PRIVATE ZLIB::ZLIB JPEG::JPEG)
