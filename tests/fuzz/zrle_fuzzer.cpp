@@ -10,6 +10,7 @@
 #include "fuzz_support.h"
 #include "fuzz_video.h"
 #include "rfb_stream.h"
+#include "socket_feed.h"
 #include "zrle.h"
 #include "zrle_stream.h"
 

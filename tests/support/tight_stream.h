@@ -116,7 +116,7 @@ public:
                     data.pixel(pic.at(x, y));
         }
         if (resetStream)
-            deflateReset(&m_streams[stream]);
+            reset(stream);
         const unsigned control = (stream << 4) | (filter == TightFilter::Copy ? 0 : 0x40)
             | (resetStream ? 1u << stream : 0);
         rectFromData(update, b, control, filterBytes, data);
@@ -149,6 +149,9 @@ public:
         update.header(b.x, b.y, b.w, b.h, rfbEncodingTight);
         compactLength(update.body().u8(0x90), static_cast<uint32_t>(data.size())).append(data);
     }
+
+    // Starts the given stream anew, as a server does before it sets the stream's reset bit.
+    void reset(int stream) { deflateReset(&m_streams[stream]); }
 
     // The given stream's next bytes for data.
     RfbStream compress(int stream, const RfbStream& data)
