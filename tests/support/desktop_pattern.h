@@ -6,5 +6,10 @@
 
 #include <cstdint>
 
+// Which picture: the plain one, or the same with a photo over most of it (smooth colours with a
+// fine grain, what JPEG is for).
+enum class DesktopPicture { Plain, WithPhoto };
+
 // The colour at (x, y) as 0xRRGGBB.
-uint32_t desktopPixel(int x, int y, int width, int height);
+uint32_t desktopPixel(
+    int x, int y, int width, int height, DesktopPicture picture = DesktopPicture::Plain);

@@ -1,5 +1,6 @@
-// trevalo-test-desktop: paints the test desktop onto the root window of $DISPLAY, hides the
-// pointer over it, prints "ready" once the server has the picture, and stays up until killed.
+// trevalo-test-desktop [--photo]: paints the test desktop (with a photo over most of it) onto
+// the root window of $DISPLAY, hides the pointer over it, prints "ready" once the server has the
+// picture, and stays up until killed.
 #include "desktop_pattern.h"
 
 #include <X11/Xlib.h>
@@ -7,6 +8,7 @@
 #include <bit>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <unistd.h>
 
 namespace {
@@ -18,14 +20,15 @@ unsigned long toVisual(uint32_t channel, unsigned long mask)
     return (static_cast<unsigned long>(channel) >> (8 - bits)) << std::countr_zero(mask);
 }
 
-XImage* paintImage(Display* display, Visual* visual, int depth, int width, int height)
+XImage* paintImage(
+    Display* display, Visual* visual, int depth, int width, int height, DesktopPicture picture)
 {
     XImage* image = XCreateImage(display, visual, depth, ZPixmap, 0, nullptr, width, height, 32, 0);
     image->data
         = static_cast<char*>(std::malloc(static_cast<size_t>(image->bytes_per_line) * height));
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
-            uint32_t c = desktopPixel(x, y, width, height);
+            uint32_t c = desktopPixel(x, y, width, height, picture);
             XPutPixel(image, x, y,
                 toVisual(c >> 16 & 0xff, visual->red_mask)
                     | toVisual(c >> 8 & 0xff, visual->green_mask)
@@ -47,8 +50,11 @@ Cursor blankCursor(Display* display, Window root)
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    const DesktopPicture kind = argc > 1 && std::strcmp(argv[1], "--photo") == 0
+        ? DesktopPicture::WithPhoto
+        : DesktopPicture::Plain;
     Display* display = XOpenDisplay(nullptr);
     if (!display) {
         std::fprintf(stderr, "trevalo-test-desktop: cannot open the display\n");
@@ -64,7 +70,7 @@ int main()
     int width = DisplayWidth(display, screen), height = DisplayHeight(display, screen);
     int depth = DefaultDepth(display, screen);
 
-    XImage* image = paintImage(display, visual, depth, width, height);
+    XImage* image = paintImage(display, visual, depth, width, height, kind);
     Pixmap picture = XCreatePixmap(display, root, width, height, depth);
     XPutImage(display, picture, DefaultGC(display, screen), image, 0, 0, 0, 0, width, height);
     XDestroyImage(image);

@@ -80,9 +80,12 @@ void runToEndOnDisplay(const std::string& display, std::vector<std::string> argv
             client->name() + " failed on " + display + ": " + client->output());
 }
 
-std::unique_ptr<ChildProcess> startTestDesktop(const std::string& display)
+std::unique_ptr<ChildProcess> startTestDesktop(const std::string& display, DesktopPicture picture)
 {
-    std::unique_ptr<ChildProcess> desktop = runOnDisplay(display, { TREVALO_TEST_DESKTOP });
+    std::vector<std::string> argv = { TREVALO_TEST_DESKTOP };
+    if (picture == DesktopPicture::WithPhoto)
+        argv.push_back("--photo");
+    std::unique_ptr<ChildProcess> desktop = runOnDisplay(display, argv);
     if (!desktop->waitForOutput("ready\n", kServerStartTimeout))
         throw std::runtime_error(
             "the test desktop did not start on " + display + ": " + desktop->output());

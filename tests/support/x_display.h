@@ -5,6 +5,7 @@
 #pragma once
 
 #include "child_process.h"
+#include "desktop_pattern.h"
 
 #include <memory>
 #include <string>
@@ -51,7 +52,8 @@ std::unique_ptr<ChildProcess> runOnDisplay(
 void runToEndOnDisplay(const std::string& display, std::vector<std::string> argv);
 
 // Starts trevalo-test-desktop on display and returns once its picture is on the screen.
-std::unique_ptr<ChildProcess> startTestDesktop(const std::string& display);
+std::unique_ptr<ChildProcess> startTestDesktop(
+    const std::string& display, DesktopPicture picture = DesktopPicture::Plain);
 
 // Moves the pointer (xdotool): servers draw the cursor into the picture that the viewer gets but
 // not into a screenshot, so tests park it where the desktop shows no cursor.
