@@ -1,4 +1,5 @@
-// Decoding throughput of each encoding at 1280 x 720, beside two bounds. The reading bound
+// Decoding throughput of each encoding at 1280 x 720 (Tight's also at 1920 x 1080), beside two
+// bounds. The reading bound
 // makes the same sequence of ReadExact calls, of the same sizes and on the same kind of
 // connection, served by the transport's read-ahead as the decoder's are, without decoding (and
 // for Raw, with the rows copied by memcpy). The drawing bound makes the decoder's calls of the
@@ -12,6 +13,7 @@
 #include "rfb_stream.h"
 #include "rfbproto.h"
 #include "sockets.h"
+#include "tight.h"
 #include "zrle.h"
 
 #include <benchmark/benchmark.h>
@@ -38,6 +40,7 @@ std::vector<DrawCall>* recordedDraws = nullptr;
 
 extern "C" bool __real__Z9ReadExactiPci(int sock, char* buf, int n);
 extern "C" void __real__Z10gl_fillboxiiiii(int x, int y, int w, int h, int col);
+extern "C" void __real__Z9gl_putboxiiiiPKt(int x, int y, int w, int h, const Pixel* buf);
 extern "C" void __real__Z16CopyDataToScreenPKciiii(const char* buf, int x, int y, int w, int h);
 extern "C" void __real__Z10gl_copyboxiiiiii(int xsrc, int ysrc, int w, int h, int x, int y);
 
@@ -56,6 +59,14 @@ extern "C" void __wrap__Z10gl_fillboxiiiii(int x, int y, int w, int h, int col)
     __real__Z10gl_fillboxiiiii(x, y, w, h, col);
 }
 
+extern "C" void __wrap__Z9gl_putboxiiiiPKt(int x, int y, int w, int h, const Pixel* buf)
+{
+    if (recordedDraws)
+        recordedDraws->push_back(
+            { DrawCall::Primitive::Put, x, y, w, h, 0, 0, reinterpret_cast<const char*>(buf) });
+    __real__Z9gl_putboxiiiiPKt(x, y, w, h, buf);
+}
+
 extern "C" void __wrap__Z16CopyDataToScreenPKciiii(const char* buf, int x, int y, int w, int h)
 {
     if (recordedDraws)
@@ -72,40 +83,64 @@ extern "C" void __wrap__Z10gl_copyboxiiiiii(int xsrc, int ysrc, int w, int h, in
 
 namespace {
 
-constexpr int width = 1280, height = 720;
-constexpr int pitch = 1280; // already a multiple of 32, as the scaler would choose
+// A full-screen update of the desktop in one encoding at one size.
+struct Frame {
+    Encoding encoding;
+    int width = 1280, height = 720;
+    // Already a multiple of 32, as the scaler would choose.
+    int pitch() const { return width; }
+    auto operator<=>(const Frame&) const = default;
+};
 
-// One frame of the desktop in the given encoding, as a server sends it.
-const rfbtest::RfbStream& frame(Encoding encoding)
+bool isTight(Encoding encoding)
 {
-    static const Picture desktop = desktopPicture(width, height);
-    static std::map<Encoding, rfbtest::RfbStream> frames;
-    auto [it, inserted] = frames.try_emplace(encoding);
+    return encoding == Encoding::TightLossless || encoding == Encoding::TightJpeg6
+        || encoding == Encoding::TightJpeg9;
+}
+
+// The desktop a frame shows: Tight's shows a photo too, which its JPEG is for.
+Picture pictureOf(const Frame& f)
+{
+    return isTight(f.encoding) ? photoDesktopPicture(f.width, f.height)
+                               : desktopPicture(f.width, f.height);
+}
+
+// The frame as a server sends it.
+const rfbtest::RfbStream& bytesOf(const Frame& f)
+{
+    static std::map<Frame, rfbtest::RfbStream> frames;
+    auto [it, inserted] = frames.try_emplace(f);
     if (inserted)
-        it->second = desktopUpdate(desktop, encoding);
+        it->second = desktopUpdate(pictureOf(f), f.encoding);
     return it->second;
 }
 
-void reportThroughput(benchmark::State& state, Encoding encoding)
+void reportThroughput(benchmark::State& state, const Frame& f)
 {
-    state.SetBytesProcessed(state.iterations() * frame(encoding).size());
+    state.SetBytesProcessed(state.iterations() * bytesOf(f).size());
     state.counters["fps"] = benchmark::Counter(state.iterations(), benchmark::Counter::kIsRate);
 }
 
-void BM_Decode(benchmark::State& state, Encoding encoding)
+// Each frame is the first after a connection: its zlib streams start anew.
+void resetStreams()
 {
-    TestFramebuffer fb(width, height, pitch);
-    fb.load(desktopPicture(width, height));
-    LoopbackFeed feed(frame(encoding).bytes);
+    ResetZRLEStream();
+    ResetTightDecoder();
+}
+
+void BM_Decode(benchmark::State& state, Frame f)
+{
+    TestFramebuffer fb(f.width, f.height, f.pitch());
+    fb.load(pictureOf(f));
+    LoopbackFeed feed(bytesOf(f).bytes);
     if (!feed.connected())
         return state.SkipWithError("no loopback connection");
     for (auto _ : state) {
-        if (encoding == Encoding::ZRLE)
-            ResetZRLEStream();
+        resetStreams();
         if (!HandleRFBServerMessage())
             return state.SkipWithError("decoding failed");
     }
-    reportThroughput(state, encoding);
+    reportThroughput(state, f);
 }
 
 // The reads and drawing calls one frame costs the decoder, in order.
@@ -114,40 +149,40 @@ struct FrameCalls {
     std::vector<DrawCall> draws;
 };
 
-FrameCalls callsOfOneFrame(Encoding encoding)
+FrameCalls callsOfOneFrame(const Frame& f)
 {
-    TestFramebuffer fb(width, height, pitch);
-    LoopbackFeed feed(frame(encoding).bytes);
+    TestFramebuffer fb(f.width, f.height, f.pitch());
+    LoopbackFeed feed(bytesOf(f).bytes);
     FrameCalls calls;
     recordedReads = &calls.reads;
     recordedDraws = &calls.draws;
-    ResetZRLEStream();
+    resetStreams();
     HandleRFBServerMessage();
     recordedReads = nullptr;
     recordedDraws = nullptr;
     return calls;
 }
 
-void BM_Bound(benchmark::State& state, Encoding encoding)
+void BM_Bound(benchmark::State& state, Frame f)
 {
-    const std::vector<int> reads = callsOfOneFrame(encoding).reads;
-    TestFramebuffer fb(width, height, pitch);
-    LoopbackFeed feed(frame(encoding).bytes);
+    const std::vector<int> reads = callsOfOneFrame(f).reads;
+    TestFramebuffer fb(f.width, f.height, f.pitch());
+    LoopbackFeed feed(bytesOf(f).bytes);
     if (!feed.connected())
         return state.SkipWithError("no loopback connection");
-    constexpr int rowBytes = width * sizeof(Pixel);
+    const int rowBytes = f.width * static_cast<int>(sizeof(Pixel));
     for (auto _ : state) {
         int row = 0;
         for (const int n : reads) {
             if (!ReadExact(rfbsock, buffer, n))
                 return state.SkipWithError("reading failed");
-            if (encoding != Encoding::Raw || n % rowBytes != 0)
+            if (f.encoding != Encoding::Raw || n % rowBytes != 0)
                 continue;
             for (int i = 0; i < n / rowBytes; ++i, ++row)
                 memcpy(&fb.at(0, row), buffer + i * rowBytes, rowBytes);
         }
     }
-    reportThroughput(state, encoding);
+    reportThroughput(state, f);
 }
 
 void draw(const DrawCall& call)
@@ -162,25 +197,29 @@ void draw(const DrawCall& call)
     }
 }
 
-void BM_Draw(benchmark::State& state, Encoding encoding)
+void BM_Draw(benchmark::State& state, Frame f)
 {
-    const std::vector<DrawCall> draws = callsOfOneFrame(encoding).draws;
-    TestFramebuffer fb(width, height, pitch);
-    fb.load(desktopPicture(width, height));
+    const std::vector<DrawCall> draws = callsOfOneFrame(f).draws;
+    TestFramebuffer fb(f.width, f.height, f.pitch());
+    fb.load(pictureOf(f));
     for (auto _ : state) {
         for (const DrawCall& call : draws)
             draw(call);
         benchmark::ClobberMemory();
     }
-    reportThroughput(state, encoding);
+    reportThroughput(state, f);
 }
 
 } // namespace
 
-#define DECODER_BENCHMARKS(encoding)                                                               \
-    BENCHMARK_CAPTURE(BM_Decode, encoding, Encoding::encoding)->UseRealTime();                     \
-    BENCHMARK_CAPTURE(BM_Bound, encoding, Encoding::encoding)->UseRealTime();                      \
-    BENCHMARK_CAPTURE(BM_Draw, encoding, Encoding::encoding)->UseRealTime()
+#define DECODER_BENCHMARKS_AT(name, encoding, w, h)                                                \
+    BENCHMARK_CAPTURE(BM_Decode, name, Frame { Encoding::encoding, w, h })->UseRealTime();         \
+    BENCHMARK_CAPTURE(BM_Bound, name, Frame { Encoding::encoding, w, h })->UseRealTime();          \
+    BENCHMARK_CAPTURE(BM_Draw, name, Frame { Encoding::encoding, w, h })->UseRealTime()
+#define DECODER_BENCHMARKS(encoding) DECODER_BENCHMARKS_AT(encoding, encoding, 1280, 720)
+#define TIGHT_BENCHMARKS(encoding)                                                                 \
+    DECODER_BENCHMARKS_AT(encoding##_1280x720, encoding, 1280, 720);                               \
+    DECODER_BENCHMARKS_AT(encoding##_1920x1080, encoding, 1920, 1080)
 
 DECODER_BENCHMARKS(Raw);
 DECODER_BENCHMARKS(CopyRect);
@@ -188,3 +227,6 @@ DECODER_BENCHMARKS(RRE);
 DECODER_BENCHMARKS(CoRRE);
 DECODER_BENCHMARKS(Hextile);
 DECODER_BENCHMARKS(ZRLE);
+TIGHT_BENCHMARKS(TightLossless);
+TIGHT_BENCHMARKS(TightJpeg6);
+TIGHT_BENCHMARKS(TightJpeg9);

@@ -48,8 +48,10 @@ uint32_t panelInside(const Panel& p, int px, int py)
     return p.fill;
 }
 
+} // namespace
+
 // Slow waves of colour in each channel, and a grain of a few levels from a hash of the position.
-uint32_t photo(int x, int y)
+uint32_t photoPixel(int x, int y)
 {
     const int grain
         = static_cast<int>((static_cast<uint32_t>(x) * 2654435761u ^ y * 40503u) >> 29) - 4;
@@ -60,13 +62,11 @@ uint32_t photo(int x, int y)
         channel(90 * std::sin(x / 63.0 - y / 89.0 + 1)), channel(80 * std::cos((x + y) / 120.0)));
 }
 
-} // namespace
-
 uint32_t desktopPixel(int x, int y, int width, int height, DesktopPicture picture)
 {
     if (picture == DesktopPicture::WithPhoto && x >= width / 10 && x < width * 9 / 10
         && y >= height / 10 && y < height * 9 / 10)
-        return photo(x, y);
+        return photoPixel(x, y);
     uint32_t colour = background(x, y);
     for (const Panel& panel : kPanels) {
         Panel p = { panel.x * width / 1000, panel.y * height / 1000, panel.w * width / 1000,

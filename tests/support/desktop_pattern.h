@@ -10,6 +10,9 @@
 // fine grain, what JPEG is for).
 enum class DesktopPicture { Plain, WithPhoto };
 
+// The photo's colour at (x, y) as 0xRRGGBB, wherever it is shown.
+uint32_t photoPixel(int x, int y);
+
 // The colour at (x, y) as 0xRRGGBB.
 uint32_t desktopPixel(
     int x, int y, int width, int height, DesktopPicture picture = DesktopPicture::Plain);

@@ -36,8 +36,9 @@ inline void rgb888Of(Pixel p, uint8_t* rgb)
     rgb[2] = static_cast<uint8_t>(((p & 31) * 255 + 15) / 31);
 }
 
-// The JPEG image of box b of pic at the given libjpeg quality (1 to 100).
-inline RfbStream jpegOf(const Picture& pic, Box b, int quality)
+// The JPEG image of box b of pic at the given libjpeg quality (1 to 100), its chroma at half
+// resolution both ways unless fullChroma.
+inline RfbStream jpegOf(const Picture& pic, Box b, int quality, bool fullChroma = false)
 {
     jpeg_compress_struct info {};
     jpeg_error_mgr errors {};
@@ -52,6 +53,8 @@ inline RfbStream jpegOf(const Picture& pic, Box b, int quality)
     info.in_color_space = JCS_RGB;
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, quality, TRUE);
+    if (fullChroma)
+        info.comp_info[0].h_samp_factor = info.comp_info[0].v_samp_factor = 1;
     jpeg_start_compress(&info, TRUE);
     std::vector<uint8_t> row(static_cast<size_t>(b.w) * 3);
     for (int y = b.y; y < b.y + b.h; ++y) {
@@ -138,9 +141,31 @@ public:
     }
 
     // Box b of pic as a JPEG rectangle at the given libjpeg quality.
-    static void jpeg(UpdateBuilder& update, const Picture& pic, Box b, int quality)
+    static void jpeg(
+        UpdateBuilder& update, const Picture& pic, Box b, int quality, bool fullChroma = false)
     {
-        jpegData(update, b, jpegOf(pic, b, quality));
+        jpegData(update, b, jpegOf(pic, b, quality, fullChroma));
+    }
+
+    // Box b of pic as a server sends it: in rectangles of at most 256 x 256 pixels, each a fill
+    // where it is solid, the palette filter where it has 256 colours or fewer, else JPEG at the
+    // given JPEG quality level (0 to 9) or, with none, the copy filter.
+    void likeAServer(UpdateBuilder& update, const Picture& pic, Box b, int jpegLevel = -1)
+    {
+        for (int y = b.y; y < b.y + b.h; y += 256) {
+            for (int x = b.x; x < b.x + b.w; x += 256) {
+                const Box r { x, y, std::min(256, b.x + b.w - x), std::min(256, b.y + b.h - y) };
+                const size_t colours = colourCount(pic, r);
+                if (colours == 1)
+                    fill(update, r, pic.at(r.x, r.y));
+                else if (colours <= 256)
+                    basic(update, pic, r, TightFilter::Palette, 1);
+                else if (jpegLevel >= 0)
+                    jpeg(update, pic, r, kJpegQualities[jpegLevel], jpegLevel >= 6);
+                else
+                    basic(update, pic, r, TightFilter::Copy, 0);
+            }
+        }
     }
 
     // A JPEG rectangle whose data is given.
@@ -187,6 +212,20 @@ public:
     }
 
 private:
+    // libjpeg's quality for each JPEG quality level, about as TigerVNC's Xvnc chooses it, which
+    // also keeps the chroma at full resolution from level 6 on.
+    static constexpr int kJpegQualities[10] = { 15, 29, 41, 42, 62, 77, 79, 86, 92, 100 };
+
+    // The colours of box b, counted up to 257.
+    static size_t colourCount(const Picture& pic, Box b)
+    {
+        std::map<Pixel, int> seen;
+        for (int y = b.y; y < b.y + b.h && seen.size() <= 256; ++y)
+            for (int x = b.x; x < b.x + b.w; ++x)
+                seen.emplace(pic.at(x, y), 0);
+        return seen.size();
+    }
+
     // One bit a pixel for two colours or fewer (most significant first, rows padded to a byte),
     // else one byte.
     static RfbStream paletteIndices(
