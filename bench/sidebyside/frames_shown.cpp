@@ -20,7 +20,6 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-constexpr auto kFirstFrameTimeout = 20s;
 constexpr auto kWarmUp = 2s;
 constexpr std::chrono::milliseconds kOneWayDelays[] = { 0ms, 10ms };
 const char* const kViewers[] = { "trevalo window", "gvncviewer" };
@@ -110,13 +109,7 @@ double framesPerSecond(NetnsPair& netns, const Viewer& viewer, int serverPort,
     const auto relay = bridge(netns, serverPort, oneWay, &port);
     RunningViewer running(viewer, port, std::nullopt, dir, &netns);
     FrameCounter counter(*running.displayName());
-    const auto deadline = Clock::now() + kFirstFrameTimeout;
-    while (counter.frames() == 0 && running.running() && Clock::now() < deadline)
-        std::this_thread::sleep_for(10ms);
-    if (!running.running())
-        throw std::runtime_error("ended: " + running.output().substr(0, 200));
-    if (counter.frames() == 0)
-        throw std::runtime_error("no picture within 20 s");
+    running.waitForPicture([&] { return counter.frames() > 0; });
     std::this_thread::sleep_for(kWarmUp);
     const uint64_t before = counter.frames();
     const auto start = Clock::now();

@@ -1,10 +1,13 @@
 // trevalo-sidebyside: our viewers beside gtk-vnc's and TigerVNC's. First the rate of full-screen
 // 1280 x 720 updates each takes from the side-by-side server in each encoding, with the CPU
 // time per update; then the frames each window shows while a terminal scrolls on Xvnc, seen
-// through a relay between network namespaces. Prints tables; asserts nothing.
+// through a relay between network namespaces; last the picture changes and bytes of a photo
+// slideshow and a scrolling terminal through limited links. Prints tables; asserts nothing.
 //
-//     trevalo-sidebyside [--seconds S]     S: length of each measured run (default 3)
+//     trevalo-sidebyside [--seconds S] [--links]
+//         S: length of each measured run (default 3); --links: the limited links alone
 #include "frames_shown.h"
+#include "limited_link.h"
 #include "scratch_dir.h"
 #include "update_rate.h"
 
@@ -79,18 +82,33 @@ void compareUpdateRates(double seconds, const ScratchDir& scratch)
         printRatios(encoding, results);
 }
 
-double secondsOption(int argc, char** argv)
+struct Options {
+    double seconds = 3;
+    bool linksOnly = false;
+};
+
+[[noreturn]] void usage()
 {
-    if (argc == 1)
-        return 3;
-    char* end = nullptr;
-    const double s
-        = argc == 3 && std::strcmp(argv[1], "--seconds") == 0 ? std::strtod(argv[2], &end) : 0;
-    if (!end || *end || s <= 0 || s > 600) {
-        std::fprintf(stderr, "usage: trevalo-sidebyside [--seconds S]  (0 < S <= 600)\n");
-        std::exit(2);
+    std::fprintf(stderr, "usage: trevalo-sidebyside [--seconds S] [--links]  (0 < S <= 600)\n");
+    std::exit(2);
+}
+
+Options parseOptions(int argc, char** argv)
+{
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--links") == 0) {
+            options.linksOnly = true;
+            continue;
+        }
+        char* end = nullptr;
+        if (std::strcmp(argv[i], "--seconds") != 0 || i + 1 == argc)
+            usage();
+        options.seconds = std::strtod(argv[++i], &end);
+        if (*end || options.seconds <= 0 || options.seconds > 600)
+            usage();
     }
-    return s;
+    return options;
 }
 
 } // namespace
@@ -98,10 +116,14 @@ double secondsOption(int argc, char** argv)
 int main(int argc, char** argv)
 {
     setvbuf(stdout, nullptr, _IOLBF, 0);
-    const double seconds = secondsOption(argc, argv);
+    const Options options = parseOptions(argc, argv);
     ScratchDir scratch;
-    compareUpdateRates(seconds, scratch);
-    std::printf("\n");
-    compareFramesShown(seconds, scratch);
+    if (!options.linksOnly) {
+        compareUpdateRates(options.seconds, scratch);
+        std::printf("\n");
+        compareFramesShown(options.seconds, scratch);
+        std::printf("\n");
+    }
+    compareLimitedLinks(options.seconds, scratch);
     return 0;
 }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <utility>
 
 namespace {
 
@@ -78,4 +80,20 @@ uint32_t desktopPixel(int x, int y, int width, int height, DesktopPicture pictur
         colour = edge ? p.border : panelInside(p, px, py);
     }
     return colour;
+}
+
+uint32_t slideMarkerColour(int slide)
+{
+    constexpr uint32_t colours[kSlides]
+        = { 0xff0000, 0x00ff00, 0x0000ff, 0xffff00, 0x00ffff, 0xff00ff };
+    return colours[slide];
+}
+
+uint32_t slidePixel(int slide, int x, int y, int width, int height)
+{
+    for (const auto& [cx, cy] :
+        { std::pair { width / 4, height / 4 }, std::pair { width * 3 / 4, height * 3 / 4 } })
+        if (std::abs(x - cx) < kSlideMarkerSize / 2 && std::abs(y - cy) < kSlideMarkerSize / 2)
+            return slideMarkerColour(slide);
+    return photoPixel(x + 211 * slide, y + 137 * slide);
 }
