@@ -1,17 +1,10 @@
 #include "inflate_stream.h"
 
-#include "args.h"
+#include "corrupt_data.h"
 #include "sockets.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
-
-bool corruptData(const char* encoding, const char* what)
-{
-    fprintf(stderr, "%s: corrupt %s data: %s\n", programName, encoding, what);
-    return false;
-}
 
 InflateStream::InflateStream(const char* encoding, const char* overrun)
     : m_encoding(encoding)

@@ -7,9 +7,6 @@
 #include <cstdint>
 #include <zlib.h>
 
-// Reports corrupt data of the named encoding on standard error; always false.
-bool corruptData(const char* encoding, const char* what);
-
 class InflateStream {
 public:
     // encoding names the data in diagnostics; overrun is what they say when the rectangle needs

@@ -3,7 +3,7 @@
 // filter in bit 2). Lengths come in Tight's compact form of one to three bytes.
 #include "tight.h"
 
-#include "args.h"
+#include "corrupt_data.h"
 #include "rfbproto.h"
 #include "sockets.h"
 

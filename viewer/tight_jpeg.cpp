@@ -3,15 +3,14 @@
 // should be) mean a corrupt image here, and end the decoding the same way.
 #include "tight_jpeg.h"
 
+#include "corrupt_data.h"
 #include "fbgl.h"
-#include "inflate_stream.h"
 #include "sockets.h"
 
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <jpeglib.h>
-#include <string>
 
 namespace {
 

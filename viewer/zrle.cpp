@@ -2,7 +2,7 @@
 // the server sizes anything; every count is checked against the tile before it is used.
 #include "zrle.h"
 
-#include "args.h"
+#include "corrupt_data.h"
 #include "fbgl.h"
 #include "inflate_stream.h"
 #include "rfbproto.h"
