@@ -189,7 +189,7 @@ TEST(TightTest, AStreamSplitAtAnyByteGivesTheSamePicture)
     encoder.basic(update, pic, { 20, 0, 20, 12 }, TightFilter::Gradient, 2);
     encoder.basic(update, pic, { 0, 12, 20, 12 }, TightFilter::Copy, 0);
     encoder.fill(update, { 20, 12, 4, 4 }, A);
-    TightEncoder::jpeg(update, photo(16, 8), { 24, 16, 16, 8 }, 80);
+    TightEncoder::jpeg(update, photo(pic.w, pic.h), { 24, 16, 16, 8 }, 80);
     const RfbStream stream = update.message();
     TestFramebuffer reference(pic.w, pic.h);
     ASSERT_TRUE(handleAll(stream).ok);
