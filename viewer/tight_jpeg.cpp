@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <csetjmp>
+#include <cstdint>
 #include <cstdio>
 #include <jpeglib.h>
 
@@ -18,6 +19,10 @@ namespace {
 // least one row.
 constexpr int bandPixels = 65536;
 constexpr int bandRowsMax = 64;
+// Servers send baseline JPEG, which libjpeg decodes a few rows at a time. A progressive (multi-
+// scan) image is held whole as coefficients, 2 bytes a pixel a component: its size may not ask
+// for more than this.
+constexpr int64_t maxCoefficientBytes = 16 * 1024 * 1024;
 
 } // namespace
 
@@ -130,6 +135,11 @@ struct JpegRectDecoder::Decompressor {
                 info.image_width, info.image_height, rw, rh);
             jpeg_abort_decompress(&info);
             return corruptData("Tight", reason);
+        }
+        if (jpeg_has_multiple_scans(&info)
+            && int64_t { rw } * rh * info.num_components * 2 > maxCoefficientBytes) {
+            jpeg_abort_decompress(&info);
+            return corruptData("Tight", "a progressive JPEG image too large to hold");
         }
         info.out_color_space = JCS_RGB565;
         info.dither_mode = JDITHER_NONE;

@@ -37,8 +37,9 @@ inline void rgb888Of(Pixel p, uint8_t* rgb)
 }
 
 // The JPEG image of box b of pic at the given libjpeg quality (1 to 100), its chroma at half
-// resolution both ways unless fullChroma.
-inline RfbStream jpegOf(const Picture& pic, Box b, int quality, bool fullChroma = false)
+// resolution both ways unless fullChroma; baseline unless progressive.
+inline RfbStream jpegOf(
+    const Picture& pic, Box b, int quality, bool fullChroma = false, bool progressive = false)
 {
     jpeg_compress_struct info {};
     jpeg_error_mgr errors {};
@@ -55,6 +56,8 @@ inline RfbStream jpegOf(const Picture& pic, Box b, int quality, bool fullChroma 
     jpeg_set_quality(&info, quality, TRUE);
     if (fullChroma)
         info.comp_info[0].h_samp_factor = info.comp_info[0].v_samp_factor = 1;
+    if (progressive)
+        jpeg_simple_progression(&info);
     jpeg_start_compress(&info, TRUE);
     std::vector<uint8_t> row(static_cast<size_t>(b.w) * 3);
     for (int y = b.y; y < b.y + b.h; ++y) {

@@ -333,6 +333,31 @@ TEST(TightTest, CorruptDataFailsWithADiagnosticAndDrawsNothingOutside)
     }
 }
 
+// A progressive JPEG is held whole in memory, as much as its size asks for: a small one decodes,
+// one of 2048 x 1536 would need more than the decoder lets a server ask for and is refused.
+TEST(TightTest, AProgressiveJpegMayNotSizeTheMemoryItTakes)
+{
+    struct Case {
+        int w, h;
+        bool decodes;
+    };
+    for (const Case& c : { Case { 64, 48, true }, Case { 2048, 1536, false } }) {
+        SCOPED_TRACE(c.w);
+        const Picture pic = photo(c.w, c.h);
+        UpdateBuilder update;
+        TightEncoder::jpegData(
+            update, { 0, 0, c.w, c.h }, rfbtest::jpegOf(pic, { 0, 0, c.w, c.h }, 90, false, true));
+        TestFramebuffer fb(c.w, c.h);
+        const Outcome outcome = handleAll(update.message());
+        EXPECT_EQ(outcome.ok, c.decodes) << outcome.err;
+        if (c.decodes)
+            EXPECT_LT(meanError(fb.picture(), pic), 3.0);
+        else
+            EXPECT_EQ(outcome.err,
+                "trevalo: corrupt Tight data: a progressive JPEG image too large to hold\n");
+    }
+}
+
 TEST(TightTest, BasicRectanglesWiderThanServersSendAreRefused)
 {
     UpdateBuilder update;
