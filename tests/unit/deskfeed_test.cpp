@@ -430,6 +430,9 @@ TEST(QualityChoiceTest, TheLoopOffersAnotherQualityWhenTheUpdatesCrossTheThresho
         run.session.stop();
         run.result();
         testing::internal::GetCapturedStderr();
+        // The server reads between the pieces it sends: all that came is there once it has seen
+        // the stop close the connection.
+        EXPECT_TRUE(server->waitForClientClose());
         const std::string sent = server->received();
         EXPECT_EQ(occurrences(sent, quality8), 1);
         EXPECT_EQ(occurrences(sent, quality6), slow ? 1 : 0);
