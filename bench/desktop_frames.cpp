@@ -65,7 +65,7 @@ rfbtest::RfbStream desktopUpdate(
         update.raw(desktop, screen);
         break;
     case Encoding::CopyRect:
-        update.copyRect({ 0, 0, desktop.w, desktop.h - 16 }, 0, 16);
+        update.copyRect({ 0, 0, desktop.w, desktop.h - kCopyRectScroll }, 0, kCopyRectScroll);
         break;
     case Encoding::RRE:
         update.rre(desktop, screen);

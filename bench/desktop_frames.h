@@ -15,9 +15,15 @@ enum class Encoding {
     TightJpeg6,
     TightJpeg9
 };
+constexpr Encoding kEncodings[] = { Encoding::Raw, Encoding::CopyRect, Encoding::RRE,
+    Encoding::CoRRE, Encoding::Hextile, Encoding::ZRLE, Encoding::TightLossless,
+    Encoding::TightJpeg6, Encoding::TightJpeg9 };
 
 const char* encodingName(Encoding encoding);
 uint32_t encodingNumber(Encoding encoding);
+
+// The rows CopyRect's update scrolls the screen up by: one text line of the desktop.
+constexpr int kCopyRectScroll = 16;
 
 // One update covering all of desktop, with its pixels put on the wire by wire: CopyRect is a
 // scroll of the whole screen by one text line, CoRRE comes in the 48 x 48 pieces servers use, ZRLE

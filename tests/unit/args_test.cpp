@@ -1,4 +1,5 @@
 #include "session.h"
+#include "target_command.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -12,7 +13,7 @@ const char* const usageStart = "^Trevalo 1\\.2\nusage: trevalo \\[<options>\\] <
 
 class ArgsTest : public testing::Test {
 protected:
-    void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+    void SetUp() override { GTEST_FLAG_SET(death_test_style, deathTestStyle()); }
 
     // processArgs over "trevalo" followed by the given entries.
     void parse(std::vector<std::string> entries)

@@ -2,6 +2,7 @@
 #include "config_home.h"
 #include "passwd_file.h"
 #include "pty_session.h"
+#include "target_command.h"
 #include "test_delegate.h"
 #include "vncauth.h"
 
@@ -22,7 +23,7 @@ protected:
     static PtySession start(std::vector<std::string> args)
     {
         args.insert(args.begin(), TREVALO_SERVERS_PATH);
-        return PtySession::program(std::move(args));
+        return PtySession::program(targetCommand(args));
     }
 
     // Runs a command that asks nothing; its exit status, and its output in output.

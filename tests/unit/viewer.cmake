@@ -3,6 +3,7 @@
 foreach(name args_test rfbproto_setup_test jpeg_quality_test)
     trevalo_unit_test(${name} trevalo_fakeserver GTest::gmock)
 endforeach()
+target_link_libraries(args_test PRIVATE trevalo_target_command)
 foreach(name rfbproto_client_test sockets_test deskfeed_test desktopsize_test)
     trevalo_unit_test(${name} THREADS trevalo_fakeserver GTest::gmock)
 endforeach()
