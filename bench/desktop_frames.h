@@ -15,9 +15,9 @@ enum class Encoding {
     TightJpeg6,
     TightJpeg9
 };
-constexpr Encoding kEncodings[] = { Encoding::Raw, Encoding::CopyRect, Encoding::RRE,
-    Encoding::CoRRE, Encoding::Hextile, Encoding::ZRLE, Encoding::TightLossless,
-    Encoding::TightJpeg6, Encoding::TightJpeg9 };
+constexpr Encoding kEncodings[]
+    = { Encoding::Raw, Encoding::CopyRect, Encoding::RRE, Encoding::CoRRE, Encoding::Hextile,
+          Encoding::ZRLE, Encoding::TightLossless, Encoding::TightJpeg6, Encoding::TightJpeg9 };
 
 const char* encodingName(Encoding encoding);
 uint32_t encodingNumber(Encoding encoding);
