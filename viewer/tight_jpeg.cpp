@@ -5,6 +5,7 @@
 
 #include "corrupt_data.h"
 #include "fbgl.h"
+#include "rfbproto.h"
 
 #include <algorithm>
 #include <csetjmp>
@@ -13,6 +14,16 @@
 #include <jpeglib.h>
 
 namespace {
+
+// libjpeg-turbo writes RGB565 pixels low byte first whatever the machine; the framebuffer holds
+// them in the machine's order.
+void toHostOrder(uint16_t* pixels, int count)
+{
+    if (hostIsLittleEndian())
+        return;
+    for (int i = 0; i < count; ++i)
+        pixels[i] = static_cast<uint16_t>((pixels[i] << 8) | (pixels[i] >> 8));
+}
 
 // The rows drawn at a time: a band of at most bandPixels pixels and bandRowsMax rows, and at
 // least one row.
@@ -155,6 +166,7 @@ struct JpegRectDecoder::Decompressor {
             for (int done = 0; done < count;)
                 done += static_cast<int>(
                     jpeg_read_scanlines(&info, rows + done, static_cast<JDIMENSION>(count - done)));
+            toHostOrder(band, rw * count);
             gl_putbox(*fb, rx, ry + top, rw, count, band);
         }
         jpeg_finish_decompress(&info);
