@@ -41,6 +41,8 @@ void TrevaloApp::OnAppInit()
     config.applyProtocolSetting(prefs.getViewerSetting("protocol").GetCString());
     config.applySecuritySetting(prefs.getViewerSetting("security").GetCString());
     config.applyZrleSetting(prefs.getViewerSetting("zrle").GetCString());
+    config.applyTightSetting(prefs.getViewerSetting("tight").GetCString());
+    config.applyQualitySetting(prefs.getViewerSetting("quality").GetCString());
     m_pController->setConfig(std::move(config));
     m_window.setInput(m_pController.get());
     // The session stops, and its thread is joined, before the window lets its memory go.

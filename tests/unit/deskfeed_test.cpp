@@ -1,4 +1,5 @@
 #include "fake_server.h"
+#include "netns_pair.h"
 #include "passwd_file.h"
 #include "pty_session.h"
 #include "rfb_stream.h"
@@ -403,6 +404,49 @@ TEST_F(UpdateLoopTest, StreamOutOfStepEndsTheLoop)
     server->send(std::string(1, '\x7f'));
     EXPECT_EQ(result(), kCommLost);
     EXPECT_THAT(errors, HasSubstr("rfb msg\n"));
+}
+
+// With Tight offered to another machine and quality=auto, the loop measures the updates: slow
+// ones (a 256 x 256 Raw picture in 4 KiB pieces 20 ms apart, about 1.6 Mbit/s) make it send the
+// encoding list again with quality 6 in place of 8; fast ones change nothing.
+TEST(QualityChoiceTest, TheLoopOffersAnotherQualityWhenTheUpdatesCrossTheThreshold)
+{
+    NetnsPair machines;
+    if (!machines.usable())
+        GTEST_SKIP() << machines.reason();
+    constexpr uint16_t side = 256;
+    const std::string rawPicture = std::string("\x00\x00\x00\x01", 4) + be16(0) + be16(0)
+        + be16(side) + be16(side) + be32(rfbEncodingRaw) + std::string(side * side * 2, '\x11');
+    const std::string quality8 = be32(0xFFFFFFE8), quality6 = be32(0xFFFFFFE6);
+    for (const bool slow : { true, false }) {
+        SCOPED_TRACE(slow ? "slow" : "fast");
+        std::unique_ptr<FakeServer> server;
+        machines.onServer([&] { server = std::make_unique<FakeServer>(NetnsPair::serverAddress); });
+        server->serveSetup(side, side);
+        TestDelegate delegate;
+        SessionRun run(SessionConfig {}, targetOf(*server), delegate);
+        ConnectOutcome outcome;
+        machines.onClient([&] { outcome = run.connectQuietly(); });
+        ASSERT_EQ(outcome.failure, ConnectFailure::None) << outcome.reason;
+        const std::vector<size_t> pieces(slow ? rawPicture.size() / 4096 : 0, 4096);
+        for (int i = 0; i < 3; ++i)
+            server->send(rawPicture, pieces);
+        std::vector<Pixel> vram(side * side);
+        testing::internal::CaptureStderr();
+        run.start({ vram.data(), side, side, side });
+        // The list goes out again, if it does, before the delegate hears of the update.
+        EXPECT_TRUE(delegate.waitForUpdates(3, 20s));
+        run.session.stop();
+        run.result();
+        testing::internal::GetCapturedStderr();
+        // The server reads between the pieces it sends: all that came is there once it has seen
+        // the stop close the connection.
+        EXPECT_TRUE(server->waitForClientClose());
+        const std::string sent = server->received();
+        EXPECT_EQ(occurrences(sent, quality8), 1);
+        EXPECT_EQ(occurrences(sent, quality6), slow ? 1 : 0);
+        EXPECT_TRUE(!slow || sent.find(quality6) > sent.find(quality8));
+    }
 }
 
 TEST(RfbSessionRun, WithoutAVideoBufferReturnsAtOnceAndSendsNothing)
