@@ -47,7 +47,8 @@ public:
 
     // Puts text on stream; what it drops is counted under tally.
     void write(StandardStream stream, std::string_view text, const DropTally& tally = droppedLines);
-    void print(StandardStream stream, const char* format, ...) __attribute__((format(printf, 3, 4)));
+    void print(StandardStream stream, const char* format, ...)
+        __attribute__((format(printf, 3, 4)));
     void printList(StandardStream stream, const char* format, va_list args)
         __attribute__((format(printf, 3, 0)));
 
@@ -91,7 +92,10 @@ private:
 
     OutputStreams(int outputFd, int errorFd);
 
-    Lane& lane(StandardStream stream) { return stream == StandardStream::Output ? m_output : m_error; }
+    Lane& lane(StandardStream stream)
+    {
+        return stream == StandardStream::Output ? m_output : m_error;
+    }
     Lane& otherLane(const Lane& lane) { return &lane == &m_output ? m_error : m_output; }
 
     // Rules for the program's threads (output_streams.cpp).

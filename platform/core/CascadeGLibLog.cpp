@@ -20,7 +20,8 @@ GLogWriterOutput writeToStreams(
     gchar* text = g_log_writer_format_fields(level, fields, count, FALSE);
     const bool bProblem = level
         & (G_LOG_LEVEL_ERROR | G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING | G_LOG_LEVEL_MESSAGE);
-    OutputStreams::standard().print(bProblem ? StandardStream::Error : StandardStream::Output, "%s\n", text);
+    OutputStreams::standard().print(
+        bProblem ? StandardStream::Error : StandardStream::Output, "%s\n", text);
     g_free(text);
     return G_LOG_WRITER_HANDLED;
 }
@@ -32,9 +33,11 @@ void CascadeRouteGLibLog()
     static std::once_flag routed;
     std::call_once(routed, [] {
         g_log_set_writer_func(writeToStreams, nullptr, nullptr);
-        g_set_print_handler(
-            [](const gchar* text) { OutputStreams::standard().write(StandardStream::Output, text); });
-        g_set_printerr_handler(
-            [](const gchar* text) { OutputStreams::standard().write(StandardStream::Error, text); });
+        g_set_print_handler([](const gchar* text) {
+            OutputStreams::standard().write(StandardStream::Output, text);
+        });
+        g_set_printerr_handler([](const gchar* text) {
+            OutputStreams::standard().write(StandardStream::Error, text);
+        });
     });
 }

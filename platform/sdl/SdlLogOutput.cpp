@@ -26,7 +26,8 @@ const char* priorityName(SDL_LogPriority priority)
 
 void writeToStreams(void*, int, SDL_LogPriority priority, const char* message)
 {
-    OutputStreams::standard().print(StandardStream::Error, "%s: %s\n", priorityName(priority), message);
+    OutputStreams::standard().print(
+        StandardStream::Error, "%s: %s\n", priorityName(priority), message);
 }
 
 } // namespace

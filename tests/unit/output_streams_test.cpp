@@ -63,7 +63,7 @@ std::unique_ptr<StreamSink> makeSink(SinkKind kind)
 OutputStreams& streamsInto(StandardStream stream, const StreamSink& sink)
 {
     return stream == StandardStream::Output ? OutputStreams::over(sink.fd(), nowhere())
-                                    : OutputStreams::over(nowhere(), sink.fd());
+                                            : OutputStreams::over(nowhere(), sink.fd());
 }
 
 class StalledStream : public testing::TestWithParam<StalledCase> { };
@@ -287,8 +287,8 @@ TEST(BothStreams, TakeManyThreadsAtOnceWithoutTearingALineOrLosingCount)
                 if (n % 4 == 0)
                     streams.print(StandardStream::Error, "t%d %d\n", t, n);
                 else
-                    streams.write(
-                        StandardStream::Output, "t" + std::to_string(t) + " " + std::to_string(n) + "\n");
+                    streams.write(StandardStream::Output,
+                        "t" + std::to_string(t) + " " + std::to_string(n) + "\n");
             }
         });
     for (std::thread& writer : writers)
