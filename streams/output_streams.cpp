@@ -2,6 +2,7 @@
 
 #include "stream_descriptor.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
@@ -33,8 +34,29 @@ OutputStreams& OutputStreams::standard()
     return streams;
 }
 
+namespace {
+
+// Leaves errno as the caller had it: a caller may print a diagnostic between a failing call and
+// its look at that call's errno.
+class ErrnoKept {
+public:
+    ErrnoKept()
+        : m_saved(errno)
+    {
+    }
+    ~ErrnoKept() { errno = m_saved; }
+    ErrnoKept(const ErrnoKept&) = delete;
+    ErrnoKept& operator=(const ErrnoKept&) = delete;
+
+private:
+    int m_saved;
+};
+
+} // namespace
+
 void OutputStreams::write(StandardStream stream, std::string_view text, const DropTally& tally)
 {
+    const ErrnoKept errnoKept;
     std::unique_lock lock(m_lock);
     Lane& target = lane(stream);
     // The buffer was written before: text may not pass it on the way to the same reader.
@@ -55,6 +77,7 @@ void OutputStreams::print(StandardStream stream, const char* format, ...)
 
 void OutputStreams::printList(StandardStream stream, const char* format, va_list args)
 {
+    const ErrnoKept errnoKept;
     va_list again;
     va_copy(again, args);
     char text[512];
@@ -71,6 +94,7 @@ void OutputStreams::printList(StandardStream stream, const char* format, va_list
 
 void OutputStreams::buffer(std::string_view text, const DropTally& tally)
 {
+    const ErrnoKept errnoKept;
     std::unique_lock lock(m_lock);
     if (m_buffer.text.size() + text.size() > kBufferBytes && !letBufferOut(lock, WhenStuck::Keep)) {
         m_output.dropped.add(text, tally);
@@ -93,6 +117,7 @@ void OutputStreams::buffer(std::string_view text, const DropTally& tally)
 
 void OutputStreams::flushIfPossible()
 {
+    const ErrnoKept errnoKept;
     std::unique_lock lock(m_lock);
     letBufferOut(lock, WhenStuck::Keep);
     writeBacklogNow(lock, m_output);
@@ -101,6 +126,7 @@ void OutputStreams::flushIfPossible()
 
 void OutputStreams::endBuffer()
 {
+    const ErrnoKept errnoKept;
     std::unique_lock lock(m_lock);
     letBufferOut(lock, WhenStuck::Drop);
     writeBacklogNow(lock, m_output);

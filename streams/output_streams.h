@@ -16,7 +16,8 @@
 // or is dropped. A socket never raises SIGPIPE; a pipe whose reader goes between the poll and the
 // write still can, as it would with stdio.
 //
-// Any thread; every call takes the streams' one lock, never across a write that may block.
+// Any thread; every call takes the streams' one lock, never across a write that may block, and
+// leaves errno as it found it.
 #pragma once
 
 #include "dropped_text.h"

@@ -37,7 +37,11 @@ void lookBeforeFreeing(void* block)
 
 } // namespace
 
-// The whole program's operator new and delete, so that freed blocks can be searched.
+// The whole program's operator new and delete, so that freed blocks can be searched. They take
+// blocks from malloc and give them back to free, a pairing the compiler would take for a mismatch
+// where it sees operator new's pointer reach free.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(size_t size)
 {
     if (void* block = std::malloc(size == 0 ? 1 : size))
@@ -56,6 +60,7 @@ void operator delete(void* block, size_t) noexcept
     lookBeforeFreeing(block);
     std::free(block);
 }
+#pragma GCC diagnostic pop
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include "stream_sinks.h"
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -144,6 +145,22 @@ INSTANTIATE_TEST_SUITE_P(Sinks, StalledStream,
         StalledCase { StandardStream::Output, SinkKind::PausedTerminal },
         StalledCase { StandardStream::Error, SinkKind::PausedTerminal }),
     [](const testing::TestParamInfo<StalledCase>& info) { return caseName(info.param); });
+
+// A diagnostic is often printed between a failing call and the look at its errno; into a file,
+// the first write finds out that it is no terminal, which sets errno.
+TEST(WrittenText, LeavesErrnoAsTheCallerHadIt)
+{
+    FILE* file = tmpfile();
+    ASSERT_NE(file, nullptr);
+    OutputStreams& streams = OutputStreams::over(fileno(file), nowhere());
+    errno = EAGAIN;
+    streams.write(StandardStream::Output, "read: Resource temporarily unavailable\n");
+    EXPECT_EQ(errno, EAGAIN);
+    errno = EAGAIN;
+    streams.buffer("Calling HandleRFBServerMessage...  ", progressLines);
+    streams.endBuffer();
+    EXPECT_EQ(errno, EAGAIN);
+}
 
 TEST(BufferedOutput, StaysInTheBufferOnAPipeUntilFlushed)
 {
