@@ -15,4 +15,6 @@ public:
     std::string trustedFingerprint(const std::string& server) override;
     bool storeTrustedFingerprint(
         const std::string& server, const std::string& fingerprint) override;
+    bool encryptionPinned(const std::string& server) override;
+    bool pinEncryption(const std::string& server) override;
 };

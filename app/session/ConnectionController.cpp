@@ -4,6 +4,7 @@
 
 #include "ConnectNotices.h"
 #include "VncPrefs.h"
+#include "output_streams.h"
 
 #include <csignal>
 #include <cstdio>
@@ -29,7 +30,7 @@ std::string ConnectionController::serverName() const
 
 void ConnectionController::startWithoutServer()
 {
-    std::printf("Couldn't connect, asking for user input\n");
+    printOutput("Couldn't connect, asking for user input\n");
     promptForServer();
 }
 
@@ -58,6 +59,7 @@ void ConnectionController::startAttempt()
         return;
     m_toRemember.reset();
     m_bConnecting = true;
+    m_tryStarted = CascadeApp::s_pTheApp->Now();
     SessionConfig config = m_config;
     config.takesSizeChanges = true;
     config.takesCursorShapes = true;
@@ -112,7 +114,7 @@ void ConnectionController::launch(std::function<void()> body)
 {
     sigset_t quit;
     sigemptyset(&quit);
-    for (int sig : { SIGINT, SIGTERM, SIGQUIT })
+    for (int sig : kQuitSignals)
         sigaddset(&quit, sig);
     sigset_t previous;
     // A new thread inherits the mask: block, start, unblock here again.
@@ -147,7 +149,7 @@ void ConnectionController::sendPointerEvent(int x, int y, int buttonMask)
 void ConnectionController::onConnectOutcome(const ConnectOutcome& outcome)
 {
     if (outcome.failure == ConnectFailure::None) {
-        std::printf("Connected, showing the window\n");
+        printOutput("Connected, showing the window\n");
         rememberAcceptedPassword();
         m_bReconnecting = false;
         m_notice.Hide();
@@ -156,12 +158,13 @@ void ConnectionController::onConnectOutcome(const ConnectOutcome& outcome)
     }
     closeSession();
     m_toRemember.reset();
+    m_bFingerprintNotSaved = false;
     if (m_bReconnecting && worthRetrying(outcome.failure)) {
         scheduleReconnect();
         return;
     }
     if (!m_bReconnecting)
-        std::printf("Couldn't connect, asking for user input\n");
+        printOutput("Couldn't connect, asking for user input\n");
     m_bReconnecting = false;
     showFailure(failureNotice(outcome, serverName()));
 }
@@ -205,13 +208,14 @@ void ConnectionController::showTooLarge(unsigned width, unsigned height)
 void ConnectionController::onConnectionLost()
 {
     if (!VncPrefs().reconnectEnabled()) {
-        std::fputs("Connection to server lost\n", stderr);
+        printError("%s", "Connection to server lost\n");
         CascadeApp::s_pTheApp->Terminate(1);
         return;
     }
     m_view.connectionLost();
     m_bReconnecting = true;
     m_reconnectTries = 0;
+    m_tryStarted = CascadeApp::s_pTheApp->Now();
     showReconnecting();
     scheduleReconnect();
 }
@@ -230,8 +234,10 @@ void ConnectionController::showReconnecting()
 void ConnectionController::scheduleReconnect()
 {
     const uint64_t generation = ++m_reconnectGeneration;
-    const std::chrono::milliseconds wait = reconnectDelay(m_reconnectTries++);
-    std::printf("Reconnecting in %lld s\n", static_cast<long long>(wait.count() / 1000));
+    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
+        CascadeApp::s_pTheApp->Now() - m_tryStarted);
+    const std::chrono::milliseconds wait = reconnectDelay(m_reconnectTries++, elapsed);
+    printOutput("Reconnecting in %lld s\n", static_cast<long long>((wait.count() + 999) / 1000));
     CascadeApp::s_pTheApp->PostAfter(wait, [this, generation] {
         if (generation == m_reconnectGeneration && m_bReconnecting)
             startAttempt();

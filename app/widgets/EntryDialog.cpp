@@ -3,6 +3,7 @@
 #include "DialogStyle.h"
 #include "TextWrap.h"
 #include "WindowPlanes.h"
+#include "secret_text.h"
 
 #include <algorithm>
 #include <cstring>
@@ -47,6 +48,9 @@ EntryDialog::EntryDialog(bool masked, bool offerRemember, size_t maxLength)
     , m_maxLength(maxLength)
     , m_keyboard(kDialogKeyboardFlags | (offerRemember ? uint32_t(kKbdRememberKey) : 0u))
 {
+    // Room for the longest line from the start: a buffer that grew while typing would leave
+    // its smaller copies in freed memory.
+    m_line.reserve(maxLength);
     m_keyboard.RegisterOnEntryCallback(onKeyboardText, this);
     AddChild(&m_keyboard);
 }
@@ -103,9 +107,8 @@ std::string EntryDialog::ShownLine() const
 
 void EntryDialog::wipeLine()
 {
-    // A password must not linger in freed memory.
-    explicit_bzero(m_line.data(), m_line.size());
-    m_line.clear();
+    // A password must not linger in the buffer, which is kept for the next line.
+    wipeSecretText(m_line);
 }
 
 void EntryDialog::onKeyboardText(const CascadeString& str, void* pData)
@@ -121,7 +124,7 @@ void EntryDialog::type(const CascadeString& str)
         std::string line = m_line;
         if (const DoneHandler onDone = m_onDone)
             onDone(line, m_bRemember);
-        explicit_bzero(line.data(), line.size());
+        wipeSecretText(line);
         return;
     }
     if (str.str() == "Back") {
@@ -167,9 +170,11 @@ void EntryDialog::OnPaint(CascadeBitmap& bitmap)
     CascadeRect lineText = lineBox;
     lineText.InsetRect(6, 0);
     const CascadeFont lineFont = dialogFont(22);
-    std::string shown = visibleTail(lineFont, ShownLine(), lineText.w);
+    std::string line = ShownLine();
+    std::string shown = visibleTail(lineFont, line, lineText.w);
     bitmap.DrawTextInRect(lineFont, lineText, shown, kLineColor, kTextCenterVertically);
-    explicit_bzero(shown.data(), shown.size());
+    wipeSecretText(line);
+    wipeSecretText(shown);
     if (m_bOfferRemember) {
         bitmap.DrawTextInRect(dialogFont(22),
             CascadeRect(lineBox.Right(), lineBox.y, rememberWidth, lineBox.h),

@@ -1,6 +1,6 @@
 #include "LoginDialog.h"
 
-#include <cstring>
+#include "secret_text.h"
 
 namespace {
 
@@ -10,8 +10,8 @@ constexpr const char* kHint = "Done goes on, Back cancels";
 
 LoginAnswer::~LoginAnswer()
 {
-    explicit_bzero(user.data(), user.size());
-    explicit_bzero(password.data(), password.size());
+    wipeSecretText(user);
+    wipeSecretText(password);
 }
 
 LoginDialog::LoginDialog()

@@ -96,7 +96,8 @@ void NoticeWindow::scheduleSpinnerStep(uint64_t generation)
         if (generation != m_generation || !IsShown())
             return;
         m_spinnerStep = (m_spinnerStep + 1) % kSpinnerDots;
-        Redraw();
+        // Only the ring changes.
+        RedrawArea(m_spinnerArea);
         scheduleSpinnerStep(generation);
     });
 }
@@ -143,6 +144,8 @@ void NoticeWindow::OnPaint(CascadeBitmap& bitmap)
     }
     if (m_content.bSpinner) {
         y += int32_t(kGap);
+        m_spinnerArea
+            = CascadeRect(centreX - int32_t(kSpinnerSize / 2), y, kSpinnerSize, kSpinnerSize);
         paintSpinner(bitmap, CascadePoint(centreX, y + int32_t(kSpinnerSize / 2)));
         y += int32_t(kSpinnerSize);
     }

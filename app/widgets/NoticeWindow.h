@@ -71,6 +71,7 @@ private:
     // nothing.
     uint64_t m_generation = 0;
     uint32_t m_spinnerStep = 0;
+    CascadeRect m_spinnerArea; // where the spinner was painted last
     CascadeFont m_titleFont;
     CascadeFont m_textFont;
     CascadeFont m_hintFont;

@@ -3,6 +3,7 @@
 #include "CascadePrintable.h"
 #include "ServerStore.h"
 #include "VncPrefs.h"
+#include "output_streams.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -72,7 +73,7 @@ void ServerSelection::loadServers()
     astrServerNames = std::make_unique<CascadeString[]>(size_t(ciServers) + 1);
     for (int i = 0; i < ciServers; ++i) {
         astrServerNames[i] = prefs.getServer(i);
-        std::printf("server #%d=%s\n", i, CascadePrintable(astrServerNames[i].str()).c_str());
+        printOutput("server #%d=%s\n", i, CascadePrintable(astrServerNames[i].str()).c_str());
     }
     astrServerNames[ciServers] = kAddEntry;
     m_bUnreadable = !VncPrefs::storeProblem().empty();
@@ -110,20 +111,20 @@ bool ServerSelection::HandleSelectEvent(ConnectTarget& target)
     const uint32_t idx = GetCurrentChoiceIndex();
     if (uiOptionNumber != 0 || idx >= uint32_t(ciServers))
         return false;
-    std::printf("Current index/server: %u\n", idx);
+    printOutput("Current index/server: %u\n", idx);
     const CascadeString& name = astrServerNames[idx];
     if (name.GetLength() > kAddedNameMaxChars) {
-        std::fprintf(stderr, "Server name too long (more than %zu characters): %s\n",
-            kAddedNameMaxChars, CascadePrintable(name.str()).c_str());
+        printError("Server name too long (more than %zu characters): %s\n", kAddedNameMaxChars,
+            CascadePrintable(name.str()).c_str());
         return false;
     }
     std::string problem;
     if (!targetForServerName(name.str(), target, problem)) {
-        std::fprintf(stderr, "Stored server %s: %s\n", CascadePrintable(name.str()).c_str(),
+        printError("Stored server %s: %s\n", CascadePrintable(name.str()).c_str(),
             CascadePrintable(problem).c_str());
         return false;
     }
-    std::printf(
+    printOutput(
         "Selected host name=%s port=%d\n", CascadePrintable(target.hostname).c_str(), target.port);
     return true;
 }
@@ -212,7 +213,7 @@ void ServerSelection::removeAsked()
     ServerStore store;
     const CascadeString stored = storedServerName(m_removing.GetCString());
     if (!store.remove(stored))
-        std::fprintf(stderr, "Could not remove %s from the settings file: %s\n",
+        printError("Could not remove %s from the settings file: %s\n",
             CascadePrintable(m_removing.str()).c_str(), CascadePrintable(store.problem()).c_str());
     loadServers();
     SetupCurrentOption();

@@ -2,6 +2,7 @@
 // accelerated pointer steps and clicks; the on-screen keyboard's show, hide and typed text.
 #include "KeyboardWindow.h"
 #include "TrevaloWindow.h"
+#include "output_streams.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -139,7 +140,7 @@ void TrevaloWindow::showKeyboard()
 
 void TrevaloWindow::hideKeyboard()
 {
-    std::printf("Keyboard being hidden...");
+    printOutput("Keyboard being hidden...");
     const CascadeDims dims = m_pKeyboard->GetDims();
     m_pKeyboard->SetRectRelative(
         CascadeRect(kKeyboardHiddenAt.x, kKeyboardHiddenAt.y, dims.w, dims.h));
@@ -203,7 +204,7 @@ void TrevaloWindow::moveMouse(int iXDelta, int iYDelta)
     } else {
         u32MouseVelocity = 1;
     }
-    std::printf("timeNow=%d/%d, timeLast=%d/%d, timeDelta=%ld, velocity=%d\n", int(timeNow.tv_sec),
+    printOutput("timeNow=%d/%d, timeLast=%d/%d, timeDelta=%ld, velocity=%d\n", int(timeNow.tv_sec),
         int(timeNow.tv_usec), int(timeLastMouseMove.tv_sec), int(timeLastMouseMove.tv_usec),
         long(lTimeDelta), int(u32MouseVelocity));
     timeLastMouseMove = m_timeSource();

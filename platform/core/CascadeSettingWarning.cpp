@@ -1,6 +1,7 @@
 #include "CascadeSettingWarning.h"
 
 #include "CascadePrintable.h"
+#include "output_streams.h"
 
 #include <cstdio>
 
@@ -11,6 +12,6 @@ void CascadeWarnUnusableSetting(
     // ends up in it.
     const char* hint
         = value.find('#') == std::string::npos ? "" : " (comments go on their own line)";
-    std::fprintf(stderr, "cascade: setting %s = \"%s\" is not usable%s, %s\n",
-        CascadePrintable(key).c_str(), CascadePrintable(value).c_str(), hint, outcome.c_str());
+    printError("cascade: setting %s = \"%s\" is not usable%s, %s\n", CascadePrintable(key).c_str(),
+        CascadePrintable(value).c_str(), hint, outcome.c_str());
 }
