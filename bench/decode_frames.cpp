@@ -91,12 +91,13 @@ public:
     Decoder(const Decoder&) = delete;
     Decoder& operator=(const Decoder&) = delete;
 
-    // Decodes the next count updates; false when one did not decode. Each ZRLE update is a
-    // zlib stream of its own, as after a reconnection.
+    // Decodes the next count updates; false when one did not decode. Each ZRLE and Tight update
+    // has zlib streams of its own, as after a reconnection.
     bool decode(int count)
     {
         for (int i = 0; i < count; ++i) {
             m_engine->zrle.reset();
+            m_engine->tight.reset();
             if (!HandleRFBServerMessage(m_engine.s()))
                 return false;
         }
@@ -134,7 +135,7 @@ Picture expectedPicture(const Picture& desktop, Encoding encoding)
 // the desktop it scrolls), checked and written to dir. False, after saying why, when it fails.
 bool writePicture(const std::string& dir, Encoding encoding, FrameSize size)
 {
-    const Picture desktop = desktopPicture(size.width, size.height);
+    const Picture desktop = desktopFor(encoding, size.width, size.height);
     Decoder decoder(desktopUpdate(desktop, encoding), size);
     TestFramebuffer& fb = decoder.framebuffer();
     if (encoding == Encoding::CopyRect)
@@ -151,7 +152,10 @@ bool writePicture(const std::string& dir, Encoding encoding, FrameSize size)
         fprintf(stderr, "%s: %s\n", name.c_str(), error.c_str());
         return false;
     }
-    if (fb.picture() != expectedPicture(desktop, encoding) || !fb.outsideUntouched()) {
+    // JPEG only comes near the desktop; a cross build's picture must still be the native build's,
+    // byte for byte.
+    const bool bAsDecoded = isLossy(encoding) || fb.picture() == expectedPicture(desktop, encoding);
+    if (!bAsDecoded || !fb.outsideUntouched()) {
         fprintf(stderr, "%s: the decoded picture is not the desktop\n", name.c_str());
         return false;
     }
@@ -206,7 +210,8 @@ int count(const std::string& encodingText, const std::string& sizeText, int fram
     const std::optional<FrameSize> size = frameSizeNamed(sizeText);
     if (!encoding || !size || frames < 1)
         return usage();
-    Decoder decoder(desktopUpdate(desktopPicture(size->width, size->height), *encoding), *size);
+    Decoder decoder(
+        desktopUpdate(desktopFor(*encoding, size->width, size->height), *encoding), *size);
     // The first update outside the count: the lazy binding of library calls happens there.
     if (!decoder.decode(1) || !countedFrames(decoder, frames)) {
         fputs("the update did not decode\n", stderr);

@@ -100,17 +100,9 @@ struct Frame {
     auto operator<=>(const Frame&) const = default;
 };
 
-bool isTight(Encoding encoding)
-{
-    return encoding == Encoding::TightLossless || encoding == Encoding::TightJpeg6
-        || encoding == Encoding::TightJpeg9;
-}
-
-// The desktop a frame shows: Tight's shows a photo too, which its JPEG is for.
 Picture pictureOf(const Frame& f)
 {
-    return isTight(f.encoding) ? photoDesktopPicture(f.width, f.height)
-                               : desktopPicture(f.width, f.height);
+    return desktopFor(f.encoding, f.width, f.height);
 }
 
 // The frame as a server sends it.

@@ -1,5 +1,6 @@
 #include "desktop_frames.h"
 
+#include "desktop_picture.h"
 #include "tight_stream.h"
 #include "zrle_stream.h"
 
@@ -30,6 +31,17 @@ const char* encodingName(Encoding encoding)
         return "TightJpeg9";
     }
     return "?";
+}
+
+bool isLossy(Encoding encoding)
+{
+    return encoding == Encoding::TightJpeg6 || encoding == Encoding::TightJpeg9;
+}
+
+Picture desktopFor(Encoding encoding, int width, int height)
+{
+    const bool bTight = encoding == Encoding::TightLossless || isLossy(encoding);
+    return bTight ? photoDesktopPicture(width, height) : desktopPicture(width, height);
 }
 
 uint32_t encodingNumber(Encoding encoding)

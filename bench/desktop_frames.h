@@ -21,6 +21,10 @@ constexpr Encoding kEncodings[]
 
 const char* encodingName(Encoding encoding);
 uint32_t encodingNumber(Encoding encoding);
+// Whether the encoding's pictures only come near the desktop (JPEG).
+bool isLossy(Encoding encoding);
+// The desktop an update of encoding shows: Tight's has a photo on it too, which its JPEG is for.
+rfbtest::Picture desktopFor(Encoding encoding, int width, int height);
 
 // The rows CopyRect's update scrolls the screen up by: one text line of the desktop.
 constexpr int kCopyRectScroll = 16;

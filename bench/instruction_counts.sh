@@ -36,11 +36,11 @@ table() {
     sizes=$("$program" --list | awk '{print $2}' | awk '!seen[$0]++')
     encodings=$("$program" --list | awk '{print $1}' | awk '!seen[$0]++')
     echo "Instructions per decoded update (callgrind, $(uname -m)), against a box's budget"
-    printf '%-10s' encoding
+    printf '%-14s' encoding
     for size in $sizes; do printf '%14s' "$size"; done
     printf '%16s\n' "of the budget"
     for encoding in $encodings; do
-        printf '%-10s' "$encoding"
+        printf '%-14s' "$encoding"
         for size in $sizes; do
             n=$(count "$encoding" "$size")
             printf '%14s' "$(grouped "$n")"
@@ -48,7 +48,7 @@ table() {
         # The last size is the full HD frame the budget is for.
         printf '%15s%%\n' $((n * 100 / budget))
     done
-    printf '%-10s%*s%14s%15s%%\n' budget $((14 * ($(wc -w <<<"$sizes") - 1))) "" \
+    printf '%-14s%*s%14s%15s%%\n' budget $((14 * ($(wc -w <<<"$sizes") - 1))) "" \
         "$(grouped $budget)" 100
 }
 
