@@ -111,6 +111,12 @@ bool CascadeApp::Attach(CascadeBackend& backend, std::string& whyNot)
     return true;
 }
 
+bool CascadeApp::ShowsOnConsole()
+{
+    std::lock_guard guard(m_lock);
+    return m_pBackend != nullptr && m_pBackend->IsConsole();
+}
+
 void CascadeApp::Begin()
 {
     CascadeWindow::RedrawScreen();

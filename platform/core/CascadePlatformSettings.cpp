@@ -14,7 +14,6 @@ const CascadeOutputMode kCascadeOutputModes[3] = {
 
 namespace {
 
-constexpr uint32_t kMaxOverscanPercent = 20;
 constexpr std::string_view kKeyPrefix = "key.";
 constexpr std::string_view kEvdevPrefix = "evdev.";
 
@@ -56,7 +55,8 @@ void readOverscan(const CascadeSettings& section, CascadePlatformSettings& setti
     const std::string& text = value.str();
     uint32_t percent = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), percent);
-    if (error != std::errc() || end != text.data() + text.size() || percent > kMaxOverscanPercent)
+    if (error != std::errc() || end != text.data() + text.size()
+        || percent > kCascadeMaxOverscanPercent)
         reportUnusable("overscan", text, "0");
     else
         settings.overscanPercent = percent;

@@ -19,6 +19,7 @@ struct CascadeOutputMode {
 
 // The output resolutions, by index.
 extern const CascadeOutputMode kCascadeOutputModes[3];
+constexpr uint32_t kCascadeMaxOverscanPercent = 20;
 
 // Which evdev devices the remote-input source reads.
 struct CascadeRemoteInput {

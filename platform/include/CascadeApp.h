@@ -74,6 +74,9 @@ public:
     void RunUntilIdle();
     int Finish();
     bool IsTerminating() const { return m_bTerminating.load(); }
+    // Whether the output is the console's screen (a box's TV, no desktop around it); false
+    // while no backend is attached.
+    bool ShowsOnConsole();
 
     // Wakes the run loop from a wait. Any thread.
     void Wake();
