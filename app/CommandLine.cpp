@@ -37,6 +37,10 @@ void checkKeymapName(const SessionConfig& config, const char* name)
 ViewerArguments checkCommandLine(int argc, char** argv)
 {
     ViewerArguments arguments = processArgs(argc, argv);
+    // A server named but unusable (said why already) is a usage error like any other: only a
+    // line without a server opens the picker.
+    if (arguments.serverGiven && arguments.target.hostname.empty())
+        std::exit(1);
     if (const char* keymap = keymapOption(argc, argv))
         checkKeymapName(arguments.config, keymap);
     return arguments;

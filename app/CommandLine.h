@@ -5,6 +5,7 @@
 
 #include "session.h"
 
-// Parses the command line. A usage error, or a keymap name that no keymap has, ends the
-// process with status 1 after saying what is wrong.
+// Parses the command line. A usage error, a server argument that is not host:display by the
+// rules every server name follows (or more than one), or a keymap name that no keymap has, ends
+// the process with status 1 after saying what is wrong.
 ViewerArguments checkCommandLine(int argc, char** argv);

@@ -21,7 +21,11 @@ std::string nameProblem(const CascadeString& shown)
     if (!CascadeSettings::IsStorableKey(storedServerName(shown.GetCString())))
         return "the store cannot hold this server name (a line end, '=', a blank at either end, "
                "or a leading '#' or '[')";
-    return {};
+    // The viewer's own check of host:display, as the command line makes it.
+    ServerAddress address;
+    std::string problem;
+    parseServerName(shown.GetCString(), address, problem);
+    return problem;
 }
 
 std::string joinServerList(const std::vector<CascadeString>& names)

@@ -44,6 +44,15 @@ void VncPrefs::readServerList(const CascadeSection& section)
     for (const CascadeString& name : names) {
         if (ciServers == ciServersMax)
             break;
+        // Refused by the rules a name is added by, as one added by hand would be.
+        const std::string shown = shownServerName(name.str());
+        ServerAddress address;
+        std::string problem;
+        if (parseServerName(shown.c_str(), address, problem) != ServerNameFault::kNone) {
+            m_unusable.push_back("stored server " + CascadePrintable(shown) + ": " + problem);
+            fprintf(stderr, "Ignoring the %s\n", m_unusable.back().c_str());
+            continue;
+        }
         astrServer[ciServers++] = name;
     }
 }

@@ -41,6 +41,9 @@ public:
     // be (a missing file can). Reports nothing.
     static std::string storeProblem();
 
+    // The stored servers whose names are not host:display by the rules every name follows:
+    // left out of the list and reported on standard error, each "stored server NAME: why".
+    const std::vector<std::string>& unusableServers() const { return m_unusable; }
     int getServerCount() const { return ciServers; }
     // The server as the user sees it (host:display); empty when iiServer is out of range.
     CascadeString getServer(int iiServer) const;
@@ -62,6 +65,7 @@ private:
 
     int ciServers = 0;
     CascadeString astrServer[ciServersMax];
+    std::vector<std::string> m_unusable;
     CascadeString strServerListName { pszServerListKey };
 };
 

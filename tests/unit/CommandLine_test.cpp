@@ -3,6 +3,7 @@
 #include "CommandLine.h"
 #include "child_process.h"
 #include "scratch_dir.h"
+#include "server_name_cases.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -42,6 +43,39 @@ TEST_F(CommandLineTest, KnownKeymapsPass)
     EXPECT_EQ(check({ "-m", "Web", "-m", "Bogus", "server:1" }).target.hostname, "server");
 }
 
+class RefusedServerTest : public CommandLineTest,
+                          public testing::WithParamInterface<RefusedServerName> { };
+
+// Escapes what a death test's pattern would take for its own.
+std::string literally(const std::string& text)
+{
+    std::string pattern;
+    for (char c : text) {
+        if (std::string("\\^$.|?*+()[]{}").find(c) != std::string::npos)
+            pattern += '\\';
+        pattern += c;
+    }
+    return pattern;
+}
+
+// A server named that is not host:display ends the program as the store refuses the name;
+// only a line without a server opens the picker.
+TEST_P(RefusedServerTest, EndsWithStatusOneAndTheReason)
+{
+    EXPECT_EXIT(check({ "-shared", GetParam().name }), ExitedWithCode(1),
+        "^trevalo: " + literally(GetParam().reason) + "\n$");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, RefusedServerTest, testing::ValuesIn(kRefusedServerNames), refusedNameLabel);
+
+TEST_F(CommandLineTest, TwoServersEndWithStatusOneAndNoServerOpensThePicker)
+{
+    EXPECT_EXIT(
+        check({ "one:1", "two:2" }), ExitedWithCode(1), "^trevalo: more than one server given\n$");
+    EXPECT_FALSE(check({ "-shared" }).serverGiven);
+}
+
 // The real program, with no display to open: a usage error must not need one.
 TEST(TrevaloCommandLineTest, UsageErrorsEndTheProgramWithoutADisplay)
 {
@@ -54,6 +88,9 @@ TEST(TrevaloCommandLineTest, UsageErrorsEndTheProgramWithoutADisplay)
                  "Trevalo 1.2\nusage: " TREVALO_PATH " [<options>] <host>:<display#>\n" },
              { { "-m", "Bogus", "server:1" }, "unknown keymap 'Bogus' (accepted: MythTV, Web)\n" },
              { { "localhost:84x" }, "display or port '84x' is not a number from 0 to 65535\n" },
+             { { "host:" }, "no display number (give host:display)\n" },
+             { { ":1" }, "empty host name\n" },
+             { { "one:1", "two:2" }, "more than one server given\n" },
          }) {
         const ScratchDir scratch;
         std::vector<std::string> argv { TREVALO_PATH };
@@ -63,7 +100,7 @@ TEST(TrevaloCommandLineTest, UsageErrorsEndTheProgramWithoutADisplay)
                 "XDG_CONFIG_HOME=" + scratch.path().string() } });
         EXPECT_EQ(trevalo.waitForExit(10s), 1) << c.args[0];
         EXPECT_NE(trevalo.output().find(c.says), std::string::npos) << trevalo.output();
-        EXPECT_EQ(trevalo.output().find("no display"), std::string::npos) << trevalo.output();
+        EXPECT_EQ(trevalo.output().find(": no display:"), std::string::npos) << trevalo.output();
     }
 }
 

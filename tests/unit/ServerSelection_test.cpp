@@ -66,14 +66,15 @@ void PrintTo(const RefusedCase& c, std::ostream* os)
 
 class SelectRefusedTest : public testing::TestWithParam<RefusedCase> { };
 
-// A name the option parser would refuse is refused here too, and changes nothing.
+// A name the option parser would refuse is left out of the picker, or refused when picked, with
+// the reason on standard error, and changes nothing.
 TEST_P(SelectRefusedTest, SaysWhyAndChangesNothing)
 {
     AppHarness harness({ GetParam().stored });
+    testing::internal::CaptureStderr();
     ServerSelection picker({});
     picker.Setup();
 
-    testing::internal::CaptureStderr();
     ConnectTarget target { "before", 5901, "" };
     EXPECT_FALSE(picker.HandleSelectEvent(target));
     EXPECT_THAT(testing::internal::GetCapturedStderr(), HasSubstr(GetParam().message));
@@ -84,9 +85,9 @@ TEST_P(SelectRefusedTest, SaysWhyAndChangesNothing)
 
 INSTANTIATE_TEST_SUITE_P(Names, SelectRefusedTest,
     testing::Values(RefusedCase { std::string(253, 'h') + ":12", "Server name too long" },
-        RefusedCase { "pc", "Stored server pc: no display number" },
-        RefusedCase { "pc\x1b[2J", "Stored server pc\\x1b[2J: no display number" },
-        RefusedCase { ":7", "Stored server :7: empty host name" },
+        RefusedCase { "pc", "Ignoring the stored server pc: no display number" },
+        RefusedCase { "pc\x1b[2J", "Ignoring the stored server pc\\x1b[2J: no display number" },
+        RefusedCase { ":7", "Ignoring the stored server :7: empty host name" },
         RefusedCase { "fe80::1:2", "IPv6 addresses are not supported" },
         RefusedCase { "pc:99999999999", "display or port '99999999999' is not a number" },
         RefusedCase { "pc:84x", "display or port '84x' is not a number" }));
