@@ -57,6 +57,8 @@ NoticeWindow::Content failureNotice(const ConnectOutcome& outcome, const std::st
     case ConnectFailure::NotVnc:
         return failure(shown(server) + " is not a VNC server, or it turned Trevalo away",
             sentence(outcome.reason));
+    case ConnectFailure::Silent:
+        return failure(shown(server) + " does not answer", sentence(outcome.reason));
     case ConnectFailure::Refused:
         return failure(
             shown(server) + " refused the connection", "It says: " + clipped(outcome.reason));
@@ -109,6 +111,7 @@ bool worthRetrying(ConnectFailure failure)
     switch (failure) {
     case ConnectFailure::Unreachable:
     case ConnectFailure::NotVnc:
+    case ConnectFailure::Silent:
     case ConnectFailure::Refused:
         return true;
     default:
