@@ -78,6 +78,8 @@ private:
     virtual void setKeymap(std::string strKeymapName);
 
     void showKeyboard();
+    // Where the pointer is on the screen, across.
+    int32_t pointerOnScreenX() const;
     void buildKeymaps();
     void computeInitialGeometry();
     void sendKeyPress(uint32_t key);

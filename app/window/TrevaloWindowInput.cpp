@@ -2,6 +2,7 @@
 // accelerated pointer steps and clicks; the on-screen keyboard's show, hide and typed text.
 #include "KeyboardWindow.h"
 #include "TrevaloWindow.h"
+#include "UiLayout.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -39,12 +40,19 @@ uint32_t keysymOf(const CascadeString& str)
     return str.IsEmpty() ? 0 : uint8_t(str[0]);
 }
 
-// The keyboard's usual place where it fits on the screen; elsewhere the nearest place inside.
-CascadePoint keyboardShownAt(const CascadeDims& screen, const CascadeDims& keyboard)
+// The keyboard's place: its usual one (scaled with the output) while the pointer is in the left
+// half of the screen, the same place mirrored into the left half while the pointer is in the
+// right one, so that it never covers what is being typed into; always inside the safe area.
+CascadePoint keyboardShownAt(const CascadeDims& keyboard, int32_t pointerX)
 {
-    const int32_t right = std::max(0, int32_t(screen.w) - int32_t(keyboard.w));
-    const int32_t bottom = std::max(0, int32_t(screen.h) - int32_t(keyboard.h));
-    return CascadePoint(std::min(kKeyboardShownAt.x, right), std::min(kKeyboardShownAt.y, bottom));
+    const UiLayout ui;
+    const int32_t screenWidth = int32_t(CascadeScreen().GetScreenDims().w);
+    int32_t x = ui.px(kKeyboardShownAt.x);
+    if (pointerX > screenWidth / 2)
+        x = screenWidth - x - int32_t(keyboard.w);
+    const CascadeRect placed
+        = ui.inside(CascadeRect(x, ui.px(kKeyboardShownAt.y), keyboard.w, keyboard.h));
+    return CascadePoint(placed.x, placed.y);
 }
 
 // A move past the low edge has wrapped to a huge unsigned value, so it lands on 0.
@@ -125,7 +133,7 @@ void keyHandler(const CascadeString& str, void* pData)
 void TrevaloWindow::showKeyboard()
 {
     const CascadeDims dims = m_pKeyboard->GetDims();
-    const CascadePoint at = keyboardShownAt(CascadeScreen().GetScreenDims(), dims);
+    const CascadePoint at = keyboardShownAt(dims, pointerOnScreenX());
     m_pKeyboard->SetRectRelative(CascadeRect(at.x, at.y, dims.w, dims.h));
     if (!bKeyboardInitialized) {
         m_pKeyboard->Create();
@@ -135,6 +143,13 @@ void TrevaloWindow::showKeyboard()
     Redraw();
     bKeyboardVisible = true;
     m_localPointer.SetHidden(true);
+}
+
+int32_t TrevaloWindow::pointerOnScreenX() const
+{
+    if (m_desktop.w == 0)
+        return int32_t(m_scalerOutputRect.x);
+    return m_scalerOutputRect.x + int32_t(uint64_t(u32MouseX) * m_scalerOutputRect.w / m_desktop.w);
 }
 
 void TrevaloWindow::hideKeyboard()

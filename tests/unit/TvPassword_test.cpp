@@ -146,7 +146,9 @@ TEST_F(TvPasswordTest, ARefusedPasswordIsNotRemembered)
 TEST_F(TvPasswordTest, BackCancelsToThePickerQuietly)
 {
     typePassword(false);
-    harness.pressOnly(kRemoteBack);
+    // Two Backs erase what was typed, the third cancels.
+    for (int i = 0; i < 3; ++i)
+        harness.pressOnly(kRemoteBack);
     runUntil([this] { return harness.picker().IsActiveFocus(); });
     EXPECT_FALSE(dialog().IsShown());
     EXPECT_FALSE(harness.notice().IsShown());
