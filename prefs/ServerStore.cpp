@@ -216,6 +216,15 @@ bool ServerStore::savePassword(const CascadeString& stored, const char* clear)
     });
 }
 
+bool ServerStore::rememberLastServer(const CascadeString& stored)
+{
+    return change([&](CascadeSection& section) {
+        if (!section.WriteStringValue(VncPrefs::pszLastServerKey, stored))
+            return std::string("the store cannot hold this server name");
+        return std::string();
+    });
+}
+
 bool ServerStore::forgetCertificate(const CascadeString& stored)
 {
     return change([&](CascadeSection& section) {

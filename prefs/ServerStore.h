@@ -54,6 +54,8 @@ public:
     bool forgetCertificate(const CascadeString& stored);
     // Stores clear (its first 8 characters count) obfuscated as the name's password.
     bool savePassword(const CascadeString& stored, const char* clear);
+    // Notes the name as the server last connected to, where the picker opens next.
+    bool rememberLastServer(const CascadeString& stored);
 
 private:
     // Takes the list and the problem from m_section, as just read.

@@ -1,6 +1,7 @@
 #include "ConnectNotices.h"
 
 #include <algorithm>
+#include <cctype>
 
 namespace {
 
@@ -104,6 +105,18 @@ NoticeWindow::Content noServerNotice()
 NoticeWindow::Content settingsNotice(const std::string& problem)
 {
     return { "The settings cannot be read", sentence(problem), "Select or Back: close", false };
+}
+
+NoticeWindow::Content settingMistakesNotice(const std::vector<std::string>& mistakes)
+{
+    std::string text;
+    for (std::string mistake : mistakes) {
+        if (!mistake.empty())
+            mistake[0] = char(std::toupper(uint8_t(mistake[0])));
+        text += (text.empty() ? "" : " ") + sentence(mistake);
+    }
+    return { mistakes.size() == 1 ? "A setting cannot be used" : "Some settings cannot be used",
+        text, "Select or Back: close", false };
 }
 
 bool worthRetrying(ConnectFailure failure)

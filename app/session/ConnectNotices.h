@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 // The hints: which keys a notice takes and what they do.
 inline constexpr const char* kHintCancel = "Back: cancel";
@@ -21,6 +22,8 @@ NoticeWindow::Content tooLargeNotice(
     const std::string& server, unsigned width, unsigned height, unsigned maxSide);
 NoticeWindow::Content noServerNotice();
 NoticeWindow::Content settingsNotice(const std::string& problem);
+// Settings that could not be used (each line says which and what is done instead).
+NoticeWindow::Content settingMistakesNotice(const std::vector<std::string>& mistakes);
 
 // Whether reconnecting goes on after an attempt that ended so: a server that is away or busy
 // may come back; a password or a security type will not change by waiting.

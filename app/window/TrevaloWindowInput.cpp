@@ -93,10 +93,62 @@ bool TrevaloWindow::OnKeyDown(unsigned long u32Key)
         else
             showKeyboard();
         break;
+    case kRemoteMenu:
+        if (m_bDesktopShown)
+            openMenu();
+        break;
     default:
         break;
     }
     return true;
+}
+
+namespace {
+
+// The session menu's choices, in the order shown.
+enum MenuChoice : size_t { kOtherServer, kKeyboard, kKeymap, kDisconnect };
+
+} // namespace
+
+void TrevaloWindow::openMenu()
+{
+    if (bKeyboardVisible)
+        hideKeyboard();
+    m_menu.Open("Menu", { "Other server", "Keyboard", "Keymap", "Disconnect" },
+        [this](std::optional<size_t> choice) { takeMenuChoice(choice); });
+}
+
+void TrevaloWindow::takeMenuChoice(std::optional<size_t> choice)
+{
+    SetFocus(true);
+    if (!choice)
+        return;
+    switch (*choice) {
+    case kOtherServer:
+    case kDisconnect:
+        if (m_onLeave)
+            m_onLeave(*choice == kOtherServer);
+        break;
+    case kKeyboard:
+        showKeyboard();
+        break;
+    case kKeymap:
+        nextKeymap();
+        showKeymapCue();
+        break;
+    default:
+        break;
+    }
+}
+
+void TrevaloWindow::closeOverlays()
+{
+    if (m_menu.IsShown()) {
+        m_menu.Close();
+        SetFocus(true);
+    }
+    if (bKeyboardVisible)
+        hideKeyboard();
 }
 
 bool TrevaloWindow::OnNavKey(unsigned long nKey, CascadeWindow*& pProposedNewFocusWnd)

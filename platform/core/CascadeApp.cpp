@@ -2,6 +2,7 @@
 
 #include "CascadeBackend.h"
 #include "CascadeDisplay.h"
+#include "CascadePlatformSettings.h"
 #include "CascadeWindowTree.h"
 
 #include <algorithm>
@@ -115,6 +116,11 @@ bool CascadeApp::ShowsOnConsole()
 {
     std::lock_guard guard(m_lock);
     return m_pBackend != nullptr && m_pBackend->IsConsole();
+}
+
+std::vector<std::string> CascadeApp::PlatformSettingProblems()
+{
+    return CascadePlatformSettings::Get().problems;
 }
 
 void CascadeApp::Begin()

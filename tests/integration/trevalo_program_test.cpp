@@ -635,7 +635,7 @@ TEST_F(TrevaloProgramTest, APasswordTypedOnTheTvConnectsAndIsRemembered)
         VncServerOptions { .screen = { 1024, 768, 24 }, .passwordFile = passwordFile },
         scratch.path().string());
     startTrevalo({ server->target() }, true);
-    ASSERT_TRUE(trevalo->waitForOutput("asking for the password of", 20s)) << stderrText();
+    ASSERT_TRUE(trevalo->waitForOutput("Asking for the password of", 20s)) << stderrText();
     // The dialog opens on the run loop after that line: keys count once its entry line shows.
     const auto dialogShown = [](const CascadeBitmap& s) {
         return apptest::colorNear(s.GetPixel(360, 245), 255, 255, 255);

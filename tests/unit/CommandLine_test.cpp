@@ -14,7 +14,7 @@ namespace {
 using namespace std::chrono_literals;
 using testing::ExitedWithCode;
 
-ViewerArguments check(std::vector<std::string> entries)
+TrevaloArguments check(std::vector<std::string> entries)
 {
     entries.insert(entries.begin(), "trevalo");
     std::vector<char*> argv;
@@ -40,7 +40,7 @@ TEST_F(CommandLineTest, KnownKeymapsPass)
 {
     check({ "-m", "MythTV", "server:1" });
     // Only the first "-m" counts.
-    EXPECT_EQ(check({ "-m", "Web", "-m", "Bogus", "server:1" }).target.hostname, "server");
+    EXPECT_EQ(check({ "-m", "Web", "-m", "Bogus", "server:1" }).viewer.target.hostname, "server");
 }
 
 class RefusedServerTest : public CommandLineTest,
@@ -73,7 +73,18 @@ TEST_F(CommandLineTest, TwoServersEndWithStatusOneAndNoServerOpensThePicker)
 {
     EXPECT_EXIT(
         check({ "one:1", "two:2" }), ExitedWithCode(1), "^trevalo: more than one server given\n$");
-    EXPECT_FALSE(check({ "-shared" }).serverGiven);
+    EXPECT_FALSE(check({ "-shared" }).viewer.serverGiven);
+}
+
+// "-kiosk" is the application's own, anywhere among the options; the viewer's parser never
+// sees it.
+TEST_F(CommandLineTest, KioskIsTheApplicationsOwnOption)
+{
+    const TrevaloArguments kiosk = check({ "-shared", "-kiosk", "server:1" });
+    EXPECT_TRUE(kiosk.bKiosk);
+    EXPECT_EQ(kiosk.viewer.target.hostname, "server");
+    EXPECT_FALSE(check({ "server:1" }).bKiosk);
+    EXPECT_TRUE(check({ "-kiosk" }).bKiosk);
 }
 
 // The real program, with no display to open: a usage error must not need one.

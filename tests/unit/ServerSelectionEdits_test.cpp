@@ -139,8 +139,9 @@ TEST_P(AddRefusedTest, SaysWhyAndStoresNothing)
 {
     std::vector<std::string> servers = { "b:1" };
     for (size_t i = 0; i < GetParam().alsoStored; ++i) {
-        const std::string name = "s" + std::to_string(i) + ":1";
-        servers.push_back(name + std::string(GetParam().alsoStoredLength - name.size(), 'x'));
+        const std::string host = "s" + std::to_string(i);
+        servers.push_back(
+            host + std::string(GetParam().alsoStoredLength - host.size() - 2, 'x') + ":1");
     }
     start(servers);
     const std::string before = storedList();
