@@ -55,8 +55,8 @@ remote_key() {
     local time=\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00
     printf '%b' "$time$(le16 1)$(le16 "$1")$(le32 "$2")$time$(le16 0)$(le16 0)$(le32 0)" >&4
 }
-KEY_MENU=139
 KEY_EXIT=174
+KEY_KEYBOARD=374
 
 "${sudo[@]}" dpkg -i "$deb" >/dev/null
 mv "$top/build" "$top/build.away"
@@ -66,6 +66,8 @@ for file in /usr/share/man/man1/{trevalo,trevalo-servers,trevalo-snapshot}.1.gz 
     /usr/share/trevalo/fonts/fonts.conf; do
     [ -f "$file" ] || fail "the package does not install $file"
 done
+systemd-analyze verify /usr/lib/systemd/system/trevalo.service >"$work/verify.log" 2>&1 ||
+    fail "systemd-analyze verify fails on the installed unit"
 
 # The X servers pick free display numbers themselves and write them to fd 3.
 Xvnc -geometry 800x600 -depth 24 -localhost -nolisten tcp -SecurityTypes None \
@@ -100,8 +102,8 @@ wait_for "$work/trevalo.log" "Setup video scaler OK" || fail "trevalo shows no d
 grep -qF "remote: remote ($work/remote)" "$work/trevalo.err" || fail "trevalo reads no remote"
 
 # The on-screen keyboard needs the installed fonts and pictures; F12 saves what is shown.
-remote_key $KEY_MENU 1
-remote_key $KEY_MENU 0
+remote_key $KEY_KEYBOARD 1
+remote_key $KEY_KEYBOARD 0
 sleep 0.5
 DISPLAY=$tv xdotool mousemove 640 360 key F12
 wait_for "$work/trevalo.log" "Screenshot saved to" || fail "trevalo saved no screenshot"
