@@ -2,6 +2,7 @@
 // lead back to the picker, reconnecting after a lost connection, and the session's thread.
 #include "ConnectionController.h"
 
+#include "CascadePrintable.h"
 #include "ConnectNotices.h"
 #include "ServerStore.h"
 #include "VncPrefs.h"
@@ -187,8 +188,8 @@ bool ConnectionController::askAgainAfterRefusal(const ConnectOutcome& outcome)
         return false; // typed once and refused: the notice says so
     if (++m_refusals >= kMaxRefusals)
         return false;
-    std::printf(
-        "Asking again for the password of %s: %s\n", serverName().c_str(), outcome.reason.c_str());
+    std::printf("Asking again for the password of %s: %s\n", CascadePrintable(serverName()).c_str(),
+        CascadePrintable(outcome.reason).c_str());
     m_askAgainMessage = m_bUsedStoredSecret ? "The stored password was not accepted"
                                             : "The password was not accepted";
     startAttempt();
@@ -203,7 +204,7 @@ void ConnectionController::rememberLastServer()
     ServerStore store;
     if (!store.rememberLastServer(storedServerName(server)))
         std::fprintf(stderr, "Could not note %s as the server last connected to: %s\n",
-            server.c_str(), store.problem().c_str());
+            CascadePrintable(server).c_str(), CascadePrintable(store.problem()).c_str());
 }
 
 void ConnectionController::showConnected()

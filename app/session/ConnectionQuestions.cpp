@@ -79,12 +79,18 @@ bool ConnectionController::askLogin(
 CertificateAnswer ConnectionController::askTrust(const std::string& server,
     const std::string& fingerprint, const std::string& problem, const SessionStop&)
 {
+    std::printf("Asking on the TV whether to trust the certificate of %s\n",
+        CascadePrintable(server).c_str());
+    fflush(stdout);
     return m_trustDialog.Request(server, fingerprint, problem, *m_waits);
 }
 
 CertificateAnswer ConnectionController::askChangedCertificate(const std::string& server,
     const std::string& trusted, const std::string& fingerprint, const SessionStop&)
 {
+    std::printf("Asking on the TV whether to trust the changed certificate of %s\n",
+        CascadePrintable(server).c_str());
+    fflush(stdout);
     return m_trustDialog.RequestChange(server, trusted, fingerprint, *m_waits);
 }
 

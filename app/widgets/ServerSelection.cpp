@@ -324,10 +324,16 @@ void ServerSelection::OnPaint(CascadeBitmap& bitmap)
         bitmap.DrawTextInRect(m_choiceFont, box, entries[index].label, kDialogTextColor,
             kTextCenterHorizontally | kTextCenterVertically);
     }
-    const int32_t hintY
-        = int32_t(rect.Bottom()) - ui.px(int32_t(kPadding)) - int32_t(lineHeight(m_hintFont));
-    bitmap.DrawTextAt(CascadePoint(centreX, hintY), Hint(), m_hintFont, kDialogHintColor,
+    bitmap.DrawTextAt(CascadePoint(centreX, HintRect().y), Hint(), m_hintFont, kDialogHintColor,
         kTextCenterHorizontally);
+}
+
+CascadeRect ServerSelection::HintRect() const
+{
+    const CascadeRect rect = GetRectAbsolute();
+    const uint32_t height = lineHeight(m_hintFont);
+    return CascadeRect(rect.x,
+        int32_t(rect.Bottom()) - m_layout.px(int32_t(kPadding)) - int32_t(height), rect.w, height);
 }
 
 void ServerSelection::OnMaterialize()

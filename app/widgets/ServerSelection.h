@@ -61,6 +61,10 @@ public:
     const PickerList& List() const { return m_list; }
     const CascadeString& Title() const { return m_title; }
     std::string Hint() const;
+    // Where row (0 for the first in view) and the line below the list are drawn, for tests
+    // that read the screen.
+    CascadeRect RowRect(uint32_t row) const { return rowBox(GetRectAbsolute(), row); }
+    CascadeRect HintRect() const;
     EntryDialog& AddDialog() { return m_addDialog; }
 
     bool OnNavKey(unsigned long nKey, CascadeWindow*& pProposedNewFocusWnd) override;

@@ -95,6 +95,15 @@ CascadeRect SessionMenu::choiceBox(const CascadeRect& rect, size_t i) const
     return CascadeRect(rect.x + padding, top, rect.w - 2 * uint32_t(padding), ui.px(kChoiceHeight));
 }
 
+CascadeRect SessionMenu::HintRect() const
+{
+    const CascadeRect rect = GetRectAbsolute();
+    const UiLayout& ui = m_layout;
+    const int32_t top
+        = int32_t(rect.Bottom()) - ui.px(int32_t(kPadding)) - ui.px(int32_t(kHintHeight));
+    return CascadeRect(rect.x, top, rect.w, ui.px(kHintHeight));
+}
+
 void SessionMenu::OnPaint(CascadeBitmap& bitmap)
 {
     const CascadeRect rect = GetRectAbsolute();
@@ -113,8 +122,6 @@ void SessionMenu::OnPaint(CascadeBitmap& bitmap)
             bHighlighted ? kHighlightTextColor : kDialogTextColor,
             kTextCenterVertically | kTextCenterHorizontally);
     }
-    bitmap.DrawTextInRect(m_hintFont,
-        CascadeRect(rect.x, int32_t(rect.Bottom()) - padding - ui.px(int32_t(kHintHeight)), rect.w,
-            ui.px(kHintHeight)),
-        kHints, kDialogHintColor, kTextCenterVertically | kTextCenterHorizontally);
+    bitmap.DrawTextInRect(m_hintFont, HintRect(), kHints, kDialogHintColor,
+        kTextCenterVertically | kTextCenterHorizontally);
 }

@@ -32,6 +32,9 @@ public:
 
     const std::vector<std::string>& Choices() const { return m_choices; }
     size_t Highlighted() const { return m_highlighted; }
+    // Where choice i and the hints are drawn, for tests that read the screen.
+    CascadeRect ChoiceRect(size_t i) const { return choiceBox(GetRectAbsolute(), i); }
+    CascadeRect HintRect() const;
 
     void OnPaint(CascadeBitmap& bitmap) override;
     void OnMaterialize() override;
