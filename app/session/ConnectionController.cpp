@@ -291,9 +291,10 @@ void ConnectionController::leaveSession(bool bPickAnother)
 {
     m_bReconnecting = false;
     ++m_reconnectGeneration;
+    stop();
+    // Only now: the attempt's thread reads them until it has been joined.
     m_refusals = 0;
     m_askAgainMessage.clear();
-    stop();
     m_view.releaseDesktop();
     m_notice.Hide();
     promptForServer(bPickAnother);
