@@ -13,6 +13,9 @@ namespace {
 constexpr CascadePoint kKeyboardShownAt(750, 24);
 constexpr CascadePoint kKeyboardHiddenAt(2000, 1000); // off the screen
 
+// The session menu's choices, in the order shown.
+enum MenuChoice : size_t { kOtherServer, kKeyboard, kKeymap, kDisconnect };
+
 struct NamedKey {
     const char* text;
     uint32_t keysym;
@@ -102,13 +105,6 @@ bool TrevaloWindow::OnKeyDown(unsigned long u32Key)
     }
     return true;
 }
-
-namespace {
-
-// The session menu's choices, in the order shown.
-enum MenuChoice : size_t { kOtherServer, kKeyboard, kKeymap, kDisconnect };
-
-} // namespace
 
 void TrevaloWindow::openMenu()
 {
