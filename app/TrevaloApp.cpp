@@ -20,6 +20,8 @@ SessionConfig TrevaloApp::sessionConfig(const VncPrefs& prefs)
     config.applyProtocolSetting(prefs.getViewerSetting("protocol").GetCString());
     config.applySecuritySetting(prefs.getViewerSetting("security").GetCString());
     config.applyZrleSetting(prefs.getViewerSetting("zrle").GetCString());
+    config.applyTightSetting(prefs.getViewerSetting("tight").GetCString());
+    config.applyQualitySetting(prefs.getViewerSetting("quality").GetCString());
     // Where the TV is the screen, the user is at the TV, not at a terminal.
     config.terminalPrompts = !m_bKiosk && !ShowsOnConsole();
     return config;

@@ -1,5 +1,6 @@
 #include "desktop_frames.h"
 
+#include "tight_stream.h"
 #include "zrle_stream.h"
 
 using rfbtest::Box;
@@ -21,6 +22,12 @@ const char* encodingName(Encoding encoding)
         return "Hextile";
     case Encoding::ZRLE:
         return "ZRLE";
+    case Encoding::TightLossless:
+        return "TightLossless";
+    case Encoding::TightJpeg6:
+        return "TightJpeg6";
+    case Encoding::TightJpeg9:
+        return "TightJpeg9";
     }
     return "?";
 }
@@ -40,6 +47,10 @@ uint32_t encodingNumber(Encoding encoding)
         return rfbEncodingHextile;
     case Encoding::ZRLE:
         return rfbEncodingZRLE;
+    case Encoding::TightLossless:
+    case Encoding::TightJpeg6:
+    case Encoding::TightJpeg9:
+        return rfbEncodingTight;
     }
     return rfbEncodingRaw;
 }
@@ -54,7 +65,7 @@ rfbtest::RfbStream desktopUpdate(
         update.raw(desktop, screen);
         break;
     case Encoding::CopyRect:
-        update.copyRect({ 0, 0, desktop.w, desktop.h - 16 }, 0, 16);
+        update.copyRect({ 0, 0, desktop.w, desktop.h - kCopyRectScroll }, 0, kCopyRectScroll);
         break;
     case Encoding::RRE:
         update.rre(desktop, screen);
@@ -67,6 +78,15 @@ rfbtest::RfbStream desktopUpdate(
         break;
     case Encoding::ZRLE:
         rfbtest::ZrleEncoder().rect(update, desktop, screen);
+        break;
+    case Encoding::TightLossless:
+        rfbtest::TightEncoder().likeAServer(update, desktop, screen);
+        break;
+    case Encoding::TightJpeg6:
+        rfbtest::TightEncoder().likeAServer(update, desktop, screen, 6);
+        break;
+    case Encoding::TightJpeg9:
+        rfbtest::TightEncoder().likeAServer(update, desktop, screen, 9);
         break;
     }
     return update.message();

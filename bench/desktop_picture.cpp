@@ -1,5 +1,7 @@
 #include "desktop_picture.h"
 
+#include "desktop_pattern.h"
+
 #include <cstdint>
 
 using rfbtest::Box;
@@ -67,5 +69,19 @@ Picture desktopPicture(int width, int height)
         rgb(0, 0, 0), rgb(140, 140, 140), 1);
     drawWindow(pic, { width * 3 / 5, height / 8, width / 3, height / 2 }, rgb(24, 24, 24),
         rgb(200, 220, 200), rgb(100, 110, 100), 2);
+    return pic;
+}
+
+Picture photoDesktopPicture(int width, int height)
+{
+    Picture pic = desktopPicture(width, height);
+    const Box frame { width / 5, height / 6, width * 3 / 5, height * 2 / 3 };
+    drawWindow(pic, frame, rgb(0, 0, 0), rgb(0, 0, 0), rgb(0, 0, 0), 7);
+    for (int y = frame.y + 26; y < frame.y + frame.h - 1; ++y) {
+        for (int x = frame.x + 1; x < frame.x + frame.w - 1; ++x) {
+            const uint32_t c = photoPixel(x, y);
+            pic.at(x, y) = rgb(c >> 16 & 0xff, c >> 8 & 0xff, c & 0xff);
+        }
+    }
     return pic;
 }

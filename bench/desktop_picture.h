@@ -6,3 +6,6 @@
 #include "rfb_stream.h"
 
 rfbtest::Picture desktopPicture(int width, int height);
+// The same desktop with an image viewer over its middle showing a photo (the test desktop's), as
+// JPEG is for.
+rfbtest::Picture photoDesktopPicture(int width, int height);

@@ -27,13 +27,13 @@ bool parseChoice(const char* text, const std::pair<const char*, Choice> (&names)
     return false;
 }
 
-// A stored setting's value into *choice, which starts at its default; a value that is not
+// A stored setting's value into *choice, which starts at its default (auto); a value that is not
 // understood is reported with the ones that are.
 template<typename Choice>
 void applySetting(const SessionConfig& config, const char* key, const char* value,
     bool (*parse)(const char*, Choice*), const char* accepted, Choice* choice)
 {
-    *choice = Choice::Auto;
+    *choice = Choice {};
     if (value && *value && !parse(value, choice))
         Reporter(config.programName)
             .say("setting %s = \"%s\" is not usable (%s), using auto\n", key, value, accepted);
@@ -81,6 +81,44 @@ bool parseZrleChoice(const char* text, ZrleChoice* choice)
         { "false", ZrleChoice::Never },
     };
     return parseChoice(text, names, choice);
+}
+
+void SessionConfig::applyTightSetting(const char* value)
+{
+    applySetting(*this, "tight", value, parseTightChoice, "auto, true or false", &tightChoice);
+}
+
+bool parseTightChoice(const char* text, TightChoice* choice)
+{
+    constexpr std::pair<const char*, TightChoice> names[] = {
+        { "auto", TightChoice::Auto },
+        { "true", TightChoice::Always },
+        { "false", TightChoice::Never },
+    };
+    return parseChoice(text, names, choice);
+}
+
+void SessionConfig::applyQualitySetting(const char* value)
+{
+    applySetting(
+        *this, "quality", value, parseQualityChoice, "auto, lossless or 0 to 9", &qualityChoice);
+}
+
+bool parseQualityChoice(const char* text, QualityChoice* choice)
+{
+    if (text[0] >= '0' && text[0] <= '9' && text[1] == '\0') {
+        *choice = { QualityChoice::Kind::Fixed, text[0] - '0' };
+        return true;
+    }
+    constexpr std::pair<const char*, QualityChoice::Kind> names[] = {
+        { "auto", QualityChoice::Kind::Auto },
+        { "lossless", QualityChoice::Kind::Lossless },
+    };
+    QualityChoice::Kind kind;
+    if (!parseChoice(text, names, &kind))
+        return false;
+    *choice = { kind, 0 };
+    return true;
 }
 
 namespace {

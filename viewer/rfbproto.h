@@ -140,12 +140,16 @@ constexpr uint32_t rfbEncodingCopyRect = 1;
 constexpr uint32_t rfbEncodingRRE = 2;
 constexpr uint32_t rfbEncodingCoRRE = 4;
 constexpr uint32_t rfbEncodingHextile = 5;
+constexpr uint32_t rfbEncodingTight = 7;
 constexpr uint32_t rfbEncodingZRLE = 16;
 constexpr uint32_t rfbEncodingSharedMemory = 109;
 // Pseudo-encodings: offered after the encodings, outside their limit of rfbMaxEncodings.
 constexpr uint32_t rfbEncodingNewFBSize = 0xFFFFFF21; // -223, DesktopSize
 constexpr uint32_t rfbEncodingRichCursor = 0xFFFFFF11; // -239, Cursor
-constexpr int rfbMaxPseudoEncodings = 2;
+constexpr uint32_t rfbEncodingLastRect = 0xFFFFFF20; // -224: no more rectangles in this update
+constexpr uint32_t rfbEncodingCompressLevel0 = 0xFFFFFF00; // -256 to -247: levels 0 to 9
+constexpr uint32_t rfbEncodingQualityLevel0 = 0xFFFFFFE0; // -32 to -23: JPEG qualities 0 to 9
+constexpr int rfbMaxPseudoEncodings = 5;
 
 struct rfbCopyRect {
     uint16_t srcX;
@@ -247,8 +251,13 @@ void PrintPixelFormat(const Reporter& report, const rfbPixelFormat* format);
 
 // ---- Client messages (each written whole) ---------------------------------------------------
 
-// The session's thread: written at once, after whatever waits in the outbox.
+// Whether the encoding list offers Tight (the tight setting) to a server on this machine or not.
+bool OffersTight(const SessionConfig& options, bool sameMachine);
+// The session's thread: written at once, after whatever waits in the outbox. The encoding list
+// offers the JPEG quality that the session's jpegQuality gives.
 bool SetFormatAndEncodings(SessionState& s);
+// The encoding list again, alone: the JPEG quality to offer has changed.
+bool SendEncodings(SessionState& s);
 bool SendFramebufferUpdateRequest(SessionState& s, int x, int y, int w, int h, bool incremental);
 bool SendIncrementalFramebufferUpdateRequest(SessionState& s);
 // Any thread: put in the outbox.

@@ -63,15 +63,25 @@ bool sendPixelFormat(SessionState& s)
     return writeMessage(s, spf);
 }
 
-// ZRLE where chosen, the explicit encodings in option order, then the automatic ones that are
-// still switched on. Raw (and the shared-memory encoding) only pay off when the server is on
-// this machine, ZRLE's compression when it is not. The pseudo-encodings come last, each only
-// when the program takes what it brings.
-bool sendEncodings(SessionState& s)
+// How hard a Tight server compresses: zlib levels near the middle cost its CPU little more than
+// the lowest and save a home network a good part of the bytes.
+constexpr int tightCompressLevel = 6;
+
+} // namespace
+
+// Tight, then ZRLE, where chosen, the explicit encodings in option order, then the automatic ones
+// that are still switched on. Raw (and the shared-memory encoding) only pay off when the server
+// is on this machine, compression when it is not. The pseudo-encodings come last, each only when
+// the program takes what it brings; Tight brings LastRect and its compression and JPEG levels.
+bool SendEncodings(SessionState& s)
 {
     const SessionConfig& o = s.options;
     EncodingList list;
     const bool sameMachine = SameMachine(s.rfbsock);
+    const bool tight = OffersTight(o, sameMachine);
+    if (tight) {
+        list.add(rfbEncodingTight);
+    }
     if (o.zrleChoice == ZrleChoice::Always || (o.zrleChoice == ZrleChoice::Auto && !sameMachine)) {
         list.add(rfbEncodingZRLE);
     }
@@ -105,14 +115,25 @@ bool sendEncodings(SessionState& s)
     if (o.takesCursorShapes) {
         list.addPseudo(rfbEncodingRichCursor);
     }
+    if (tight) {
+        list.addPseudo(rfbEncodingLastRect);
+        list.addPseudo(rfbEncodingCompressLevel0 + tightCompressLevel);
+        if (s.jpegQuality.level() != noJpegQuality) {
+            list.addPseudo(rfbEncodingQualityLevel0 + s.jpegQuality.level());
+        }
+    }
     return list.send(s);
 }
 
-} // namespace
+bool OffersTight(const SessionConfig& options, bool sameMachine)
+{
+    return options.tightChoice == TightChoice::Always
+        || (options.tightChoice == TightChoice::Auto && !sameMachine);
+}
 
 bool SetFormatAndEncodings(SessionState& s)
 {
-    return sendPixelFormat(s) && sendEncodings(s);
+    return sendPixelFormat(s) && SendEncodings(s);
 }
 
 bool SendFramebufferUpdateRequest(SessionState& s, int x, int y, int w, int h, bool incremental)

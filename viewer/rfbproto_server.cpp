@@ -10,6 +10,7 @@
 #include "session_state.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -135,6 +136,9 @@ bool decodePicture(SessionState& s, const rfbRectangle& r, uint32_t encoding)
     case rfbEncodingZRLE:
         return s.zrle.HandleZRLEEncoding16(
             s.stream, s.global_framebuffer, s.report, r.x, r.y, r.w, r.h);
+    case rfbEncodingTight:
+        return s.tight.HandleTightEncoding16(
+            s.stream, s.global_framebuffer, s.report, r.x, r.y, r.w, r.h);
     case rfbEncodingSharedMemory:
         return true;
     default:
@@ -172,6 +176,7 @@ bool handleFramebufferUpdate(SessionState& s)
     rfbFramebufferUpdateMsg msg;
     if (!readRestOf(s, msg))
         return false;
+    s.updateStart = { std::chrono::steady_clock::now(), s.stream.BytesRead() };
     // In the update loop the next request goes out now, so that the server prepares that
     // update while this one is decoded.
     if (s.requestAtUpdateHeader) {
@@ -187,6 +192,9 @@ bool handleFramebufferUpdate(SessionState& s)
         header.r = { Swap16IfLE(header.r.x), Swap16IfLE(header.r.y), Swap16IfLE(header.r.w),
             Swap16IfLE(header.r.h) };
         header.encoding = Swap32IfLE(header.encoding);
+        // Tight servers send a count of 65535 and end the update with LastRect.
+        if (header.encoding == rfbEncodingLastRect)
+            return true;
         if (!decodeRectangle(s, header))
             return false;
     }

@@ -5,8 +5,10 @@
 #include "progress_lines.h"
 #include "rfbproto.h"
 #include "session_state.h"
+#include "sockets.h"
 #include "tls_session.h"
 
+#include <chrono>
 #include <cstdio>
 
 namespace {
@@ -76,13 +78,24 @@ int connectToVncServerRaw(SessionState& s, SetupResult& result)
     return 0;
 }
 
+// The JPEG quality hears how long each update took; when it changes its level, the encoding list
+// goes out again, and the server uses the new one from its next update on.
+void measureUpdate(SessionState& s)
+{
+    const uint64_t bytes = s.stream.BytesRead() - s.updateStart.bytesRead;
+    if (s.jpegQuality.noteUpdate(bytes, std::chrono::steady_clock::now() - s.updateStart.time))
+        SendEncodings(s);
+}
+
 // Handles one server message; the delegate hears of every FramebufferUpdate that was drawn.
 bool handleServerMessage(SessionState& s)
 {
     if (!HandleRFBServerMessage(s))
         return false;
-    if (s.lastServerMessageType == rfbFramebufferUpdate)
+    if (s.lastServerMessageType == rfbFramebufferUpdate) {
+        measureUpdate(s);
         s.delegate.updateDrawn(s.drawn);
+    }
     return true;
 }
 
@@ -127,6 +140,9 @@ int handleVncComm(SessionState& s, const Framebuffer& target)
     // deskfeed_init: the framebuffer, and the format asked for.
     AttachFramebuffer(s, target, s.si.framebufferWidth, s.si.framebufferHeight);
     get_fbinfo(s.myFormat);
+    const bool sameMachine = SameMachine(s.rfbsock);
+    s.jpegQuality
+        = JpegQuality(s.options.qualityChoice, sameMachine, OffersTight(s.options, sameMachine));
     // A stop that comes before the first requests have gone out is no failure either.
     if (!SetFormatAndEncodings(s) && !s.stopRequested())
         cleanup_and_exit("encodings", 1);

@@ -8,14 +8,18 @@
 #pragma once
 
 #include "fbgl.h"
+#include "jpeg_quality.h"
 #include "outbox.h"
 #include "reporter.h"
 #include "rfbproto.h"
 #include "session.h"
 #include "stream.h"
+#include "tight.h"
 #include "zrle.h"
 
 #include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -53,7 +57,16 @@ struct SessionState {
     // Set by the update loop: the next request goes out once an update's header has been read.
     bool requestAtUpdateHeader = false;
     std::vector<DrawnRect> drawn; // what the current update drew
+    // When the update being read began (its header read) and the bytes read before it: its
+    // throughput counts from there, so the server's time to prepare it does not.
+    struct UpdateStart {
+        std::chrono::steady_clock::time_point time;
+        uint64_t bytesRead = 0;
+    } updateStart;
+    // The JPEG quality offered with Tight, set up for each run's update loop.
+    JpegQuality jpegQuality;
     ZrleDecoder zrle;
+    TightDecoder tight;
     CursorShape cursorShape;
     alignas(Pixel) char buffer[rfbBufferSize]; // the decoders' scratch area
 

@@ -24,6 +24,7 @@ bool Stream::open(int sock)
     m_shutDown = false;
     m_recordLayer = nullptr;
     m_ahead.start = m_ahead.end = 0;
+    m_delivered = 0;
     return true;
 }
 
@@ -118,12 +119,14 @@ bool Stream::read(char* buf, int n, const char* closedVerb)
                 return transferFailed(moved, ": read", closedVerb);
             total += static_cast<int>(moved);
         }
+        m_delivered += n;
         return true;
     }
     for (; total < n; total += m_ahead.take(buf + total, n - total)) {
         if (!refill(closedVerb))
             return false;
     }
+    m_delivered += n;
     return true;
 }
 

@@ -9,6 +9,7 @@
 #include "reporter.h"
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <sys/types.h>
@@ -56,6 +57,9 @@ public:
 
     // Bytes received ahead and not yet handed out. Reading thread only.
     int BufferedBytes() const { return m_ahead.buffered(); }
+    // Bytes the reads have handed out since the stream was opened: what the session received.
+    // Reading thread only.
+    uint64_t BytesRead() const { return m_delivered; }
     // Waits up to timeout for bytes to read; at once when some are buffered.
     void waitUntilReadable(const timespec& timeout) const;
 
@@ -104,4 +108,5 @@ private:
     mutable std::mutex m_openMutex; // guards m_aborted and the socket's number against abort
     bool m_aborted = false;
     ReadAhead m_ahead;
+    uint64_t m_delivered = 0;
 };

@@ -1,6 +1,5 @@
-// ZRLE tiles. The compressed bytes of a rectangle are read in pieces of a fixed size and
-// inflated into a fixed buffer, so neither a length nor a run from the server sizes anything;
-// every count is checked against the tile before it is used.
+// ZRLE tiles, inflated through the connection's one stream, so neither a length nor a run from
+// the server sizes anything; every count is checked against the tile before it is used.
 #include "zrle.h"
 
 #include "fbgl.h"
@@ -8,9 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
-#include <zlib.h>
 
 namespace {
 
@@ -31,99 +28,9 @@ Pixel pixelAt(const uint8_t* bytes)
 
 } // namespace
 
-void ZrleDecoder::Inflater::reset()
+ZrleDecoder::ZrleDecoder()
+    : m_inflater("ZRLE", "a tile runs past the rectangle's data")
 {
-    if (m_started)
-        inflateEnd(&m_zstream);
-    m_zstream = {};
-    m_started = false;
-    m_outputPending = false;
-    m_pos = m_end = 0;
-}
-
-bool ZrleDecoder::Inflater::corrupt(const char* what) const
-{
-    m_report->say("corrupt ZRLE data: %s\n", what);
-    return false;
-}
-
-bool ZrleDecoder::Inflater::begin(Stream& stream, const Reporter& report, uint32_t length)
-{
-    m_stream = &stream;
-    m_report = &report;
-    if (!m_started) {
-        if (inflateInit(&m_zstream) != Z_OK)
-            return corrupt("the inflate stream cannot start");
-        m_started = true;
-    }
-    m_compressedLeft = length;
-    return true;
-}
-
-const uint8_t* ZrleDecoder::Inflater::take(size_t n)
-{
-    if (m_end - m_pos < n && !fill(n))
-        return nullptr;
-    const uint8_t* bytes = m_out + m_pos;
-    m_pos += n;
-    return bytes;
-}
-
-bool ZrleDecoder::Inflater::finish()
-{
-    for (;;) {
-        m_pos = m_end = 0;
-        if (m_zstream.avail_in == 0 && !m_outputPending) {
-            if (m_compressedLeft == 0)
-                return true;
-            if (!refill())
-                return false;
-        }
-        if (!inflateStep())
-            return false;
-    }
-}
-
-bool ZrleDecoder::Inflater::fill(size_t n)
-{
-    std::memmove(m_out, m_out + m_pos, m_end - m_pos);
-    m_end -= m_pos;
-    m_pos = 0;
-    while (m_end < n) {
-        if (m_zstream.avail_in == 0 && !m_outputPending && !refill())
-            return false;
-        if (!inflateStep())
-            return false;
-    }
-    return true;
-}
-
-bool ZrleDecoder::Inflater::refill()
-{
-    if (m_compressedLeft == 0)
-        return corrupt("a tile runs past the rectangle's data");
-    const uint32_t n = std::min<uint32_t>(m_compressedLeft, sizeof m_in);
-    if (!m_stream->ReadExact(reinterpret_cast<char*>(m_in), static_cast<int>(n)))
-        return false;
-    m_compressedLeft -= n;
-    m_zstream.next_in = m_in;
-    m_zstream.avail_in = n;
-    return true;
-}
-
-bool ZrleDecoder::Inflater::inflateStep()
-{
-    m_zstream.next_out = m_out + m_end;
-    m_zstream.avail_out = static_cast<uInt>(sizeof m_out - m_end);
-    const int result = inflate(&m_zstream, Z_SYNC_FLUSH);
-    m_end = sizeof m_out - m_zstream.avail_out;
-    // A full output buffer may leave inflated bytes inside zlib.
-    m_outputPending = m_zstream.avail_out == 0;
-    if (result == Z_OK || result == Z_BUF_ERROR)
-        return true;
-    if (result == Z_STREAM_END)
-        return corrupt("the zlib stream ended");
-    return corrupt(m_zstream.msg ? m_zstream.msg : "not a zlib stream");
 }
 
 bool ZrleDecoder::readPalette(int size, Pixel* palette)

@@ -3,18 +3,14 @@
 // session's thread only.
 #pragma once
 
+#include "inflate_stream.h"
 #include "reporter.h"
 #include "session.h"
 #include "stream.h"
 
-#include <cstddef>
-#include <cstdint>
-#include <zlib.h>
-
 class ZrleDecoder {
 public:
-    ZrleDecoder() = default;
-    ~ZrleDecoder() { reset(); }
+    ZrleDecoder();
     ZrleDecoder(const ZrleDecoder&) = delete;
     ZrleDecoder& operator=(const ZrleDecoder&) = delete;
 
@@ -35,36 +31,6 @@ private:
         int x, y, w, h;
     };
 
-    // The connection's inflate stream, fed with the compressed bytes of one rectangle at a time.
-    class Inflater {
-    public:
-        void reset();
-        // Starts a rectangle whose compressed data is length bytes long, read from stream.
-        bool begin(Stream& stream, const Reporter& report, uint32_t length);
-        // The next n inflated bytes (n at most a raw tile), or null when they cannot come.
-        const uint8_t* take(size_t n);
-        // Feeds the rest of the rectangle's data to the stream, which goes on in the next
-        // rectangle. Servers end each rectangle with a flush that inflates to nothing; anything
-        // else left over is not ours to draw.
-        bool finish();
-        bool corrupt(const char* what) const;
-
-    private:
-        bool fill(size_t n);
-        bool refill();
-        bool inflateStep();
-
-        Stream* m_stream = nullptr; // the current rectangle's
-        const Reporter* m_report = nullptr;
-        z_stream m_zstream {};
-        bool m_started = false;
-        bool m_outputPending = false;
-        uint32_t m_compressedLeft = 0;
-        uint8_t m_in[16384];
-        uint8_t m_out[32768];
-        size_t m_pos = 0, m_end = 0;
-    };
-
     bool readPalette(int size, Pixel* palette);
     bool decodeTile(const Framebuffer& fb, const Tile& t);
     bool decodeRawTile(const Framebuffer& fb, const Tile& t);
@@ -74,6 +40,6 @@ private:
     bool decodePlainRleTile(const Framebuffer& fb, const Tile& t);
     bool decodePaletteRleTile(const Framebuffer& fb, const Tile& t, int paletteSize);
 
-    Inflater m_inflater;
+    InflateStream m_inflater;
     Pixel m_tile[tilePixels];
 };

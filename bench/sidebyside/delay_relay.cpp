@@ -3,6 +3,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+namespace {
+
+// What the relay holds each way: more than a 20 Mbit/s link carries in 80 ms.
+constexpr size_t kMaxQueuedBytes = 256 * 1024;
+
+} // namespace
+
 DelayRelay::DelayRelay(
     int listener, int upstream, sockaddr_in target, std::chrono::milliseconds oneWay)
     : m_listener(listener)
@@ -65,8 +72,12 @@ void DelayRelay::readInto(Lane& lane)
         const ssize_t n = recv(lane.from, buffer.data(), buffer.size(), 0);
         if (n <= 0)
             break;
-        std::lock_guard lock(lane.mutex);
+        std::unique_lock lock(lane.mutex);
+        lane.changed.wait(lock, [&] { return lane.ended || lane.queuedBytes < kMaxQueuedBytes; });
+        if (lane.ended)
+            break;
         lane.queue.push_back({ Clock::now() + m_delay, { buffer.begin(), buffer.begin() + n } });
+        lane.queuedBytes += size_t(n);
         lane.changed.notify_all();
     }
     end(lane);
@@ -82,6 +93,8 @@ void DelayRelay::writeFrom(Lane& lane)
         lane.changed.wait_until(lock, lane.queue.front().due, [&] { return false; });
         Chunk chunk = std::move(lane.queue.front());
         lane.queue.pop_front();
+        lane.queuedBytes -= chunk.bytes.size();
+        lane.changed.notify_all();
         lock.unlock();
         for (size_t sent = 0; sent < chunk.bytes.size();) {
             const ssize_t n
@@ -91,6 +104,8 @@ void DelayRelay::writeFrom(Lane& lane)
                 return;
             }
             sent += size_t(n);
+            if (&lane == &m_toViewer)
+                m_bytesToViewer += uint64_t(n);
         }
         lock.lock();
     }

@@ -1,9 +1,11 @@
 // A user-space bridge between two network namespaces: a TCP relay that takes one connection on
-// a listening socket of the viewer's namespace and carries it to a server through a socket made
-// in the server's namespace, holding every chunk for a fixed delay each way (half the round
-// trip) before passing it on. Four threads of its own; everything ends with the object.
+// a listening socket and carries it to a server through another socket, holding every chunk for
+// a fixed delay each way (half the round trip) before passing it on. It holds at most a fixed
+// number of bytes each way, so that a slow receiver slows the sender as a link would. Four
+// threads of its own; everything ends with the object.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -21,6 +23,9 @@ public:
     DelayRelay(const DelayRelay&) = delete;
     DelayRelay& operator=(const DelayRelay&) = delete;
 
+    // The bytes passed on to the viewer so far.
+    uint64_t bytesToViewer() const { return m_bytesToViewer; }
+
 private:
     using Clock = std::chrono::steady_clock;
     struct Chunk {
@@ -33,6 +38,7 @@ private:
         std::mutex mutex;
         std::condition_variable changed;
         std::deque<Chunk> queue;
+        size_t queuedBytes = 0;
         bool ended = false;
     };
 
@@ -44,6 +50,7 @@ private:
     int m_listener, m_upstream, m_downstream = -1;
     std::chrono::milliseconds m_delay;
     Lane m_toServer, m_toViewer;
+    std::atomic<uint64_t> m_bytesToViewer { 0 };
     std::mutex m_mutex; // guards m_stopping and m_downstream against the destructor
     bool m_stopping = false;
     std::vector<std::thread> m_threads;

@@ -6,27 +6,12 @@
 #include <stdexcept>
 #include <thread>
 
-namespace {
-
-using namespace std::chrono_literals;
-
-constexpr auto kFirstFrameTimeout = 20s;
-
-} // namespace
-
 ShownViewer::ShownViewer(
     const Viewer& viewer, int port, const std::filesystem::path& dir, NetnsPair* netns)
     : m_running(viewer, port, std::nullopt, dir, netns)
     , m_frames(std::make_unique<FrameCounter>(*m_running.displayName()))
 {
-    const auto deadline = std::chrono::steady_clock::now() + kFirstFrameTimeout;
-    while (m_frames->frames() == 0 && m_running.running()
-        && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(10ms);
-    if (!m_running.running())
-        throw std::runtime_error("ended: " + m_running.output().substr(0, 200));
-    if (m_frames->frames() == 0)
-        throw std::runtime_error("no picture within 20 s");
+    m_running.waitForPicture([this] { return m_frames->frames() > 0; });
 }
 
 ShownFigures ShownViewer::measure(std::chrono::milliseconds warmUp, double seconds)

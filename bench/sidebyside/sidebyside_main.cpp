@@ -2,14 +2,17 @@
 // 1280 x 720 updates each takes from the side-by-side server in each encoding, with the CPU
 // time per update; then the frames each window shows while a terminal scrolls on Xvnc, seen
 // through a relay between network namespaces, with the CPU it takes; the frames and CPU while a
-// small window moves; the time from a key to its picture; and the resident memory. Prints
+// small window moves; the time from a key to its picture; the resident memory; and the picture
+// changes and bytes of a photo slideshow and a scrolling terminal through limited links. Prints
 // tables; asserts nothing.
 //
 //     trevalo-sidebyside [--seconds S] [--only PART]
 //         S: length of each measured run (default 3)
-//         PART: rates, frames, moving, keys or memory (default: all of them, in that order)
+//         PART: rates, frames, moving, keys, memory or links (default: all of them, in that
+//         order)
 #include "frames_shown.h"
 #include "key_to_picture.h"
+#include "limited_link.h"
 #include "moving_window.h"
 #include "resident_memory.h"
 #include "scratch_dir.h"
@@ -97,7 +100,7 @@ struct Options {
 [[noreturn]] void usage()
 {
     std::fprintf(stderr,
-        "usage: trevalo-sidebyside [--seconds S] [--only rates|frames|moving|keys|memory]  "
+        "usage: trevalo-sidebyside [--seconds S] [--only rates|frames|moving|keys|memory|links]  "
         "(0 < S <= 600)\n");
     std::exit(2);
 }
@@ -136,6 +139,7 @@ int main(int argc, char** argv)
         { "moving", [&] { compareMovingWindow(options.seconds, scratch); } },
         { "keys", [&] { compareKeyToPicture(scratch); } },
         { "memory", [&] { compareResidentMemory(scratch); } },
+        { "links", [&] { compareLimitedLinks(options.seconds, scratch); } },
     };
     if (!options.only.empty() && std::none_of(parts.begin(), parts.end(), [&](auto& part) {
             return part.first == options.only;

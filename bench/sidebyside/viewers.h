@@ -9,6 +9,7 @@
 #include "x_display.h"
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,9 +20,10 @@ struct Viewer {
     bool ours;
     // The display its window goes on; none for a headless viewer.
     std::optional<ScreenGeometry> screen;
-    // The command line against the server at 127.0.0.1:port, with the options that make the
-    // viewer offer encoding (and prefer it where it can); without one, the viewer's defaults.
-    std::vector<std::string> (*commandLine)(int port, std::optional<Encoding> encoding);
+    // The command line against the server at host:port, with the options that make the viewer
+    // offer encoding (and prefer it where it can); without one, the viewer's defaults.
+    std::vector<std::string> (*commandLine)(
+        const std::string& host, int port, std::optional<Encoding> encoding);
     // NAME=value entries added to its environment.
     std::vector<std::string> env {};
 };
@@ -38,7 +40,8 @@ public:
     // takes a number whose abstract socket is free, and the viewer, which finds no abstract
     // socket in its namespace, reaches the display by the socket file.
     RunningViewer(const Viewer& viewer, int port, std::optional<Encoding> encoding,
-        const std::filesystem::path& dir, NetnsPair* netns = nullptr);
+        const std::filesystem::path& dir, NetnsPair* netns = nullptr,
+        const std::string& host = "127.0.0.1");
 
     pid_t pid() const { return m_process->pid(); }
     // The X server the viewer draws on; none for a headless viewer.
@@ -46,6 +49,9 @@ public:
     std::optional<std::string> displayName() const;
     bool running() { return m_process->running(); }
     std::string output() { return m_process->output(); }
+    // Waits until shown() says the first picture is on the viewer's display; throws
+    // std::runtime_error when the viewer ends or 20 s pass first.
+    void waitForPicture(const std::function<bool()>& shown);
 
 private:
     std::unique_ptr<XvfbDisplay> m_display; // declared first: the viewer goes before its display

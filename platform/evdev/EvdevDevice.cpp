@@ -11,10 +11,11 @@
 
 namespace {
 
-// Answered with ENOTTY by a file that is no input device.
+// Answered with ENOTTY by a file that is no input device, and with ENOSYS by an emulator
+// (qemu-user) that does not pass the input ioctls on.
 bool isSkipped(int result)
 {
-    return result < 0 && errno == ENOTTY;
+    return result < 0 && (errno == ENOTTY || errno == ENOSYS);
 }
 
 } // namespace

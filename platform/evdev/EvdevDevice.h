@@ -1,8 +1,8 @@
 // One input device that the remote-input source reads: an evdev node under /dev/input, or any
 // file of struct input_event records (a FIFO in tests). Opened non-blocking; ioctls that a
-// non-device answers with ENOTTY are skipped, so a FIFO has no name and no key list, and needs
-// no grab. A FIFO is opened read-write, so that it stays open while writers come and go.
-// Used on one thread at a time.
+// non-device answers with ENOTTY (or an emulator with ENOSYS) are skipped, so a FIFO has no
+// name and no key list, and needs no grab. A FIFO is opened read-write, so that it stays open
+// while writers come and go. Used on one thread at a time.
 #pragma once
 
 #include <bitset>

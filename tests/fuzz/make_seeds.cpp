@@ -4,6 +4,7 @@
 // Usage: trevalo_fuzz_seeds <corpus root>
 #include "fake_server.h"
 #include "rfb_stream.h"
+#include "tight_stream.h"
 #include "vncauth.h"
 #include "zrle_stream.h"
 
@@ -16,6 +17,7 @@
 using rfbtest::Box;
 using rfbtest::Picture;
 using rfbtest::RfbStream;
+using rfbtest::TightEncoder;
 using rfbtest::UpdateBuilder;
 using rfbtest::ZrleEncoder;
 using rfbtest::ZrleTiles;
@@ -105,6 +107,15 @@ void serverMessageSeeds()
     encoder.rect(zrle, pic, { 0, h / 2, w, h - h / 2 }, ZrleTiles::PackedPalette);
     serverMessages("zrle", w, h, 4, zrle.message());
 
+    // Tight: a fill, a palette rectangle through stream 1, a JPEG, then LastRect.
+    TightEncoder tight;
+    UpdateBuilder tightUpdate;
+    tight.fill(tightUpdate, { 0, 0, w, h }, 0x1234);
+    tight.basic(tightUpdate, pic, { 0, 0, w, h / 2 }, rfbtest::TightFilter::Palette, 1);
+    TightEncoder::jpeg(tightUpdate, pic, { 0, h / 2, w, h - h / 2 }, 75);
+    tightUpdate.header(0, 0, 0, 0, rfbEncodingLastRect);
+    serverMessages("tight", w, h, 4, tightUpdate.message());
+
     // A smaller desktop, drawn into at once; then a cursor shape of 3 x 2.
     UpdateBuilder resize;
     resize.header(0, 0, 20, 10, rfbEncodingNewFBSize).raw(pic, { 0, 0, 20, 10 });
@@ -134,6 +145,45 @@ void zrleSeeds()
     zrleTiles("packed_palette", pic, 1, ZrleTiles::PackedPalette);
     zrleTiles("plain_rle", pic, 0, ZrleTiles::PlainRle);
     zrleTiles("palette_rle", pic, 5, ZrleTiles::PaletteRle);
+}
+
+// One rectangle of the Tight input: its box and control byte, then what follows them there.
+std::string tightRect(Box b, unsigned control, const RfbStream& rest)
+{
+    return std::string { static_cast<char>(b.x), static_cast<char>(b.y), static_cast<char>(b.w),
+        static_cast<char>(b.h), static_cast<char>(control) }
+    + bytesOf(rest);
+}
+
+// A Tight input's filtered data or JPEG data with its 2-byte length in front.
+RfbStream withLength(const RfbStream& data)
+{
+    return RfbStream().u16(static_cast<unsigned>(data.size())).append(data);
+}
+
+void tightSeeds()
+{
+    const Picture pic = varied(40, 24);
+    const std::string size { 40, 24, 3 };
+    RfbStream copy;
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 16; ++x)
+            copy.pixel(pic.at(x, y));
+    RfbStream indices;
+    for (int i = 0; i < 16 * 8; ++i)
+        indices.u8(i % 3);
+    RfbStream palette = RfbStream().u8(1).u8(2).pixel(0x1111).pixel(0x2222).pixel(0x3333);
+    writeSeed("tight", "basic_filters",
+        size + tightRect({ 0, 0, 16, 8 }, 0x00, withLength(copy))
+            + tightRect({ 16, 0, 16, 8 }, 0x50, palette.append(withLength(indices)))
+            + tightRect({ 0, 8, 16, 8 }, 0x62, RfbStream().u8(2).append(withLength(copy)))
+            + tightRect({ 16, 8, 16, 8 }, 0x73,
+                RfbStream().u8(1).u8(1).pixel(1).pixel(2).append(
+                    withLength(RfbStream().u16(0xA55A).u16(0x0FF0).u16(0x1234).u16(0xFFFF)))));
+    writeSeed("tight", "fill_and_jpeg",
+        size + tightRect({ 0, 0, 40, 24 }, 0x8F, RfbStream().pixel(0x4321))
+            + tightRect(
+                { 4, 4, 16, 8 }, 0x90, withLength(rfbtest::jpegOf(pic, { 0, 0, 16, 8 }, 80))));
 }
 
 // The set-up input: the settings byte, then the stream.
@@ -249,6 +299,7 @@ int main(int argc, char** argv)
     root = argv[1];
     serverMessageSeeds();
     zrleSeeds();
+    tightSeeds();
     connectionSetupSeeds();
     processArgsSeeds();
     passwordSeeds();

@@ -16,11 +16,11 @@ if [ -d /dev/shm ] && [ -w /dev/shm ]; then
     export TMPDIR=/dev/shm
 fi
 
-# Longest input: the server streams and ZRLE tiles need room for whole updates, the rest are
-# short texts.
+# Longest input: the server streams, ZRLE tiles and Tight rectangles need room for whole updates,
+# the rest are short texts.
 max_len() {
     case $1 in
-    server_messages | connection_setup | zrle) echo 16384 ;;
+    server_messages | connection_setup | zrle | tight) echo 16384 ;;
     *) echo 4096 ;;
     esac
 }

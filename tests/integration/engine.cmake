@@ -10,3 +10,5 @@ endfunction()
 
 trevalo_snapshot_test(snapshot_servers_test trevalo_launchers trevalo_fakeserver)
 trevalo_snapshot_test(snapshot_exit_test trevalo_launchers trevalo_fakeserver)
+# Tight against Xvnc, x11vnc, QEMU and wayvnc, lossless and with JPEG.
+trevalo_snapshot_test(tight_servers_test trevalo_launchers trevalo_wayland)

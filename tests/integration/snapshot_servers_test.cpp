@@ -118,14 +118,14 @@ std::vector<std::string> privateStore(const ScratchDir& scratch, const std::stri
     return { "XDG_CONFIG_HOME=" + scratch.path().string() };
 }
 
-// True once Xvnc's log shows that it sent ZRLE rectangles: it writes its encoders' statistics
-// when the viewer has gone.
-bool xvncSentZrle(const ScratchDir& scratch)
+// True once Xvnc's log shows that it sent rectangles of the encoding (as its statistics name it:
+// "ZRLE", "Tight", "Tight (JPEG)"): it writes its encoders' statistics when the viewer has gone.
+bool xvncSent(const ScratchDir& scratch, const std::string& encoding)
 {
     for (int i = 0; i < 100; ++i) {
         std::ifstream log(scratch.file("Xvnc.log"));
         std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
-        if (text.find("EncodeManager:   ZRLE:") != std::string::npos)
+        if (text.find("EncodeManager:   " + encoding + ":") != std::string::npos)
             return true;
         std::this_thread::sleep_for(50ms);
     }
@@ -170,7 +170,7 @@ TEST_P(SnapshotServersTest, PictureEqualsTheServersScreenshot)
     EXPECT_EQ(comparison.differing, 0) << comparison.report;
     if (encoding.zrle && serverCase.server == Server::Xvnc) {
         server.reset(); // the statistics are complete once it has ended
-        EXPECT_TRUE(xvncSentZrle(scratch));
+        EXPECT_TRUE(xvncSent(scratch, "ZRLE"));
     }
 }
 
@@ -180,8 +180,22 @@ INSTANTIATE_TEST_SUITE_P(RealServers, SnapshotServersTest,
         return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
     });
 
-// Between two network namespaces the viewer offers ZRLE first by itself (zrle=auto).
-TEST(SnapshotAcrossMachinesTest, AutoChoosesZrleAndThePictureEqualsTheScreenshot)
+struct AcrossMachinesCase {
+    const char* name;
+    const char* setting; // the store's line
+    const char* sent; // what Xvnc's statistics must show
+};
+
+void PrintTo(const AcrossMachinesCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class SnapshotAcrossMachinesTest : public testing::TestWithParam<AcrossMachinesCase> { };
+
+// Between two network namespaces the viewer offers Tight, then ZRLE, first by itself
+// (tight=auto, zrle=auto); lossless, Tight's picture is exact too.
+TEST_P(SnapshotAcrossMachinesTest, AutoChoosesTheEncodingAndThePictureEqualsTheScreenshot)
 {
     NetnsPair machines;
     if (!machines.usable())
@@ -204,7 +218,7 @@ TEST(SnapshotAcrossMachinesTest, AutoChoosesZrleAndThePictureEqualsTheScreenshot
     std::unique_ptr<ChildProcess> snapshot;
     machines.onClient([&] {
         snapshot = startSnapshot({ "--out", png, "--idle", "1500", "--timeout", "30", target },
-            privateStore(scratch, ""));
+            privateStore(scratch, GetParam().setting));
     });
     SnapshotRun run = finishSnapshot(*snapshot);
     ASSERT_EQ(run.status, 0) << run.output;
@@ -216,7 +230,12 @@ TEST(SnapshotAcrossMachinesTest, AutoChoosesZrleAndThePictureEqualsTheScreenshot
     ImageComparison comparison = compareImages(expected, readPngAsRgb565(png));
     EXPECT_EQ(comparison.differing, 0) << comparison.report;
     server.reset();
-    EXPECT_TRUE(xvncSentZrle(scratch));
+    EXPECT_TRUE(xvncSent(scratch, GetParam().sent));
 }
+
+INSTANTIATE_TEST_SUITE_P(Settings, SnapshotAcrossMachinesTest,
+    testing::Values(AcrossMachinesCase { "ZrleWithoutTight", "tight=false", "ZRLE" },
+        AcrossMachinesCase { "TightLossless", "quality=lossless", "Tight" }),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

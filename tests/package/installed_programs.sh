@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The installed package on its own: installs DEB with dpkg, moves the build tree and the source
-# assets out of the way so that nothing of them can be used, runs /usr/bin/trevalo-snapshot against an Xvnc on loopback and
-# /usr/bin/trevalo in a window under Xvfb, driven by a remote through a FIFO; then removes the
-# package and puts them back. Run from the top of the tree; dpkg runs through sudo
-# when not root.
+# assets out of the way so that nothing of them can be used, runs the programs' --help,
+# /usr/bin/trevalo-snapshot against an Xvnc on loopback (checks.sh, shared with the cross
+# package's test) and /usr/bin/trevalo in a window under Xvfb, driven by a remote through a
+# FIFO; then removes the package and puts them back. Run from the top of the tree; dpkg runs
+# through sudo when not root.
 set -euo pipefail
 deb=$(realpath "$1")
 top=$PWD
@@ -30,23 +31,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-fail() {
-    echo "installed package: $*" >&2
-    for log in "$work"/*.log "$work"/*.err; do
-        [ -s "$log" ] && { echo "--- $log" >&2; tail -20 "$log" >&2; }
-    done
-    exit 1
-}
-
-# Waits up to 20 s for TEXT in FILE (any line when TEXT is empty).
-wait_for() {
-    local file=$1 text=${2:-}
-    for _ in $(seq 200); do
-        grep -qF -- "${text:-}" "$file" 2>/dev/null && [ -s "$file" ] && return 0
-        sleep 0.1
-    done
-    return 1
-}
+# shellcheck source=checks.sh
+. "$(dirname "$0")/checks.sh"
 
 # One key record (struct input_event, 24 bytes on 64-bit Linux) and the report that ends it.
 le16() { printf '\\x%02x\\x%02x' $(($1 & 255)) $(($1 >> 8 & 255)); }
@@ -61,29 +47,12 @@ KEY_KEYBOARD=374
 "${sudo[@]}" dpkg -i "$deb" >/dev/null
 mv "$top/build" "$top/build.away"
 mv "$top/assets" "$top/assets.away"
-for file in /usr/share/man/man1/{trevalo,trevalo-servers,trevalo-snapshot}.1.gz \
-    /usr/lib/systemd/system/trevalo.service /usr/share/applications/trevalo.desktop \
-    /usr/share/trevalo/fonts/fonts.conf; do
-    [ -f "$file" ] || fail "the package does not install $file"
-done
+check_files ""
 systemd-analyze verify /usr/lib/systemd/system/trevalo.service >"$work/verify.log" 2>&1 ||
     fail "systemd-analyze verify fails on the installed unit"
+check_programs /usr/bin
 
-# The X servers pick free display numbers themselves and write them to fd 3.
-Xvnc -geometry 800x600 -depth 24 -localhost -nolisten tcp -SecurityTypes None \
-    -displayfd 3 3>"$work/vnc-display" 2>"$work/Xvnc.log" &
-pids+=($!)
-wait_for "$work/vnc-display" || fail "Xvnc did not start"
-server=127.0.0.1:$(head -1 "$work/vnc-display")
-
-/usr/bin/trevalo-snapshot --out "$work/shot.png" --timeout 10 "$server" >"$work/snapshot.log" 2>&1 ||
-    fail "trevalo-snapshot failed"
-# The PNG signature, then the header's width and height: the server's 800 x 600.
-[ "$(od -An -tx1 -j0 -N8 "$work/shot.png" | tr -d ' ')" = 89504e470d0a1a0a ] ||
-    fail "trevalo-snapshot wrote no PNG"
-[ "$(od -An -tx1 -j16 -N8 "$work/shot.png" | tr -d ' ')" = 0000032000000258 ] ||
-    fail "the snapshot is not 800 x 600"
-
+# The X server picks a free display number itself and writes it to fd 3.
 Xvfb -screen 0 1280x720x24 -nolisten tcp -displayfd 3 3>"$work/tv-display" 2>"$work/Xvfb.log" &
 pids+=($!)
 wait_for "$work/tv-display" || fail "Xvfb did not start"

@@ -1,5 +1,10 @@
 #include "desktop_pattern.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <utility>
+
 namespace {
 
 struct Panel {
@@ -47,8 +52,23 @@ uint32_t panelInside(const Panel& p, int px, int py)
 
 } // namespace
 
-uint32_t desktopPixel(int x, int y, int width, int height)
+// Slow waves of colour in each channel, and a grain of a few levels from a hash of the position.
+uint32_t photoPixel(int x, int y)
 {
+    const int grain
+        = static_cast<int>((static_cast<uint32_t>(x) * 2654435761u ^ y * 40503u) >> 29) - 4;
+    auto channel = [&](double wave) {
+        return static_cast<uint32_t>(std::clamp(128 + wave + grain, 0.0, 255.0));
+    };
+    return rgb(channel(100 * std::sin(x / 97.0 + y / 151.0)),
+        channel(90 * std::sin(x / 63.0 - y / 89.0 + 1)), channel(80 * std::cos((x + y) / 120.0)));
+}
+
+uint32_t desktopPixel(int x, int y, int width, int height, DesktopPicture picture)
+{
+    if (picture == DesktopPicture::WithPhoto && x >= width / 10 && x < width * 9 / 10
+        && y >= height / 10 && y < height * 9 / 10)
+        return photoPixel(x, y);
     uint32_t colour = background(x, y);
     for (const Panel& panel : kPanels) {
         Panel p = { panel.x * width / 1000, panel.y * height / 1000, panel.w * width / 1000,
@@ -60,4 +80,20 @@ uint32_t desktopPixel(int x, int y, int width, int height)
         colour = edge ? p.border : panelInside(p, px, py);
     }
     return colour;
+}
+
+uint32_t slideMarkerColour(int slide)
+{
+    constexpr uint32_t colours[kSlides]
+        = { 0xff0000, 0x00ff00, 0x0000ff, 0xffff00, 0x00ffff, 0xff00ff };
+    return colours[slide];
+}
+
+uint32_t slidePixel(int slide, int x, int y, int width, int height)
+{
+    for (const auto& [cx, cy] :
+        { std::pair { width / 4, height / 4 }, std::pair { width * 3 / 4, height * 3 / 4 } })
+        if (std::abs(x - cx) < kSlideMarkerSize / 2 && std::abs(y - cy) < kSlideMarkerSize / 2)
+            return slideMarkerColour(slide);
+    return photoPixel(x + 211 * slide, y + 137 * slide);
 }

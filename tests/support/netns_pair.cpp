@@ -25,8 +25,10 @@ NetnsPair::NetnsPair()
     std::string id = std::to_string(getpid());
     m_client = "trevalo-c" + id;
     m_server = "trevalo-s" + id;
-    std::string clientIf = "tvc" + id;
-    std::string serverIf = "tvs" + id;
+    m_clientIf = "tvc" + id;
+    m_serverIf = "tvs" + id;
+    const std::string& clientIf = m_clientIf;
+    const std::string& serverIf = m_serverIf;
     bool made = run("ip netns add " + m_client) && run("ip netns add " + m_server)
         && run("ip link add " + clientIf + " netns " + m_client + " type veth peer name " + serverIf
             + " netns " + m_server)
@@ -51,6 +53,17 @@ NetnsPair::~NetnsPair()
         run("ip netns del " + m_client);
         run("ip netns del " + m_server);
     }
+}
+
+bool NetnsPair::limitRate(const std::string& rate)
+{
+    // A burst of a few packets and room for a quarter of a second of queue, as a home router's
+    // uplink has.
+    auto limit = [&](const std::string& ns, const std::string& device) {
+        return run("tc -n " + ns + " qdisc replace dev " + device + " root tbf rate " + rate
+            + " burst 16kb latency 250ms");
+    };
+    return limit(m_client, m_clientIf) && limit(m_server, m_serverIf);
 }
 
 void NetnsPair::enter(const std::string& ns)

@@ -21,6 +21,10 @@ public:
     bool usable() const { return m_reason.empty(); }
     const std::string& reason() const { return m_reason; }
 
+    // Limits the link to rate (tc's form, such as "2mbit") each way with a token bucket filter
+    // (tbf) on both ends of the veth pair; false when tc refused.
+    bool limitRate(const std::string& rate);
+
     // Runs f with the calling thread inside the client's or the server's namespace.
     template<class F>
     void onClient(F f)
@@ -50,6 +54,8 @@ private:
 
     std::string m_client;
     std::string m_server;
+    std::string m_clientIf;
+    std::string m_serverIf;
     std::string m_reason;
     int m_home = -1;
 };

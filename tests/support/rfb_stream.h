@@ -67,6 +67,11 @@ public:
 
 struct Box {
     int x, y, w, h;
+    bool operator==(const Box&) const = default;
+    friend std::ostream& operator<<(std::ostream& os, const Box& b)
+    {
+        return os << b.w << " x " << b.h << " at (" << b.x << ", " << b.y << ")";
+    }
 };
 
 // A packed picture, row after row.

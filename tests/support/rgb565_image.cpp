@@ -1,5 +1,6 @@
 #include "rgb565_image.h"
 
+#include <cstdlib>
 #include <png.h>
 #include <sstream>
 #include <stdexcept>
@@ -13,7 +14,28 @@ std::string describePixel(uint16_t p)
     text << "(" << (p >> 11) << "," << ((p >> 5) & 0x3f) << "," << (p & 0x1f) << ")";
     return text.str();
 }
+// The three channels of p, widened to 8 bits by bit replication.
+void widen(uint16_t p, int* rgb)
+{
+    const int r = p >> 11, g = (p >> 5) & 0x3f, b = p & 0x1f;
+    rgb[0] = r << 3 | r >> 2;
+    rgb[1] = g << 2 | g >> 4;
+    rgb[2] = b << 3 | b >> 2;
+}
 } // namespace
+
+double meanChannelError(const Rgb565Image& expected, const Rgb565Image& actual)
+{
+    double sum = 0;
+    for (size_t i = 0; i < expected.pixels.size(); ++i) {
+        int e[3], a[3];
+        widen(expected.pixels[i], e);
+        widen(actual.pixels[i], a);
+        for (int c = 0; c < 3; ++c)
+            sum += std::abs(e[c] - a[c]);
+    }
+    return sum / (3.0 * static_cast<double>(expected.pixels.size()));
+}
 
 ImageComparison compareImages(const Rgb565Image& expected, const Rgb565Image& actual)
 {

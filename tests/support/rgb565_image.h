@@ -21,6 +21,10 @@ struct ImageComparison {
 
 ImageComparison compareImages(const Rgb565Image& expected, const Rgb565Image& actual);
 
+// The mean difference of two pictures of one size, per channel, in 8-bit levels (each channel
+// widened by bit replication): how far a lossy picture is from the exact one.
+double meanChannelError(const Rgb565Image& expected, const Rgb565Image& actual);
+
 // Reads an 8-bit RGB (or grey, or with alpha) PNG file and keeps the top 5, 6 and 5 bits of its
 // channels: the exact inverse of widening RGB565 by bit replication. Throws std::runtime_error.
 Rgb565Image readPngAsRgb565(const std::string& path);

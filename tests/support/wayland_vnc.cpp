@@ -35,12 +35,12 @@ passwd* ensureUser()
 }
 
 // The test desktop's picture in RGB565, so that it shows the same however a server reduces it.
-void writeBackground(const std::string& path, int width, int height)
+void writeBackground(const std::string& path, int width, int height, DesktopPicture picture)
 {
     std::vector<Pixel> pixels(static_cast<size_t>(width) * height);
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
-            const uint32_t rgb = desktopPixel(x, y, width, height);
+            const uint32_t rgb = desktopPixel(x, y, width, height, picture);
             pixels[static_cast<size_t>(y) * width + x] = static_cast<Pixel>(
                 ((rgb >> 8) & 0xF800) | ((rgb >> 5) & 0x07E0) | ((rgb >> 3) & 0x001F));
         }
@@ -86,8 +86,8 @@ bool WaylandVncServer::available(std::string* why)
     return false;
 }
 
-WaylandVncServer::WaylandVncServer(
-    int width, int height, const std::string& logDir, const WaylandVncLogin* login)
+WaylandVncServer::WaylandVncServer(int width, int height, const std::string& logDir,
+    const WaylandVncLogin* login, DesktopPicture picture)
 {
     const passwd* user = ensureUser();
     m_uid = user->pw_uid;
@@ -97,7 +97,7 @@ WaylandVncServer::WaylandVncServer(
         throw std::runtime_error("cannot give " + m_runtimeDir + " to " + kUser);
 
     const std::string background = backgroundPath();
-    writeBackground(background, width, height);
+    writeBackground(background, width, height, picture);
     const std::string config = m_runtimeDir + "/sway.conf";
     std::ofstream(config) << "output HEADLESS-1 resolution " << width << "x" << height
                           << "\noutput HEADLESS-1 bg " << background

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "child_process.h"
+#include "desktop_pattern.h"
 #include "scratch_dir.h"
 
 #include <memory>
@@ -27,9 +28,10 @@ public:
     static bool available(std::string* why);
 
     // logDir receives the compositor's and the server's logs. With login, wayvnc asks for it.
-    // Throws std::runtime_error when either cannot be started.
-    WaylandVncServer(
-        int width, int height, const std::string& logDir, const WaylandVncLogin* login = nullptr);
+    // The background is the test desktop's picture. Throws std::runtime_error when either cannot
+    // be started.
+    WaylandVncServer(int width, int height, const std::string& logDir,
+        const WaylandVncLogin* login = nullptr, DesktopPicture picture = DesktopPicture::Plain);
     WaylandVncServer(const WaylandVncServer&) = delete;
     WaylandVncServer& operator=(const WaylandVncServer&) = delete;
 

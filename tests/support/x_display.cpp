@@ -80,13 +80,33 @@ void runToEndOnDisplay(const std::string& display, std::vector<std::string> argv
             client->name() + " failed on " + display + ": " + client->output());
 }
 
-std::unique_ptr<ChildProcess> startTestDesktop(const std::string& display)
+namespace {
+
+std::unique_ptr<ChildProcess> startDesktopProgram(
+    const std::string& display, const std::vector<std::string>& options)
 {
-    std::unique_ptr<ChildProcess> desktop = runOnDisplay(display, { TREVALO_TEST_DESKTOP });
+    std::vector<std::string> argv = { TREVALO_TEST_DESKTOP };
+    argv.insert(argv.end(), options.begin(), options.end());
+    std::unique_ptr<ChildProcess> desktop = runOnDisplay(display, argv);
     if (!desktop->waitForOutput("ready\n", kServerStartTimeout))
         throw std::runtime_error(
             "the test desktop did not start on " + display + ": " + desktop->output());
     return desktop;
+}
+
+} // namespace
+
+std::unique_ptr<ChildProcess> startTestDesktop(const std::string& display, DesktopPicture picture)
+{
+    if (picture == DesktopPicture::WithPhoto)
+        return startDesktopProgram(display, { "--photo" });
+    return startDesktopProgram(display, {});
+}
+
+std::unique_ptr<ChildProcess> startSlideshow(
+    const std::string& display, std::chrono::milliseconds interval)
+{
+    return startDesktopProgram(display, { "--slideshow", std::to_string(interval.count()) });
 }
 
 void movePointer(const std::string& display, int x, int y)

@@ -5,7 +5,9 @@
 #pragma once
 
 #include "child_process.h"
+#include "desktop_pattern.h"
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -51,7 +53,13 @@ std::unique_ptr<ChildProcess> runOnDisplay(
 void runToEndOnDisplay(const std::string& display, std::vector<std::string> argv);
 
 // Starts trevalo-test-desktop on display and returns once its picture is on the screen.
-std::unique_ptr<ChildProcess> startTestDesktop(const std::string& display);
+std::unique_ptr<ChildProcess> startTestDesktop(
+    const std::string& display, DesktopPicture picture = DesktopPicture::Plain);
+
+// Starts trevalo-test-desktop's slideshow of full-screen photos on display, a new one every
+// interval, and returns once the first is on the screen.
+std::unique_ptr<ChildProcess> startSlideshow(
+    const std::string& display, std::chrono::milliseconds interval);
 
 // Moves the pointer (xdotool): servers draw the cursor into the picture that the viewer gets but
 // not into a screenshot, so tests park it where the desktop shows no cursor.

@@ -11,6 +11,23 @@
 
 namespace rfbtest {
 
+// A server's deflate stream's next bytes for data, ended with a flush as servers end each
+// rectangle (ZRLE's one stream, Tight's four).
+inline RfbStream deflateFlushed(z_stream& stream, const RfbStream& data)
+{
+    RfbStream out;
+    stream.next_in = const_cast<Bytef*>(data.bytes.data());
+    stream.avail_in = static_cast<uInt>(data.size());
+    do {
+        uint8_t chunk[16384];
+        stream.next_out = chunk;
+        stream.avail_out = sizeof chunk;
+        deflate(&stream, Z_SYNC_FLUSH);
+        out.bytes.insert(out.bytes.end(), chunk, chunk + (sizeof chunk - stream.avail_out));
+    } while (stream.avail_out == 0);
+    return out;
+}
+
 enum class ZrleTiles { Smallest, Raw, PackedPalette, PlainRle, PaletteRle };
 
 class ZrleEncoder {
@@ -47,21 +64,8 @@ public:
         update.body().u32(static_cast<uint32_t>(compressed.size())).append(compressed);
     }
 
-    // The stream's next bytes for data, ended with a flush as servers end each rectangle.
-    RfbStream compress(const RfbStream& data)
-    {
-        RfbStream out;
-        m_stream.next_in = const_cast<Bytef*>(data.bytes.data());
-        m_stream.avail_in = static_cast<uInt>(data.size());
-        do {
-            uint8_t chunk[16384];
-            m_stream.next_out = chunk;
-            m_stream.avail_out = sizeof chunk;
-            deflate(&m_stream, Z_SYNC_FLUSH);
-            out.bytes.insert(out.bytes.end(), chunk, chunk + (sizeof chunk - m_stream.avail_out));
-        } while (m_stream.avail_out == 0);
-        return out;
-    }
+    // The stream's next bytes for data.
+    RfbStream compress(const RfbStream& data) { return deflateFlushed(m_stream, data); }
 
 private:
     static std::vector<Pixel> pixelsOf(const Picture& pic, Box t)

@@ -4,6 +4,7 @@
 #include "child_process.h"
 #include "scratch_dir.h"
 #include "server_name_cases.h"
+#include "target_command.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -25,7 +26,7 @@ TrevaloArguments check(std::vector<std::string> entries)
 
 class CommandLineTest : public testing::Test {
 protected:
-    void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+    void SetUp() override { GTEST_FLAG_SET(death_test_style, deathTestStyle()); }
 };
 
 TEST_F(CommandLineTest, AKeymapNoKeymapHasIsRefusedWithTheAcceptedNames)
@@ -106,7 +107,7 @@ TEST(TrevaloCommandLineTest, UsageErrorsEndTheProgramWithoutADisplay)
         const ScratchDir scratch;
         std::vector<std::string> argv { TREVALO_PATH };
         argv.insert(argv.end(), c.args.begin(), c.args.end());
-        ChildProcess trevalo({ .argv = argv,
+        ChildProcess trevalo({ .argv = targetCommand(argv),
             .env = { "DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=x11",
                 "XDG_CONFIG_HOME=" + scratch.path().string() } });
         EXPECT_EQ(trevalo.waitForExit(10s), 1) << c.args[0];

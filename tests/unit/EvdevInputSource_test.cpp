@@ -92,6 +92,37 @@ TEST_F(EvdevInputSourceTest, PressesRepeatsAndReleasesOfANamedFifoBecomeRemoteKe
     EXPECT_EQ(recorder.waitFor(want.size()), want);
 }
 
+// ENOTTY comes from a file that is no input device, ENOSYS from an emulator (qemu-user) that
+// does not pass the input ioctls on: either way the path is read as a file of records, with no
+// name or grab. Any other failure refuses it.
+TEST_F(EvdevInputSourceTest, UnansweredIoctlsLeaveAFileOfRecordsAndOtherFailuresRefuseIt)
+{
+    struct Case {
+        int error;
+        bool bRead;
+    };
+    for (const Case c : { Case { ENOTTY, true }, Case { ENOSYS, true }, Case { EIO, false } }) {
+        const std::string name = std::strerror(c.error);
+        EventFifo fifo(file(std::to_string(c.error)));
+        EvdevSourceOptions options = named({ fifo.path() });
+        options.ioctl = [&c](int, unsigned long, void*) {
+            errno = c.error;
+            return -1;
+        };
+        Recorder keys;
+        testing::internal::CaptureStderr();
+        EvdevInputSource source(options, keys.deliver());
+        const std::string said = testing::internal::GetCapturedStderr();
+        if (!c.bRead) {
+            EXPECT_EQ(said, "remote: cannot open " + fifo.path() + ": " + name + "\n");
+            continue;
+        }
+        EXPECT_EQ(said, "remote: " + std::to_string(c.error) + " (" + fifo.path() + ")\n") << name;
+        fifo.key(KEY_OK, 1);
+        EXPECT_EQ(keys.waitFor(1), (Delivered { { kRemoteSelect, true } })) << name;
+    }
+}
+
 // Writers of a FIFO come and go, as test steps do: the source keeps reading it between them.
 TEST_F(EvdevInputSourceTest, ANamedFifoStaysReadAcrossWriters)
 {

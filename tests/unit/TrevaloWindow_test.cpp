@@ -6,6 +6,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <map>
 #include <ostream>
 
 namespace {
@@ -107,6 +108,72 @@ TEST(TrevaloWindowTest, ExitAndQuitSignalStopInOrderWithStatusZero)
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
         EXPECT_EQ(CascadeShownVideoPlane(), nullptr);
         EXPECT_TRUE(harness.server().waitForClientClose());
+    }
+}
+
+// The encodings of the first SetEncodings message in what a server received after the client's
+// set-up; the messages before it (a pointer event that waited in the outbox, SetPixelFormat)
+// are stepped over.
+std::vector<uint32_t> offeredEncodings(const std::string& received)
+{
+    auto byte = [&](size_t i) { return uint32_t(uint8_t(received[i])); };
+    auto u32 = [&](size_t i) {
+        return byte(i) << 24 | byte(i + 1) << 16 | byte(i + 2) << 8 | byte(i + 3);
+    };
+    // The lengths of the messages that may come first, by type.
+    const std::map<uint32_t, size_t> lengths = { { 0, 20 }, { 3, 10 }, { 4, 8 }, { 5, 6 } };
+    for (size_t at = clientSetupBytes; at + 4 <= received.size();) {
+        if (byte(at) == 2) {
+            std::vector<uint32_t> encodings(byte(at + 2) << 8 | byte(at + 3));
+            for (size_t i = 0; i < encodings.size() && at + 8 + 4 * i <= received.size(); ++i)
+                encodings[i] = u32(at + 4 + 4 * i);
+            return encodings;
+        }
+        const auto length = lengths.find(byte(at));
+        if (length == lengths.end())
+            break;
+        at += length->second;
+    }
+    return {};
+}
+
+// The stored tight, quality and zrle settings reach the session's encoding list, here on this
+// machine, where without them neither Tight nor ZRLE nor a JPEG quality is offered.
+TEST(TrevaloWindowTest, TheStoredTightQualityAndZrleSettingsShapeTheEncodingList)
+{
+    struct Case {
+        const char* name;
+        const char* tight;
+        const char* quality;
+        const char* zrle;
+        std::vector<uint32_t> first; // the list's first entries
+        std::vector<uint32_t> last; // its last entries
+    };
+    const Case cases[] = {
+        { "tight, quality 3", "true", "3", "false", { 7, 0 },
+            { 0xFFFFFF20, 0xFFFFFF06, 0xFFFFFFE3 } },
+        { "tight, lossless, zrle", "true", "lossless", "true", { 7, 16, 0 },
+            { 0xFFFFFF20, 0xFFFFFF06 } },
+        { "none of them", "auto", "9", "auto", { 0, 1 }, { 0xFFFFFF21, 0xFFFFFF11 } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppHarness harness;
+        harness.setViewerSetting("tight", c.tight);
+        harness.setViewerSetting("quality", c.quality);
+        harness.setViewerSetting("zrle", c.zrle);
+        harness.startConnected(64, 48);
+        harness.waitUntilUpdating();
+        const std::vector<uint32_t> offered = offeredEncodings(harness.server().received());
+        ASSERT_GE(offered.size(), c.first.size() + c.last.size());
+        EXPECT_EQ(std::vector<uint32_t>(offered.begin(), offered.begin() + long(c.first.size())),
+            c.first);
+        EXPECT_EQ(
+            std::vector<uint32_t>(offered.end() - long(c.last.size()), offered.end()), c.last);
+        harness.press(kRemoteExit);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(harness.finish(), 0);
+        testing::internal::GetCapturedStderr();
     }
 }
 

@@ -11,6 +11,7 @@ foreach(name Keymaps_test TrevaloWindow_test TrevaloWindowVideo_test TrevaloWind
     target_compile_definitions(${name} PRIVATE TREVALO_APP_ID="${TREVALO_APP_ID}")
 endforeach()
 # The command-line check, and the trevalo program run without a display.
-trevalo_unit_test(CommandLine_test trevalo_shell trevalo_fakeserver trevalo_launchers)
+trevalo_unit_test(CommandLine_test trevalo_shell trevalo_fakeserver trevalo_launchers
+    trevalo_target_command)
 target_compile_definitions(CommandLine_test PRIVATE TREVALO_PATH="$<TARGET_FILE:trevalo>")
 add_dependencies(CommandLine_test trevalo)

@@ -1,4 +1,5 @@
 #include "session.h"
+#include "target_command.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -12,7 +13,7 @@ const char* const usageStart = "^Trevalo 1\\.2\nusage: trevalo \\[<options>\\] <
 
 class ArgsTest : public testing::Test {
 protected:
-    void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+    void SetUp() override { GTEST_FLAG_SET(death_test_style, deathTestStyle()); }
 
     // processArgs over "trevalo" followed by the given entries.
     void parse(std::vector<std::string> entries)
@@ -183,6 +184,58 @@ TEST_F(ArgsTest, TheZrleSettingTakesAutoTrueOrFalse)
         config.applyZrleSetting(c.value);
         EXPECT_EQ(config.zrleChoice, c.choice);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), c.warning);
+    }
+}
+
+// The stored settings tight (as zrle) and quality.
+TEST_F(ArgsTest, TheTightAndQualitySettingsTakeTheirValuesAndKeepAutoOtherwise)
+{
+    struct TightCase {
+        const char* value;
+        TightChoice choice;
+    };
+    for (const TightCase& c :
+        { TightCase { "auto", TightChoice::Auto }, TightCase { "true", TightChoice::Always },
+            TightCase { "false", TightChoice::Never }, TightCase { nullptr, TightChoice::Auto } }) {
+        SessionConfig config;
+        config.tightChoice = TightChoice::Never;
+        config.applyTightSetting(c.value);
+        EXPECT_EQ(config.tightChoice, c.choice) << (c.value ? c.value : "(none)");
+    }
+    testing::internal::CaptureStderr();
+    SessionConfig().applyTightSetting("on");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+        "trevalo: setting tight = \"on\" is not usable (auto, true or false), using auto\n");
+
+    using Kind = QualityChoice::Kind;
+    struct QualityCase {
+        const char* value;
+        QualityChoice choice;
+        bool warns;
+    };
+    const QualityCase cases[] = {
+        { nullptr, {}, false },
+        { "", {}, false },
+        { "auto", {}, false },
+        { "lossless", { Kind::Lossless, 0 }, false },
+        { "0", { Kind::Fixed, 0 }, false },
+        { "9", { Kind::Fixed, 9 }, false },
+        { "10", {}, true },
+        { "-1", {}, true },
+        { "7 ", {}, true },
+        { "high", {}, true },
+    };
+    for (const QualityCase& c : cases) {
+        SCOPED_TRACE(c.value ? c.value : "(none)");
+        SessionConfig config;
+        config.qualityChoice = { Kind::Fixed, 3 };
+        testing::internal::CaptureStderr();
+        config.applyQualitySetting(c.value);
+        EXPECT_EQ(config.qualityChoice, c.choice);
+        const std::string warning = c.warns ? std::string("trevalo: setting quality = \"") + c.value
+                + "\" is not usable (auto, lossless or 0 to 9), using auto\n"
+                                            : "";
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), warning);
     }
 }
 

@@ -1,11 +1,14 @@
 #include "fake_server.h"
+#include "netns_pair.h"
 #include "passwd_file.h"
 #include "pty_session.h"
+#include "rfb_stream.h"
 #include "rfbproto.h"
 #include "scratch_dir.h"
 #include "session_run.h"
 
 #include <arpa/inet.h>
+#include <bit>
 #include <csignal>
 #include <functional>
 #include <future>
@@ -33,8 +36,15 @@ constexpr size_t requestBytes = 10;
 const std::string bell(1, '\x02');
 const std::string emptyUpdate("\x00\x00\x00\x00", 4);
 // The pixel format the loop asks for: 16-bit 5-6-5 true colour in the host's byte order.
-const std::string setPixelFormat565 = std::string("\x00\x00\x00\x00", 4)
-    + std::string("\x10\x10\x00\x01\x00\x1f\x00\x3f\x00\x1f\x0b\x05\x00\x00\x00\x00", 16);
+const std::string setPixelFormat565 = std::string("\x00\x00\x00\x00\x10\x10", 6)
+    + (std::endian::native == std::endian::big ? '\x01' : '\x00')
+    + std::string("\x01\x00\x1f\x00\x3f\x00\x1f\x0b\x05\x00\x00\x00\x00", 13);
+
+// One pixel as the loop asked for it, in the host's byte order.
+std::string pixel(Pixel p)
+{
+    return rfbtest::RfbStream().pixel(p).str();
+}
 
 // Standard output turned into a pipe that nobody reads until drain() is called.
 class StalledStdout {
@@ -193,7 +203,7 @@ TEST_F(UpdateLoopTest, StartsWithFormatEncodingsAndTwoRequestsBeforeReadingAnyth
             20));
     // The framebuffer is the memory given to run, to its last pixel.
     server->send(std::string("\x00\x00\x00\x01", 4) + be16(width - 1) + be16(height - 1) + be16(1)
-        + be16(1) + be32(rfbEncodingRaw) + "\x78\x56");
+        + be16(1) + be32(rfbEncodingRaw) + pixel(0x5678));
     ASSERT_TRUE(delegate.waitForUpdates(1));
     EXPECT_EQ(vram.back(), 0x5678);
 }
@@ -202,8 +212,8 @@ TEST_F(UpdateLoopTest, EachHandledMessageBringsOneMoreRequestAndUpdatesReachTheD
 {
     startAndWaitForRequests();
     const std::string twoRects = std::string("\x00\x00\x00\x02", 4) + be16(0) + be16(0) + be16(1)
-        + be16(1) + be32(rfbEncodingRaw) + "\x34\x12" + be16(1) + be16(0) + be16(1) + be16(1)
-        + be32(rfbEncodingRaw) + "\x78\x56";
+        + be16(1) + be32(rfbEncodingRaw) + pixel(0x1234) + be16(1) + be16(0) + be16(1) + be16(1)
+        + be32(rfbEncodingRaw) + pixel(0x5678);
     server->send(bell).send(emptyUpdate).send(twoRects);
 
     ASSERT_TRUE(server->waitForReceived(clientSetupBytes + startBytes + 3 * requestBytes));
@@ -217,7 +227,7 @@ TEST_F(UpdateLoopTest, EachHandledMessageBringsOneMoreRequestAndUpdatesReachTheD
 TEST_F(UpdateLoopTest, AnUpdateThatCameWithTheServerInitIsReadAheadByTheSetUpAndDrawnFirst)
 {
     const std::string update = std::string("\x00\x00\x00\x01", 4) + be16(0) + be16(0) + be16(1)
-        + be16(1) + be32(rfbEncodingRaw) + "\x34\x12";
+        + be16(1) + be32(rfbEncodingRaw) + pixel(0x1234);
     auto serveWithUpdate = [&](FakeServer& peer) {
         peer.send("RFB 003.003\n").expect(rfbProtocolVersionLength);
         peer.send(be32(rfbNoAuth)).expect(sizeof(rfbClientInitMsg));
@@ -253,7 +263,7 @@ TEST_F(UpdateLoopTest, TheNextRequestGoesOutOnceAnUpdatesHeaderIsReadAndNoSecond
     ASSERT_TRUE(server->waitForReceived(clientSetupBytes + startBytes + requestBytes));
     EXPECT_EQ(delegate.updates, 0);
 
-    server->send("\x34\x12").send(bell);
+    server->send(pixel(0x1234)).send(bell);
     ASSERT_TRUE(server->waitForReceived(clientSetupBytes + startBytes + 2 * requestBytes));
     std::this_thread::sleep_for(100ms);
     EXPECT_EQ(server->received().size(), clientSetupBytes + startBytes + 2 * requestBytes);
@@ -394,6 +404,49 @@ TEST_F(UpdateLoopTest, StreamOutOfStepEndsTheLoop)
     server->send(std::string(1, '\x7f'));
     EXPECT_EQ(result(), kCommLost);
     EXPECT_THAT(errors, HasSubstr("rfb msg\n"));
+}
+
+// With Tight offered to another machine and quality=auto, the loop measures the updates: slow
+// ones (a 256 x 256 Raw picture in 4 KiB pieces 20 ms apart, about 1.6 Mbit/s) make it send the
+// encoding list again with quality 6 in place of 8; fast ones change nothing.
+TEST(QualityChoiceTest, TheLoopOffersAnotherQualityWhenTheUpdatesCrossTheThreshold)
+{
+    NetnsPair machines;
+    if (!machines.usable())
+        GTEST_SKIP() << machines.reason();
+    constexpr uint16_t side = 256;
+    const std::string rawPicture = std::string("\x00\x00\x00\x01", 4) + be16(0) + be16(0)
+        + be16(side) + be16(side) + be32(rfbEncodingRaw) + std::string(side * side * 2, '\x11');
+    const std::string quality8 = be32(0xFFFFFFE8), quality6 = be32(0xFFFFFFE6);
+    for (const bool slow : { true, false }) {
+        SCOPED_TRACE(slow ? "slow" : "fast");
+        std::unique_ptr<FakeServer> server;
+        machines.onServer([&] { server = std::make_unique<FakeServer>(NetnsPair::serverAddress); });
+        server->serveSetup(side, side);
+        TestDelegate delegate;
+        SessionRun run(SessionConfig {}, targetOf(*server), delegate);
+        ConnectOutcome outcome;
+        machines.onClient([&] { outcome = run.connectQuietly(); });
+        ASSERT_EQ(outcome.failure, ConnectFailure::None) << outcome.reason;
+        const std::vector<size_t> pieces(slow ? rawPicture.size() / 4096 : 0, 4096);
+        for (int i = 0; i < 3; ++i)
+            server->send(rawPicture, pieces);
+        std::vector<Pixel> vram(side * side);
+        testing::internal::CaptureStderr();
+        run.start({ vram.data(), side, side, side });
+        // The list goes out again, if it does, before the delegate hears of the update.
+        EXPECT_TRUE(delegate.waitForUpdates(3, 20s));
+        run.session.stop();
+        run.result();
+        testing::internal::GetCapturedStderr();
+        // The server reads between the pieces it sends: all that came is there once it has seen
+        // the stop close the connection.
+        EXPECT_TRUE(server->waitForClientClose());
+        const std::string sent = server->received();
+        EXPECT_EQ(occurrences(sent, quality8), 1);
+        EXPECT_EQ(occurrences(sent, quality6), slow ? 1 : 0);
+        EXPECT_TRUE(!slow || sent.find(quality6) > sent.find(quality8));
+    }
 }
 
 TEST(RfbSessionRun, WithoutAVideoBufferReturnsAtOnceAndSendsNothing)

@@ -88,7 +88,10 @@ TEST_F(DesktopSizeTest, TheNewSizeIsTakenAskedForWholeAndDrawnInto)
     UpdateBuilder update;
     update.header(0, 0, newW, newH, rfbEncodingNewFBSize);
     update.raw(pic, { 30, 12, 10, 8 }); // only inside the new size
-    const auto [result, err] = run(update.message(), 2 * 10);
+    // The next update's header brings a third request, which goes out only once the first update
+    // has been drawn: the loop stops after it, and not while the Raw rectangle is still coming.
+    const auto [result, err]
+        = run(RfbStream(update.message()).append(UpdateBuilder().message()), 3 * 10);
     EXPECT_EQ(result, kCommStopped);
     EXPECT_EQ(err, "");
     EXPECT_EQ(asked, (std::vector<std::pair<unsigned, unsigned>> { { newW, newH } }));
@@ -101,6 +104,7 @@ TEST_F(DesktopSizeTest, TheNewSizeIsTakenAskedForWholeAndDrawnInto)
     const std::string sent = server->received().substr(clientSetupBytes + startBytes);
     EXPECT_EQ(sent.substr(0, 10), RfbStream().u8(3).u8(1).u16(0).u16(0).u16(W).u16(H).str());
     EXPECT_EQ(sent.substr(10, 10), fullRequest(newW, newH));
+    EXPECT_EQ(sent.substr(20, 10), RfbStream().u8(3).u8(1).u16(0).u16(0).u16(newW).u16(newH).str());
 }
 
 TEST_F(DesktopSizeTest, SizesNotTakenAndRectanglesPastTheNewSizeEndTheSession)

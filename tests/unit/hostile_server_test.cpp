@@ -9,6 +9,7 @@
 #include "rfbproto.h"
 #include "scratch_dir.h"
 #include "session_run.h"
+#include "tight_stream.h"
 #include "zrle_stream.h"
 
 #include <array>
@@ -23,6 +24,7 @@
 using namespace std::chrono_literals;
 using rfbtest::RfbStream;
 using rfbtest::TestFramebuffer;
+using rfbtest::TightEncoder;
 using rfbtest::UpdateBuilder;
 using rfbtest::ZrleEncoder;
 
@@ -239,6 +241,92 @@ TEST_F(HostileServerTest, CorruptZrleDataEndsTheSession)
         runCase(c);
 }
 
+// A Tight rectangle of 4 x 2 pixels at the corner whose data (after the header) is data.
+RfbStream tightUpdate(const RfbStream& data)
+{
+    UpdateBuilder u = oneHeader(W - 4, H - 2, 4, 2, rfbEncodingTight);
+    u.body().append(data);
+    return u.message();
+}
+
+// A JPEG of w x h for the corner rectangle, padded to length bytes when that is longer.
+RfbStream jpegData(int w, int h, uint32_t length = 0)
+{
+    RfbStream image = rfbtest::jpegOf(rfbtest::Picture(w, h, C), { 0, 0, w, h }, 90);
+    image.bytes.resize(std::max<size_t>(length, image.size()), 0);
+    RfbStream s;
+    return rfbtest::compactLength(s.u8(0x90), static_cast<uint32_t>(image.size())).append(image);
+}
+
+TEST_F(HostileServerTest, TightDataThatCannotBeTrustedEndsTheSession)
+{
+    const std::string corrupt = "trevalo: corrupt Tight data: ";
+    std::vector<LoopCase> cases;
+    for (const unsigned control : { 0xA0u, 0xB1u, 0xC2u, 0xD4u, 0xE8u, 0xFFu }) {
+        char err[64];
+        snprintf(err, sizeof err, "an unknown compression control 0x%02x\nrfb msg\n", control);
+        cases.push_back({ "compression control", tightUpdate(RfbStream().u8(control)),
+            LoopCase::Stays, kCommLost, corrupt + err });
+    }
+    for (const unsigned filter : { 3u, 255u })
+        cases.push_back({ "filter", tightUpdate(RfbStream().u8(0x40).u8(filter)), LoopCase::Stays,
+            kCommLost, corrupt + "an unknown filter " + std::to_string(filter) + "\nrfb msg\n" });
+    const RfbStream threeColours = RfbStream().u8(0x40).u8(1).u8(2).pixel(A).pixel(B).pixel(C);
+    cases.push_back({ "a palette index past the palette",
+        tightUpdate(RfbStream(threeColours).u32(0x00010203).u32(0x00010200)), LoopCase::Stays,
+        kCommLost, corrupt + "a palette index past the palette\nrfb msg\n" });
+    cases.push_back({ "not a zlib stream",
+        tightUpdate(RfbStream().u8(0x00).u8(8).u32(0x01020304).u32(0x05060708)), LoopCase::Stays,
+        kCommLost, corrupt + "incorrect header check\nrfb msg\n" });
+    RfbStream notJpeg = RfbStream().u8(0x90).u8(40);
+    notJpeg.bytes.resize(notJpeg.size() + 40, 0);
+    cases.push_back({ "JPEG data that is not JPEG", tightUpdate(notJpeg), LoopCase::Stays,
+        kCommLost, corrupt + "Not a JPEG file: starts with 0x00 0x00\nrfb msg\n" });
+    cases.push_back(
+        { "a JPEG larger than its rectangle", tightUpdate(jpegData(5, 2)), LoopCase::Stays,
+            kCommLost, corrupt + "a JPEG image of 5 x 2 in a rectangle of 4 x 2\nrfb msg\n" });
+    cases.push_back(
+        { "a JPEG smaller than its rectangle", tightUpdate(jpegData(4, 1)), LoopCase::Stays,
+            kCommLost, corrupt + "a JPEG image of 4 x 1 in a rectangle of 4 x 2\nrfb msg\n" });
+    for (const LoopCase& c : cases)
+        runCase(c);
+}
+
+// The palette's size byte is one less than the number of colours, so sizes 0 and 257 cannot be
+// sent: its limits are 1 and 256 colours. Reset bits for streams never used reset nothing
+// harmful; LastRect ends an update wherever it comes.
+TEST_F(HostileServerTest, TightAtItsLimitsKeepsTheSessionGoing)
+{
+    RfbStream oneColour = RfbStream().u8(0x40).u8(1).u8(0).pixel(C).u8(0x00).u8(0x00);
+    RfbStream allColours = RfbStream().u8(0x40).u8(1).u8(255);
+    for (int i = 0; i < 256; ++i)
+        allColours.pixel(static_cast<Pixel>(i == 255 ? C : i));
+    allColours.u32(0xFFFFFFFF)
+        .u32(0xFFFFFFFF); // 8 indices of 255, below the size worth compressing
+    auto lastRectAfter = [](int nRects, bool fillFirst) {
+        RfbStream s;
+        s.u8(rfbFramebufferUpdate).u8(0).u16(nRects);
+        if (fillFirst)
+            s.rectHeader(W - 1, H - 1, 1, 1, rfbEncodingTight).u8(0x80).pixel(C);
+        return s.rectHeader(0, 0, 0, 0, rfbEncodingLastRect);
+    };
+    const LoopCase cases[] = {
+        { "reset bits of streams never used", tightUpdate(RfbStream().u8(0x8F).pixel(C)),
+            LoopCase::Stays, kCommStopped, "", C },
+        { "a palette of one colour", tightUpdate(oneColour), LoopCase::Stays, kCommStopped, "", C },
+        { "a palette of 256 colours", tightUpdate(allColours), LoopCase::Stays, kCommStopped, "",
+            C },
+        { "JPEG data longer than its image", tightUpdate(jpegData(4, 2, 5000)), LoopCase::Stays,
+            kCommStopped, "" },
+        { "LastRect first", lastRectAfter(65535, false), LoopCase::Stays, kCommStopped, "" },
+        { "LastRect alone", lastRectAfter(1, false), LoopCase::Stays, kCommStopped, "" },
+        { "LastRect after a fill", lastRectAfter(65535, true), LoopCase::Stays, kCommStopped, "",
+            C },
+    };
+    for (const LoopCase& c : cases)
+        runCase(c);
+}
+
 TEST_F(HostileServerTest, BoxesReachingOutsideAreClippedAndTheSessionGoesOn)
 {
     // Each box reaches past its rectangle to the framebuffer's corner and beyond it.
@@ -295,6 +383,18 @@ TEST_F(HostileServerTest, HugeCountsAndLengthsCostNoMemoryAndFailWhenTheDataStop
     zrle.body().u32(0xFFFFFFFF).append(encoder.compress(solidTiles));
     cases.push_back({ "ZRLE length of 0xFFFFFFFF bytes", zrle.message(), LoopCase::Closes,
         kCommLost, lostByClose });
+    // The largest compact length ahead of a short stream, for JPEG data and for zlib data.
+    RfbStream longJpeg = RfbStream().u8(0x90).u8(0xFF).u8(0xFF).u8(0xFF);
+    longJpeg.append(rfbtest::jpegOf(rfbtest::Picture(W, H, B), { 0, 0, W, H }, 90));
+    TightEncoder tight;
+    RfbStream longZlib = RfbStream().u8(0x00).u8(0xFF).u8(0xFF).u8(0xFF);
+    longZlib.append(tight.compress(0, RfbStream().pixel(B).pixel(B).pixel(B).pixel(B)));
+    for (const RfbStream& data : { longJpeg, longZlib }) {
+        UpdateBuilder u = oneHeader(0, 0, W, H, rfbEncodingTight);
+        u.body().append(data);
+        cases.push_back({ "Tight length of 4194303 bytes", u.message(), LoopCase::Closes, kCommLost,
+            lostByClose });
+    }
     cases.push_back({ "cut text, then a reset", cutText, LoopCase::Resets, kCommLost,
         "trevalo: read: Connection reset by peer\nrfb msg\n" });
     for (const LoopCase& c : cases)

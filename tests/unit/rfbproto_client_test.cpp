@@ -55,6 +55,12 @@ protected:
 
     void closeEngine() { engine.reset(); }
 
+    // The JPEG quality that the update loop would offer: the fixed level of the case's config.
+    void offerQuality()
+    {
+        engine->jpegQuality = JpegQuality(engine->options.qualityChoice, false, true);
+    }
+
     TestEngine engine;
     FakeServer server;
 };
@@ -87,12 +93,18 @@ struct EncodingCase {
     std::vector<uint32_t> otherMachine;
     ZrleChoice zrle = ZrleChoice::Auto;
     bool takesPseudoEncodings = false; // the program takes DesktopSize and Cursor
+    TightChoice tight = TightChoice::Auto;
+    int jpegQuality = 8; // what the update loop would offer
 };
 
 SessionConfig configOf(const EncodingCase& c)
 {
     SessionConfig config = parseOptions(c.options);
     config.zrleChoice = c.zrle;
+    config.tightChoice = c.tight;
+    config.qualityChoice = c.jpegQuality == noJpegQuality
+        ? QualityChoice { QualityChoice::Kind::Lossless, 0 }
+        : QualityChoice { QualityChoice::Kind::Fixed, c.jpegQuality };
     config.takesSizeChanges = config.takesCursorShapes = c.takesPseudoEncodings;
     return config;
 }
@@ -103,21 +115,41 @@ std::vector<uint32_t> tenRawAfter(std::vector<uint32_t> first)
     return first;
 }
 
+// Tight's pseudo-encodings after the others: LastRect, compression level 6 and the JPEG quality,
+// if any.
+std::vector<uint32_t> withTight(std::vector<uint32_t> list, int jpegQuality = 8)
+{
+    list.insert(list.end(), { 0xFFFFFF20, 0xFFFFFF06 });
+    if (jpegQuality != noJpegQuality)
+        list.push_back(0xFFFFFFE0 + jpegQuality);
+    return list;
+}
+
 const std::vector<EncodingCase> encodingCases = {
-    { {}, { 0, 1, 5, 4, 2 }, { 16, 1, 5, 4, 2 } },
-    { {}, { 16, 0, 1, 5, 4, 2 }, { 16, 1, 5, 4, 2 }, ZrleChoice::Always },
-    { {}, { 0, 1, 5, 4, 2 }, { 1, 5, 4, 2 }, ZrleChoice::Never },
-    { { "-shmid", "7" }, { 109, 0, 5, 4, 2 }, { 16, 1, 5, 4, 2 } },
-    { { "-hextile", "-raw" }, { 5, 0, 0, 1, 4, 2 }, { 16, 5, 0, 1, 4, 2 } },
-    { { "-nocopyrect", "-norre", "-nocorre", "-nohextile" }, { 0 }, {}, ZrleChoice::Never },
-    // Eleven explicit entries: the options keep ten, the message area holds ten, ZRLE first.
-    { std::vector<const char*>(11, "-raw"), tenRawAfter({}), tenRawAfter({ 16 }) },
-    // The pseudo-encodings come last, outside the ten.
-    { {}, { 16, 0, 1, 5, 4, 2, 0xFFFFFF21, 0xFFFFFF11 }, { 16, 1, 5, 4, 2, 0xFFFFFF21, 0xFFFFFF11 },
-        ZrleChoice::Always, true },
+    { {}, { 0, 1, 5, 4, 2 }, withTight({ 7, 16, 1, 5, 4, 2 }) },
+    { {}, { 16, 0, 1, 5, 4, 2 }, withTight({ 7, 16, 1, 5, 4, 2 }), ZrleChoice::Always },
+    { {}, { 0, 1, 5, 4, 2 }, withTight({ 7, 1, 5, 4, 2 }), ZrleChoice::Never },
+    { { "-shmid", "7" }, { 109, 0, 5, 4, 2 }, withTight({ 7, 16, 1, 5, 4, 2 }) },
+    { { "-hextile", "-raw" }, { 5, 0, 0, 1, 4, 2 }, withTight({ 7, 16, 5, 0, 1, 4, 2 }) },
+    { { "-nocopyrect", "-norre", "-nocorre", "-nohextile" }, { 0 }, {}, ZrleChoice::Never, false,
+        TightChoice::Never },
+    // Eleven explicit entries: the options keep ten, the message area holds ten, Tight and ZRLE
+    // first.
+    { std::vector<const char*>(11, "-raw"), tenRawAfter({}), withTight(tenRawAfter({ 7, 16 })) },
+    // The pseudo-encodings come last, outside the ten; Tight's after DesktopSize and Cursor.
+    { {}, { 16, 0, 1, 5, 4, 2, 0xFFFFFF21, 0xFFFFFF11 },
+        withTight({ 7, 16, 1, 5, 4, 2, 0xFFFFFF21, 0xFFFFFF11 }), ZrleChoice::Always, true },
     { std::vector<const char*>(11, "-raw"),
         { 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFFFFFF21, 0xFFFFFF11 },
-        { 16, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFFFFFF21, 0xFFFFFF11 }, ZrleChoice::Auto, true },
+        withTight({ 7, 16, 0, 0, 0, 0, 0, 0, 0, 0, 0xFFFFFF21, 0xFFFFFF11 }, 6), ZrleChoice::Auto,
+        true, TightChoice::Auto, 6 },
+    // tight=true puts Tight first on this machine too; without a quality, no JPEG is offered.
+    { {}, withTight({ 7, 0, 1, 5, 4, 2 }, noJpegQuality),
+        withTight({ 7, 16, 1, 5, 4, 2 }, noJpegQuality), ZrleChoice::Auto, false,
+        TightChoice::Always, noJpegQuality },
+    { {}, withTight({ 7, 0, 1, 5, 4, 2 }, 0), withTight({ 7, 16, 1, 5, 4, 2 }, 0), ZrleChoice::Auto,
+        false, TightChoice::Always, 0 },
+    { {}, { 0, 1, 5, 4, 2 }, { 16, 1, 5, 4, 2 }, ZrleChoice::Auto, false, TightChoice::Never },
 };
 
 TEST_F(ClientMessagesTest, EncodingListsForAServerOnThisMachine)
@@ -125,6 +157,7 @@ TEST_F(ClientMessagesTest, EncodingListsForAServerOnThisMachine)
     for (const EncodingCase& c : encodingCases) {
         FakeServer peer;
         connect(peer, configOf(c));
+        offerQuality();
         ASSERT_TRUE(SetFormatAndEncodings(engine.s()));
         std::string expected = setPixelFormat565 + setEncodings(c.sameMachine);
         EXPECT_EQ(sentAfterSetup(peer, expected.size()), expected) << c.options.size();
@@ -141,6 +174,7 @@ TEST_F(ClientMessagesTest, EncodingListsForAServerOnAnotherMachine)
         std::unique_ptr<FakeServer> peer;
         machines.onServer([&] { peer = std::make_unique<FakeServer>(NetnsPair::serverAddress); });
         machines.onClient([&] { connect(*peer, configOf(c)); });
+        offerQuality();
         ASSERT_TRUE(SetFormatAndEncodings(engine.s()));
         std::string expected = setPixelFormat565 + setEncodings(c.otherMachine);
         EXPECT_EQ(sentAfterSetup(*peer, expected.size()), expected) << c.options.size();

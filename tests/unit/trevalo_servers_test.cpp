@@ -3,6 +3,7 @@
 #include "passwd_file.h"
 #include "pty_session.h"
 #include "server_name_cases.h"
+#include "target_command.h"
 #include "test_delegate.h"
 #include "vncauth.h"
 
@@ -23,7 +24,7 @@ protected:
     static PtySession start(std::vector<std::string> args)
     {
         args.insert(args.begin(), TREVALO_SERVERS_PATH);
-        return PtySession::program(std::move(args));
+        return PtySession::program(targetCommand(args));
     }
 
     // Runs a command that asks nothing; its exit status, and its output in output.

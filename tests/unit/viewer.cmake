@@ -1,8 +1,9 @@
 # Unit tests of the viewer area. The fake server brings the engine's own headers and the
 # preferences' store half of a delegate.
-foreach(name args_test rfbproto_setup_test)
+foreach(name args_test rfbproto_setup_test jpeg_quality_test)
     trevalo_unit_test(${name} trevalo_fakeserver GTest::gmock)
 endforeach()
+target_link_libraries(args_test PRIVATE trevalo_target_command)
 foreach(name rfbproto_client_test sockets_test deskfeed_test desktopsize_test)
     trevalo_unit_test(${name} THREADS trevalo_fakeserver GTest::gmock)
 endforeach()

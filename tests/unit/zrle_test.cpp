@@ -1,3 +1,4 @@
+#include "handle_messages.h"
 #include "rfb_stream.h"
 #include "test_engine.h"
 #include "zrle.h"
@@ -9,7 +10,6 @@
 using rfbtest::Box;
 using rfbtest::Picture;
 using rfbtest::RfbStream;
-using rfbtest::StreamFeeder;
 using rfbtest::TestFramebuffer;
 using rfbtest::UpdateBuilder;
 using rfbtest::ZrleEncoder;
@@ -55,22 +55,14 @@ const TileCase kTileCases[] = {
     { "Smallest", ZrleTiles::Smallest, 40 },
 };
 
-struct Outcome {
-    bool ok;
-    std::string err;
-};
+using Outcome = rfbtest::Handled;
 
 // Handles the messages of the stream one after another, from a new inflate stream.
 Outcome handleAll(SessionState& s, const RfbStream& stream, size_t messages = 1,
     std::optional<size_t> split = std::nullopt)
 {
     s.zrle.reset();
-    StreamFeeder feeder(s, stream, split);
-    testing::internal::CaptureStderr();
-    bool ok = true;
-    for (size_t i = 0; i < messages && ok; ++i)
-        ok = HandleRFBServerMessage(s);
-    return { ok, testing::internal::GetCapturedStderr() };
+    return rfbtest::handleMessages(s, stream, messages, split);
 }
 
 class ZrleTileTest : public testing::TestWithParam<TileCase> {

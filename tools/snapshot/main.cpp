@@ -82,6 +82,8 @@ int main(int argc, char** argv)
     arguments.config.applyProtocolSetting(prefs.getViewerSetting("protocol").GetCString());
     arguments.config.applySecuritySetting(prefs.getViewerSetting("security").GetCString());
     arguments.config.applyZrleSetting(prefs.getViewerSetting("zrle").GetCString());
+    arguments.config.applyTightSetting(prefs.getViewerSetting("tight").GetCString());
+    arguments.config.applyQualitySetting(prefs.getViewerSetting("quality").GetCString());
     // It draws no pointer, so it takes no pointer shapes.
     arguments.config.takesSizeChanges = true;
 

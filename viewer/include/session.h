@@ -94,6 +94,17 @@ enum class SecurityChoice { Any, Tls };
 // Where ZRLE goes in the encoding list: first on connections to another machine (Auto), first
 // on every connection (Always), or nowhere (Never).
 enum class ZrleChoice { Auto, Always, Never };
+// Where Tight goes in the encoding list, ahead of ZRLE: first on connections to another machine
+// (Auto), first on every connection (Always), or nowhere (Never).
+enum class TightChoice { Auto, Always, Never };
+// The JPEG quality offered with Tight: Auto follows the throughput measured on the connection,
+// Lossless offers none (so no JPEG comes), Fixed offers level (0 to 9).
+struct QualityChoice {
+    enum class Kind { Auto, Lossless, Fixed };
+    Kind kind = Kind::Auto;
+    int level = 0;
+    bool operator==(const QualityChoice&) const = default;
+};
 
 // The most encodings the command line may ask for.
 constexpr int rfbMaxEncodings = 10;
@@ -133,6 +144,8 @@ struct SessionConfig {
     ProtocolChoice protocolChoice = ProtocolChoice::Auto;
     SecurityChoice securityChoice = SecurityChoice::Any;
     ZrleChoice zrleChoice = ZrleChoice::Auto;
+    TightChoice tightChoice = TightChoice::Auto;
+    QualityChoice qualityChoice;
 
     // What the owner shows, which decides the pseudo-encodings offered: a new desktop size
     // (SessionDelegate::takeDesktopSize) and the pointer's shape (takeCursorShape).
@@ -148,18 +161,23 @@ struct SessionConfig {
     // delegate, for an owner whose screen is where the user is.
     bool terminalPrompts = true;
 
-    // The stored settings protocol, security and zrle (empty or null when there is none). A
-    // value that is not understood is reported and the default kept; for security, tls is
-    // kept, the safer one.
+    // The stored settings protocol, security, zrle, tight and quality (empty or null when there
+    // is none). A value that is not understood is reported and the default kept; for security,
+    // tls is kept, the safer one.
     void applyProtocolSetting(const char* value);
     void applySecuritySetting(const char* value);
     void applyZrleSetting(const char* value);
+    void applyTightSetting(const char* value);
+    void applyQualitySetting(const char* value);
 };
 
-// "auto", "3.3" or "3.8" (the protocol setting), "auto", "true" or "false" (zrle) into *choice;
-// false for anything else, leaving *choice alone.
+// "auto", "3.3" or "3.8" (the protocol setting), "auto", "true" or "false" (zrle and tight),
+// "auto", "lossless" or a level from "0" to "9" (quality) into *choice; false for anything else,
+// leaving *choice alone.
 bool parseProtocolChoice(const char* text, ProtocolChoice* choice);
 bool parseZrleChoice(const char* text, ZrleChoice* choice);
+bool parseTightChoice(const char* text, TightChoice* choice);
+bool parseQualityChoice(const char* text, QualityChoice* choice);
 
 // The server to connect to.
 struct ConnectTarget {
