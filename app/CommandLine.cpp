@@ -1,6 +1,7 @@
 #include "CommandLine.h"
 
 #include "Keymaps.h"
+#include "output_streams.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -28,8 +29,8 @@ void checkKeymapName(const SessionConfig& config, const char* name)
     std::string accepted;
     for (const auto& [known, keymap] : keymaps)
         accepted += (accepted.empty() ? "" : ", ") + known;
-    std::fprintf(stderr, "%s: unknown keymap '%s' (accepted: %s)\n", config.programName.c_str(),
-        name, accepted.c_str());
+    printError("%s: unknown keymap '%s' (accepted: %s)\n", config.programName.c_str(), name,
+        accepted.c_str());
     std::exit(1);
 }
 

@@ -1,7 +1,6 @@
 // setup-figures: measures the connection set-up (connect to ServerInit) against TigerVNC's Xvnc
-// on loopback and prints the figures; it asserts nothing. RFB 3.3 and 3.8 without security,
-// X509None with protocol=3.8, and the retry: 3.3 turned away by an Xvnc that offers only
-// X509None, then 3.8 and TLS (the retry's own cost is its difference from the one before).
+// on loopback and prints the figures; it asserts nothing. RFB 3.3 (protocol=3.3) and 3.8
+// without security, and X509None, which the viewer takes where the server also offers None.
 #include "rfbproto.h"
 #include "scratch_dir.h"
 #include "test_certificate.h"
@@ -70,18 +69,12 @@ int main()
                         .extraArgs = { "-SecurityTypes", "None,X509None", "-X509Cert",
                             certificate.certificatePath, "-X509Key", certificate.keyPath } },
         scratch.path());
-    XvncServer tlsOnly({ .screen = screen,
-                           .extraArgs = { "-SecurityTypes", "X509None", "-X509Cert",
-                               certificate.certificatePath, "-X509Key", certificate.keyPath } },
-        scratch.path());
-
     XvncServer noneOnly(
         { .screen = screen, .extraArgs = { "-SecurityTypes", "None" } }, scratch.path());
 
     std::printf("Set-up time against Xvnc on loopback, connect to ServerInit:\n");
-    printFigures("RFB 3.3, None", open, ProtocolChoice::Auto);
-    printFigures("RFB 3.8, None (protocol=3.8)", noneOnly, ProtocolChoice::Rfb38);
-    printFigures("RFB 3.8, X509None (protocol=3.8)", open, ProtocolChoice::Rfb38);
-    printFigures("retry: 3.3 refused, 3.8 X509None", tlsOnly, ProtocolChoice::Auto);
+    printFigures("RFB 3.3, None (protocol=3.3)", noneOnly, ProtocolChoice::Rfb33);
+    printFigures("RFB 3.8, None", noneOnly, ProtocolChoice::Auto);
+    printFigures("RFB 3.8, X509None", open, ProtocolChoice::Auto);
     return 0;
 }

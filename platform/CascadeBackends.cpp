@@ -4,9 +4,11 @@
 // source reads the TV remotes that reach Linux as input devices.
 #include "CascadeApp.h"
 #include "CascadeBackend.h"
+#include "CascadeGLibLog.h"
 #include "CascadePlatformSettings.h"
 #include "EvdevInputSource.h"
 #include "SdlBackend.h"
+#include "output_streams.h"
 
 #include <cstdio>
 #include <memory>
@@ -22,6 +24,7 @@ const CascadeBackendEntry kBackends[] = {
 
 int CascadeApp::Run(int argc, char** argv)
 {
+    CascadeRouteGLibLog();
     std::string whyNot;
     for (const CascadeBackendEntry& entry : kBackends) {
         std::unique_ptr<CascadeBackend> backend(entry.create());
@@ -39,6 +42,6 @@ int CascadeApp::Run(int argc, char** argv)
         remotes.reset();
         return Finish();
     }
-    std::fprintf(stderr, "%s: no display: %s\n", argc > 0 ? argv[0] : "cascade", whyNot.c_str());
+    printError("%s: no display: %s\n", argc > 0 ? argv[0] : "cascade", whyNot.c_str());
     return 1;
 }

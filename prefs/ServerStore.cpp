@@ -1,6 +1,7 @@
 #include "ServerStore.h"
 
 #include "VncPrefs.h"
+#include "secret_text.h"
 #include "vncauth.h"
 
 #include <algorithm>
@@ -63,7 +64,7 @@ bool writeLogin(
     std::string text = vncEncryptSecretToString(clear);
     const bool written = section.WriteStringValue(VncPrefs::userKey(stored), user)
         && section.WriteStringValue(VncPrefs::loginPasswordKey(stored), text);
-    explicit_bzero(text.data(), text.size());
+    wipeSecretText(text);
     return written;
 }
 
@@ -197,8 +198,9 @@ bool ServerStore::remove(const CascadeString& stored)
     return change([&](CascadeSection& section) {
         std::vector<CascadeString> names = namesIn(section);
         size_t found = std::erase(names, stored);
-        for (const CascadeString& key : { stored, VncPrefs::userKey(stored),
-                 VncPrefs::loginPasswordKey(stored), VncPrefs::certificateKey(stored) })
+        for (const CascadeString& key :
+            { stored, VncPrefs::userKey(stored), VncPrefs::loginPasswordKey(stored),
+                VncPrefs::certificateKey(stored), VncPrefs::encryptedKey(stored) })
             found += section.RemoveValue(key) ? 1 : 0;
         if (found == 0)
             return shownServerName(stored.str()) + " is not stored";
@@ -225,10 +227,36 @@ bool ServerStore::rememberLastServer(const CascadeString& stored)
     });
 }
 
+bool ServerStore::encryptionPinned(const CascadeString& stored) const
+{
+    CascadeString value;
+    return m_section.ReadStringValue(VncPrefs::encryptedKey(stored), value) && value.str() == "yes";
+}
+
+bool ServerStore::pinEncryption(const CascadeString& stored)
+{
+    return change([&](CascadeSection& section) {
+        return section.WriteStringValue(VncPrefs::encryptedKey(stored), "yes")
+            ? std::string()
+            : "cannot keep that " + shownServerName(stored.str()) + " is encrypted";
+    });
+}
+
+bool ServerStore::unpin(const CascadeString& stored)
+{
+    return change([&](CascadeSection& section) {
+        if (!section.RemoveValue(VncPrefs::encryptedKey(stored)))
+            return shownServerName(stored.str()) + " is not held to encrypted sessions";
+        return std::string();
+    });
+}
+
 bool ServerStore::forgetCertificate(const CascadeString& stored)
 {
     return change([&](CascadeSection& section) {
-        if (!section.RemoveValue(VncPrefs::certificateKey(stored)))
+        const bool certificate = section.RemoveValue(VncPrefs::certificateKey(stored));
+        const bool pinned = section.RemoveValue(VncPrefs::encryptedKey(stored));
+        if (!certificate && !pinned)
             return "no certificate is trusted for " + shownServerName(stored.str());
         return std::string();
     });

@@ -50,7 +50,14 @@ public:
     // Takes the name and everything stored for it out of the store, in one change; refused
     // when none of it is there.
     bool remove(const CascadeString& stored);
-    // Forgets the certificate trusted for the name; refused when none is.
+    // Whether the name once gave an encrypted session, and so never gets another kind.
+    bool encryptionPinned(const CascadeString& stored) const;
+    // Remembers that the name gave an encrypted session (of a server in the list or not).
+    bool pinEncryption(const CascadeString& stored);
+    // Forgets that: the name may get an unencrypted session again; refused when it was not set.
+    bool unpin(const CascadeString& stored);
+    // Forgets the certificate trusted for the name, and that it gave an encrypted session;
+    // refused when neither is stored.
     bool forgetCertificate(const CascadeString& stored);
     // Stores clear (its first 8 characters count) obfuscated as the name's password.
     bool savePassword(const CascadeString& stored, const char* clear);

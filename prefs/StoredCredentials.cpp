@@ -1,7 +1,9 @@
 #include "StoredCredentials.h"
 
 #include "CascadePrintable.h"
+#include "ServerStore.h"
 #include "VncPrefs.h"
+#include "output_streams.h"
 #include "servername.h"
 #include "vncauth.h"
 
@@ -20,7 +22,7 @@ bool StoredCredentials::storedPassword(const std::string& server, char* password
     VncPrefs prefs;
     if (!server.empty() && prefs.readPassword(server, password))
         return true;
-    printf("Unable to find password for server=%s\n",
+    printOutput("Unable to find password for server=%s\n",
         server.empty() ? "(none)" : CascadePrintable(server).c_str());
     return false;
 }
@@ -39,7 +41,7 @@ int StoredCredentials::storedLogin(const std::string& server, PlainLogin& login)
     if (value.GetLength() > VncPrefs::ciLoginValueMaxChars
         || !vncDecryptSecretFromString(
             value.GetCString(), login.password, passwordLookupBufferSize)) {
-        fprintf(stderr, "Ignoring the stored login password of server=%s: not in the stored form\n",
+        printError("Ignoring the stored login password of server=%s: not in the stored form\n",
             stored.GetCString());
         return 1;
     }
@@ -54,6 +56,19 @@ std::string StoredCredentials::trustedFingerprint(const std::string& server)
         || value.GetLength() > kFingerprintMaxChars)
         return {};
     return value.str();
+}
+
+bool StoredCredentials::encryptionPinned(const std::string& server)
+{
+    CascadeString value;
+    return VncPrefs().ReadStringValue(VncPrefs::encryptedKey(storedServerName(server)), value)
+        && value.str() == "yes";
+}
+
+bool StoredCredentials::pinEncryption(const std::string& server)
+{
+    ServerStore store;
+    return store.pinEncryption(storedServerName(server));
 }
 
 bool StoredCredentials::storeTrustedFingerprint(

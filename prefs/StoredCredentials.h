@@ -19,4 +19,6 @@ public:
     // user asks about it.
     CertificateAnswer askChangedCertificate(const std::string& server, const std::string& trusted,
         const std::string& fingerprint, const SessionStop& stop) override;
+    bool encryptionPinned(const std::string& server) override;
+    bool pinEncryption(const std::string& server) override;
 };

@@ -1,6 +1,7 @@
 #include "VncPrefs.h"
 
 #include "CascadePrintable.h"
+#include "output_streams.h"
 #include "servername.h"
 #include "vncauth.h"
 
@@ -30,7 +31,7 @@ void VncPrefs::readServerList(const CascadeSection& section)
     CascadeString text;
     section.ReadStringValue(strServerListName, text);
     if (text.GetLength() > ciServerListMaxChars) {
-        fprintf(stderr, "Ignoring the stored server list after its first %u characters\n",
+        printError("Ignoring the stored server list after its first %u characters\n",
             ciServerListMaxChars);
         // Only the whole names within the limit count.
         std::string list = text.str();
@@ -40,7 +41,7 @@ void VncPrefs::readServerList(const CascadeSection& section)
     }
     const std::vector<CascadeString> names = splitServerList(text);
     if (names.size() > ciServersMax)
-        fprintf(stderr, "Ignoring the stored servers after the first %d\n", ciServersMax);
+        printError("Ignoring the stored servers after the first %d\n", ciServersMax);
     ciServers = 0;
     for (const CascadeString& name : names) {
         if (ciServers == ciServersMax)
@@ -51,7 +52,7 @@ void VncPrefs::readServerList(const CascadeSection& section)
         std::string problem;
         if (parseServerName(shown.c_str(), address, problem) != ServerNameFault::kNone) {
             m_unusable.push_back("stored server " + CascadePrintable(shown) + ": " + problem);
-            fprintf(stderr, "Ignoring the %s\n", m_unusable.back().c_str());
+            printError("Ignoring the %s\n", m_unusable.back().c_str());
             continue;
         }
         astrServer[ciServers++] = name;
@@ -132,13 +133,13 @@ bool VncPrefs::readPassword(CascadeString strServer, char* acPassword) const
     if (!ReadStringValue(strServer, encrypted))
         return false;
     if (encrypted.GetLength() > ciPasswordValueMaxChars) {
-        fprintf(stderr, "Ignoring the stored password of server=%s: over %u characters\n",
+        printError("Ignoring the stored password of server=%s: over %u characters\n",
             CascadePrintable(strServer.str()).c_str(), ciPasswordValueMaxChars);
         return false;
     }
     unsigned char clear[vncPasswdLength];
     if (!vncDecryptPasswdFromString(encrypted.GetCString(), clear)) {
-        fprintf(stderr, "Ignoring the stored password of server=%s: not eight hex numbers\n",
+        printError("Ignoring the stored password of server=%s: not eight hex numbers\n",
             CascadePrintable(strServer.str()).c_str());
         return false;
     }
@@ -171,6 +172,11 @@ CascadeString VncPrefs::loginPasswordKey(const CascadeString& strStored)
 CascadeString VncPrefs::certificateKey(const CascadeString& strStored)
 {
     return strStored.str() + " certificate";
+}
+
+CascadeString VncPrefs::encryptedKey(const CascadeString& strStored)
+{
+    return strStored.str() + " encrypted";
 }
 
 CascadeString VncPrefs::serverOfCertificateKey(const CascadeString& key)

@@ -29,6 +29,8 @@ public:
     static CascadeString userKey(const CascadeString& strStored);
     static CascadeString loginPasswordKey(const CascadeString& strStored);
     static CascadeString certificateKey(const CascadeString& strStored);
+    // Set ("yes") once the server has given an encrypted session: it never gets another kind.
+    static CascadeString encryptedKey(const CascadeString& strStored);
     // The stored server name of a certificate key, or empty when key is not one.
     static CascadeString serverOfCertificateKey(const CascadeString& key);
 

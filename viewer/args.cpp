@@ -1,3 +1,4 @@
+#include "output_streams.h"
 #include "reporter.h"
 #include "rfbproto.h"
 #include "session.h"
@@ -131,21 +132,20 @@ int readNumber(const char* text)
 
 [[noreturn]] void usage(const SessionConfig& config)
 {
-    fprintf(stderr,
-        "Trevalo %s\n"
-        "usage: %s [<options>] <host>:<display#>\n"
-        "\n"
-        "<options> are:\n"
-        "              [-shared]\n"
-        "              [-raw] [-copyrect] [-rre] [-corre] [-hextile]\n"
-        "              [-nocopyrect] [-norre] [-nocorre] [-nohextile]\n"
-        "              [-bgr233] [-owncmap] [-truecolour] [-depth <d>]\n"
-        "              [-passwd <passwd-file>]\n"
-        "              [-period <ms>] [-delay <ms>]\n"
-        "              [-debug]\n"
-        "              [-kdelay <msec>] [-krate <n-per-second>]\n"
-        "              [-pnmfifo <path>] [-pnmcache <size>{k|M}]\n"
-        "\n",
+    printError("Trevalo %s\n"
+               "usage: %s [<options>] <host>:<display#>\n"
+               "\n"
+               "<options> are:\n"
+               "              [-shared]\n"
+               "              [-raw] [-copyrect] [-rre] [-corre] [-hextile]\n"
+               "              [-nocopyrect] [-norre] [-nocorre] [-nohextile]\n"
+               "              [-bgr233] [-owncmap] [-truecolour] [-depth <d>]\n"
+               "              [-passwd <passwd-file>]\n"
+               "              [-period <ms>] [-delay <ms>]\n"
+               "              [-debug]\n"
+               "              [-kdelay <msec>] [-krate <n-per-second>]\n"
+               "              [-pnmfifo <path>] [-pnmcache <size>{k|M}]\n"
+               "\n",
         pszVersion, config.programName.c_str());
     exit(1);
 }
@@ -321,7 +321,7 @@ ViewerArguments processArgs(int argc, char** argv)
 
     if (o.listenSpecified) {
         if (o.listenPort == 0) {
-            fprintf(stderr, "listen not implemented for this viewer\n");
+            printError("listen not implemented for this viewer\n");
         }
         return parsed;
     }

@@ -1,5 +1,7 @@
 #include "fbgl.h"
 
+#include "output_streams.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -35,7 +37,7 @@ int clipWidth(const Framebuffer& fb)
 // tiny boxes per update.
 [[gnu::cold, gnu::noinline]] void reportMissingBuffer(const char* error)
 {
-    fputs(error, stdout);
+    printOutput("%s", error);
 }
 
 // Clips box to fb. False when there is nothing to draw, after reporting a missing video buffer
@@ -154,5 +156,5 @@ void gl_copybox(const Framebuffer& fb, int xsrc, int ysrc, int w, int h, int x, 
 
 void gl_setpalettecolor(int, int, int, int)
 {
-    fputs("palette not implemented", stdout);
+    printOutput("%s", "palette not implemented");
 }

@@ -21,6 +21,7 @@ void deskfeed_catch_quit_signals()
     action.sa_handler = signal_quit;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (int sig : { SIGINT, SIGTERM, SIGQUIT })
+    for (int sig : kQuitSignals)
         sigaction(sig, &action, nullptr);
+    signal(SIGPIPE, SIG_IGN);
 }

@@ -1,5 +1,6 @@
 #include "reporter.h"
 
+#include "output_streams.h"
 #include "system_reason.h"
 
 #include <cstdio>
@@ -18,7 +19,7 @@ namespace {
     const size_t start = line.size();
     line.resize(start + static_cast<size_t>(length > 0 ? length : 0));
     vsnprintf(line.data() + start, line.size() - start + 1, format, args);
-    fputs(line.c_str(), stderr);
+    printError("%s", line.c_str());
 }
 
 } // namespace
@@ -41,5 +42,5 @@ void Reporter::raw(const char* format, ...) const
 
 void Reporter::systemError(const char* text, int error) const
 {
-    fprintf(stderr, "%s%s: %s\n", m_programName.c_str(), text, systemReason(error).c_str());
+    printError("%s%s: %s\n", m_programName.c_str(), text, systemReason(error).c_str());
 }

@@ -228,8 +228,12 @@ SetupResult InitialiseRFBConnection(SessionState& s);
 // version below 3.3, so the exchange cannot work.
 SetupResult AuthenticateVNC(SessionState& s, bool oldScheme);
 // The 3.7 and 3.8 security handshake: the server's list of types, our choice, its exchange and
-// the result.
-SetupResult NegotiateSecurityTypes(SessionState& s);
+// the result. *noTypeSpoken turns true when the list held none we speak (with security=tls,
+// none encrypted).
+SetupResult NegotiateSecurityTypes(SessionState& s, bool* noTypeSpoken);
+// The refusal of a server pinned to encryption that offers none now, after offers (the types
+// it lists; empty when it speaks only RFB 3.3).
+SetupResult noLongerEncrypted(const SessionState& s, const std::string& offers);
 // The VeNCrypt exchange after security type 19: sub-type, TLS handshake (and the certificate's
 // trust), then the inner authentication and the result, inside TLS. From then on the session's
 // transfers go through TLS until EndSecuredSession.

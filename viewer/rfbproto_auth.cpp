@@ -76,7 +76,6 @@ SetupResult obtainPassword(const SessionState& s, Password& password)
     s.report.raw("Trying to find password in prefs\n");
     if (s.delegate.storedPassword(s.target.pszServer, password.typedOrStored))
         return SetupResult::done();
-    fflush(stdout); // the lookup's not-found line comes before the prompt
     char* typed = password.typedOrStored;
     if (!askPassword(s, typed, sizeof password.typedOrStored) || !*typed)
         return reportReadingFailed(s);

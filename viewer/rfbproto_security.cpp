@@ -14,9 +14,15 @@ namespace {
 constexpr uint8_t spokenTypes[] = { rfbVeNCrypt, rfbVncAuth, rfbNoAuth };
 constexpr uint8_t encryptedTypes[] = { rfbVeNCrypt };
 
+// With security=tls, or for a server pinned to encryption, only the encrypted types.
+bool encryptedOnly(const SessionState& s)
+{
+    return s.options.securityChoice == SecurityChoice::Tls || s.encryptionPinned;
+}
+
 uint8_t strongestSpoken(const SessionState& s, const std::vector<uint8_t>& offered)
 {
-    const std::span<const uint8_t> spoken = s.options.securityChoice == SecurityChoice::Tls
+    const std::span<const uint8_t> spoken = encryptedOnly(s)
         ? std::span<const uint8_t>(encryptedTypes)
         : std::span<const uint8_t>(spokenTypes);
     for (uint8_t type : spoken) {
@@ -46,7 +52,7 @@ SetupResult readResultAfterNone(SessionState& s)
 
 } // namespace
 
-SetupResult NegotiateSecurityTypes(SessionState& s)
+SetupResult NegotiateSecurityTypes(SessionState& s, bool* noTypeSpoken)
 {
     uint8_t count = 0;
     if (!s.stream.ReadExact(reinterpret_cast<char*>(&count), 1))
@@ -58,6 +64,8 @@ SetupResult NegotiateSecurityTypes(SessionState& s)
         return SetupResult::transferFailed();
     const uint8_t chosen = strongestSpoken(s, offered);
     const std::string name = s.messageName();
+    if (chosen == 0 && s.options.securityChoice != SecurityChoice::Tls && s.encryptionPinned)
+        return noLongerEncrypted(s, describeSecurityTypes(offered));
     if (chosen == 0 && s.options.securityChoice == SecurityChoice::Tls) {
         s.report.say("%s offers no encrypted session (security=tls): %s\n", name.c_str(),
             describeSecurityTypes(offered).c_str());
@@ -66,6 +74,7 @@ SetupResult NegotiateSecurityTypes(SessionState& s)
                 + ".");
     }
     if (chosen == 0) {
+        *noTypeSpoken = true;
         const std::string offers = "offers only security types Trevalo does not speak: "
             + describeSecurityTypes(offered);
         s.report.say("%s %s\n", name.c_str(), offers.c_str());

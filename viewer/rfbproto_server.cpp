@@ -233,6 +233,8 @@ bool HandleRFBServerMessage(SessionState& s)
     uint8_t type;
     if (!readRecord(s, type))
         return false;
+    // A server may stay silent between messages for ever, but not in the middle of one.
+    s.stream.beginMessage(std::chrono::milliseconds(s.options.setupTimeoutMs));
     s.lastServerMessageType = type;
     switch (type) {
     case rfbFramebufferUpdate:

@@ -27,25 +27,11 @@ struct ServerVersion {
     bool olderThan33() const { return major == 3 && minor < 3; }
 };
 
-// How the set-up of one connection went; Refused33 asks for the retry in 3.8.
+// How the set-up of one connection went; retry33 asks for a connection in 3.3 once more.
 struct Attempt {
     SetupResult result;
-    bool refused33 = false;
+    bool retry33 = false;
 };
-
-Attempt refused33()
-{
-    return { SetupResult::transferFailed(), true };
-}
-
-// ReadU32 that says nothing when the server closes.
-bool readU32Quietly(Stream& stream, uint32_t* value)
-{
-    if (!stream.ReadExactQuietly(reinterpret_cast<char*>(value), sizeof *value))
-        return false;
-    *value = Swap32IfLE(*value);
-    return true;
-}
 
 // Reads a server text of the given length into a new zero-terminated buffer; null when the
 // length is over the limit (reported, naming what) or the read failed.
@@ -122,42 +108,34 @@ SetupResult unsupportedSecurity(uint32_t scheme)
         "It wants " + (name ? name + (" (" + number + ")") : "security type " + number) + ".");
 }
 
-// What a server that announced 3.7 or later answered to our 3.3: a failure, whose reason is
-// shown when it reads as one, or something no 3.3 server sends. Either way a refusal.
-Attempt noteRefusal(SessionState& s, uint32_t scheme)
+} // namespace
+
+SetupResult noLongerEncrypted(const SessionState& s, const std::string& offers)
 {
-    std::string why;
-    uint32_t length = 0;
-    if (scheme == rfbConnFailed && ReadU32(s.stream, &length) && length <= maxServerTextLength) {
-        std::string reason(length, '\0');
-        if (s.stream.ReadExact(reason.data(), static_cast<int>(length)))
-            why = ": " + reason;
-    }
-    s.report.say("VNC server refused an RFB 3.3 client%s\n", why.c_str());
-    return refused33();
+    s.report.say("%s no longer offers an encrypted connection (it gave one before)%s\n",
+        s.messageName().c_str(), offers.empty() ? "" : (": " + offers).c_str());
+    return SetupResult::failed(ConnectFailure::Downgraded,
+        "It gave an encrypted connection before; now it offers "
+            + (offers.empty() ? "RFB 3.3, which has none" : offers)
+            + ". If that is right: trevalo-servers unpin " + s.messageName());
 }
+
+namespace {
 
 Attempt negotiateSecurity33(SessionState& s, ServerVersion server)
 {
-    const SessionConfig& o = s.options;
-    if (o.securityChoice == SecurityChoice::Tls) {
+    if (s.options.securityChoice == SecurityChoice::Tls) {
         s.report.say("%s speaks only RFB %d.%d, which has no encrypted sessions (security=tls)\n",
             s.target.pszServer.empty() ? "The VNC server" : s.target.pszServer.c_str(),
             server.major, server.minor);
         return { SetupResult::failed(ConnectFailure::UnsupportedSecurity,
             "It speaks only RFB 3.3, which has no encrypted sessions (security=tls).") };
     }
-    // A newer server that turns 3.3 away may just close: that is its answer, not a fault.
-    const bool mayRetry = o.protocolChoice == ProtocolChoice::Auto && server.atLeast37();
+    if (s.encryptionPinned)
+        return { noLongerEncrypted(s, "") };
     uint32_t scheme = 0;
-    if (!(mayRetry ? readU32Quietly(s.stream, &scheme) : ReadU32(s.stream, &scheme))) {
-        if (!mayRetry)
-            return { SetupResult::transferFailed() };
-        s.report.say("VNC server closed the connection after our RFB 3.3\n");
-        return refused33();
-    }
-    if (mayRetry && scheme != rfbNoAuth && scheme != rfbVncAuth)
-        return noteRefusal(s, scheme);
+    if (!ReadU32(s.stream, &scheme))
+        return { SetupResult::transferFailed() };
     switch (scheme) {
     case rfbConnFailed:
         return { ReportConnectionFailed(s) };
@@ -197,26 +175,50 @@ SetupResult exchangeInit(SessionState& s)
     return SetupResult::done();
 }
 
+// Whether a server that lists only types we do not speak gets one more connection in 3.3,
+// where some (UltraVNC's) offer VNC Authentication: never when the session must be encrypted.
+bool mayFallBackTo33(const SessionState& s)
+{
+    return s.options.protocolChoice == ProtocolChoice::Auto
+        && s.options.securityChoice != SecurityChoice::Tls && !s.encryptionPinned;
+}
+
 Attempt runSetup(SessionState& s, bool speak38)
 {
     ServerVersion server;
     if (SetupResult versions = exchangeVersions(s, speak38, &server); !versions)
         return { std::move(versions) };
-    Attempt security = s.rfbMinorVersion >= 7 ? Attempt { NegotiateSecurityTypes(s) }
-                                              : negotiateSecurity33(s, server);
-    if (!security.result)
-        return security;
+    if (s.rfbMinorVersion < 7) {
+        Attempt security = negotiateSecurity33(s, server);
+        if (!security.result)
+            return security;
+        return { exchangeInit(s) };
+    }
+    bool noTypeSpoken = false;
+    SetupResult security = NegotiateSecurityTypes(s, &noTypeSpoken);
+    if (!security)
+        return { std::move(security), noTypeSpoken && mayFallBackTo33(s) };
     return { exchangeInit(s) };
 }
 
-// Closes the refused connection and opens a new one to the same server, for the 3.8 retry.
+// Closes the connection that gave nothing to speak and opens a new one to the same server, for
+// the 3.3 retry.
 SetupResult connectAgain(SessionState& s)
 {
     s.stream.close();
     s.rfbsock = -1;
-    s.report.say("connecting again with RFB 3.8\n");
+    s.report.say("connecting again with RFB 3.3\n");
     const std::string host = s.connectedHost;
     return ConnectToRFBServer(s, host.c_str(), s.connectedPort);
+}
+
+// A session that went encrypted pins its server to encryption for good.
+void pinWhenEncrypted(SessionState& s)
+{
+    if (!s.secured || s.encryptionPinned || s.target.pszServer.empty())
+        return;
+    if (!s.delegate.pinEncryption(s.target.pszServer))
+        s.report.say("that %s gives encrypted sessions was not saved\n", s.messageName().c_str());
 }
 
 const char* significance(uint8_t bigEndian)
@@ -274,12 +276,17 @@ SetupResult InitialiseRFBConnection(SessionState& s)
 {
     s.rfbMinorVersion = 3;
     const SessionConfig& o = s.options;
-    const bool speak38
-        = o.protocolChoice == ProtocolChoice::Rfb38 || o.securityChoice == SecurityChoice::Tls;
+    s.encryptionPinned
+        = !s.target.pszServer.empty() && s.delegate.encryptionPinned(s.target.pszServer);
+    const bool speak38 = o.protocolChoice != ProtocolChoice::Rfb33
+        || o.securityChoice == SecurityChoice::Tls || s.encryptionPinned;
     Attempt attempt = runSetup(s, speak38);
-    if (attempt.refused33) {
+    if (attempt.retry33) {
         SetupResult again = connectAgain(s);
-        attempt = again ? runSetup(s, true) : Attempt { std::move(again) };
+        Attempt fallback = again ? runSetup(s, false) : Attempt { std::move(again) };
+        // Unless 3.3 got as far as a password, what 3.8 offered is what the user must hear.
+        if (fallback.result || fallback.result.isPasswordFailure())
+            attempt = std::move(fallback);
     }
     if (attempt.result && !ClearTransferTimeout(s.rfbsock, s.report))
         attempt.result = SetupResult::transferFailed();
@@ -289,6 +296,7 @@ SetupResult InitialiseRFBConnection(SessionState& s)
         EndSecuredSession(s);
         return std::move(attempt.result);
     }
+    pinWhenEncrypted(s);
     s.report.say("Desktop name \"%s\"\n", s.desktopName.c_str());
     s.report.say(
         "Connected to VNC server, using protocol version %d.%d\n", viewerMajor, s.rfbMinorVersion);

@@ -2,6 +2,7 @@
 #include "session.h"
 
 #include "desktopsize.h"
+#include "output_streams.h"
 #include "progress_lines.h"
 #include "rfbproto.h"
 #include "session_state.h"
@@ -10,18 +11,20 @@
 
 #include <chrono>
 #include <cstdio>
+#include <exception>
+#include <new>
+#include <string>
 
 namespace {
 
 // How long each pass waits for the server before handling its next message.
 constexpr timespec readinessWait { 0, 50 * 1000 };
 
-// The set-up's progress lines show at once, so that they keep their order with the diagnostics
+// The set-up's progress lines go out at once, so that they keep their order with the diagnostics
 // on standard error, also those without a line end.
 void progress(const char* text)
 {
-    fputs(text, stdout);
-    fflush(stdout);
+    printOutput("%s", text);
 }
 
 // The 16-bit 5-6-5 format of the video surface, in the host's byte order, so that pixels are
@@ -41,10 +44,18 @@ void get_fbinfo(rfbPixelFormat& myFormat)
     myFormat.blueShift = 0;
 }
 
+// What a step that threw ran short of.
+std::string outOfResources(const std::exception& error)
+{
+    if (dynamic_cast<const std::bad_alloc*>(&error))
+        return "out of memory";
+    return std::string("out of resources: ") + error.what();
+}
+
 void cleanup_and_exit(const char* msg, int)
 {
     if (msg)
-        fprintf(stderr, "%s\n", msg);
+        printError("%s\n", msg);
 }
 
 // 0 ready, 1 connecting failed (at once, saying nothing, when there is no host), 2 the set-up
@@ -57,14 +68,13 @@ int connectToVncServerRaw(SessionState& s, SetupResult& result)
         result = SetupResult::transferFailed();
         return 1;
     }
-    printf("Connecting to server %s...  ", target.hostname.c_str());
-    fflush(stdout);
+    printOutput("Connecting to server %s...  ", target.hostname.c_str());
     result = ConnectToRFBServer(s, target.hostname.c_str(), target.port);
     if (!result) {
         progress(s.stopRequested() ? "\n" : "Couldn't connect\n");
         return 1;
     }
-    printf("Connected to server %s.\n", target.hostname.c_str());
+    printOutput("Connected to server %s.\n", target.hostname.c_str());
     progress("Initializing connection...  ");
     result = InitialiseRFBConnection(s);
     if (!result) {
@@ -90,7 +100,9 @@ void measureUpdate(SessionState& s)
 // Handles one server message; the delegate hears of every FramebufferUpdate that was drawn.
 bool handleServerMessage(SessionState& s)
 {
-    if (!HandleRFBServerMessage(s))
+    const bool handled = HandleRFBServerMessage(s);
+    s.stream.endMessage();
+    if (!handled)
         return false;
     if (s.lastServerMessageType == rfbFramebufferUpdate) {
         measureUpdate(s);
@@ -223,6 +235,21 @@ RfbSession::~RfbSession()
 
 ConnectOutcome RfbSession::connect()
 {
+    // Resources running out (memory, a thread) are the exceptions a step can meet; none leaves
+    // the engine.
+    try {
+        return connectOrThrow();
+    } catch (const std::exception& error) {
+        m_state->report.say("%s\n", outOfResources(error).c_str());
+        m_state->outbox.stop();
+        m_state->stream.close();
+        m_state->rfbsock = -1;
+        return { ConnectFailure::NotVnc, outOfResources(error) + "." };
+    }
+}
+
+ConnectOutcome RfbSession::connectOrThrow()
+{
     SessionState& s = *m_state;
     SetupResult result = SetupResult::done();
     const int status = connectToVncServerRaw(s, result);
@@ -242,7 +269,12 @@ ConnectOutcome RfbSession::connect()
 
 int RfbSession::run(const Framebuffer& target)
 {
-    return handleVncComm(*m_state, target);
+    try {
+        return handleVncComm(*m_state, target);
+    } catch (const std::exception& error) {
+        m_state->report.say("%s\n", outOfResources(error).c_str());
+        return kCommLost;
+    }
 }
 
 void RfbSession::close()

@@ -47,6 +47,7 @@ struct SessionState {
     std::string desktopName;
     int rfbMinorVersion = 3; // the minor protocol version the set-up agreed on: 3, 7 or 8
     rfbPixelFormat myFormat {}; // the pixel format asked for, in host order
+    bool encryptionPinned = false; // the server gave an encrypted session before
 
     std::atomic<bool> stopFlag { false }; // stop() was called
     Framebuffer global_framebuffer; // where the decoders draw

@@ -26,6 +26,12 @@ public:
     bool ok() const { return m_kind == Kind::Done; }
     explicit operator bool() const { return ok(); }
     bool isTransferFailure() const { return m_kind == Kind::TransferFailed; }
+    bool isPasswordFailure() const
+    {
+        return m_kind == Kind::Failed
+            && (m_failure == ConnectFailure::WrongPassword
+                || m_failure == ConnectFailure::NoPassword);
+    }
 
     // The outcome the user is shown; a failed transfer reads as lostReason.
     ConnectOutcome outcome(ConnectFailure lostFailure, const std::string& lostReason) const

@@ -76,20 +76,52 @@ bool Stream::nothingToRead() const
         && (errno == EAGAIN || errno == EWOULDBLOCK);
 }
 
+void Stream::beginMessage(std::chrono::milliseconds limit)
+{
+    m_messageDeadline = std::chrono::steady_clock::now() + limit;
+}
+
+bool Stream::boundTheWait()
+{
+    timeval timeout {};
+    if (m_messageDeadline) {
+        const auto left = std::chrono::duration_cast<std::chrono::microseconds>(
+            *m_messageDeadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            errno = ETIMEDOUT;
+            return false;
+        }
+        timeout = { static_cast<time_t>(left.count() / 1000000),
+            static_cast<suseconds_t>(left.count() % 1000000) };
+    } else if (!m_bReceiveTimeoutSet) {
+        return true;
+    }
+    setsockopt(socket(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    m_bReceiveTimeoutSet = m_messageDeadline.has_value();
+    return true;
+}
+
 ssize_t Stream::receive(char* buf, int n)
 {
     const int sock = socket();
     if (m_recordLayer) {
-        if (m_waitHook && nothingToRead())
-            m_waitHook();
+        if (!m_recordLayer->hasPending()) {
+            if (m_waitHook && nothingToRead())
+                m_waitHook();
+            if (!boundTheWait())
+                return -1;
+        }
         return m_recordLayer->receive(buf, static_cast<size_t>(n));
     }
-    if (m_waitHook) {
-        const ssize_t received = recv(sock, buf, n, MSG_DONTWAIT);
-        if (received >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK))
-            return received;
+    const ssize_t received = recv(sock, buf, n, MSG_DONTWAIT);
+    if (received >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK))
+        return received;
+    if (m_waitHook)
         m_waitHook();
-    }
+    if (!boundTheWait())
+        return -1;
+    // A close then reads as a close, not as the try that found nothing yet.
+    errno = 0;
     return recv(sock, buf, n, 0);
 }
 

@@ -9,9 +9,11 @@
 #include "reporter.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <sys/types.h>
 
 // A secured record layer over the connection (TLS after VeNCrypt). While one is set, the
@@ -71,6 +73,13 @@ public:
     // server; empty for none. Reading thread only.
     void setWaitHook(std::function<void()> hook) { m_waitHook = std::move(hook); }
 
+    // A server message has begun: the rest of it must come within limit, or the reads fail as
+    // timed out. Until endMessage, which lets the stream wait for the next message however
+    // long. Reading thread only; the socket's own time-out is touched only when a read must
+    // wait.
+    void beginMessage(std::chrono::milliseconds limit);
+    void endMessage() { m_messageDeadline.reset(); }
+
     // Orderly stop: shuts the socket down in both directions, so that a blocked transfer
     // returns, and from then on every transfer fails silently.
     void shutDown();
@@ -94,6 +103,10 @@ private:
     // One receive into buf, through the record layer when there is one.
     ssize_t receive(char* buf, int n);
     bool nothingToRead() const;
+    // Before a read that will wait: the socket's receive time-out set to what is left of the
+    // message's time, or none between messages. False, with errno ETIMEDOUT, when no time is
+    // left.
+    bool boundTheWait();
     bool refill(const char* closedVerb);
     // Reports a transfer that moved nothing (moved <= 0) unless the stream was shut down: a
     // system error always, the peer's close as "<closedVerb> failed" when closedVerb is given.
@@ -104,6 +117,8 @@ private:
     std::atomic<bool> m_shutDown { false };
     RecordLayer* m_recordLayer = nullptr;
     std::function<void()> m_waitHook;
+    std::optional<std::chrono::steady_clock::time_point> m_messageDeadline;
+    bool m_bReceiveTimeoutSet = false; // the socket's receive time-out is not the default
     std::mutex m_writeMutex; // one whole write at a time
     mutable std::mutex m_openMutex; // guards m_aborted and the socket's number against abort
     bool m_aborted = false;

@@ -75,6 +75,9 @@ NoticeWindow::Content failureNotice(const ConnectOutcome& outcome, const std::st
             sentence(outcome.reason));
     case ConnectFailure::Untrusted:
         return failure("No secure connection to " + shown(server), sentence(outcome.reason));
+    case ConnectFailure::Downgraded:
+        return failure(
+            shown(server) + " no longer offers an encrypted connection", sentence(outcome.reason));
     case ConnectFailure::None:
     case ConnectFailure::Cancelled:
         break;
@@ -132,9 +135,16 @@ bool worthRetrying(ConnectFailure failure)
     }
 }
 
-std::chrono::milliseconds reconnectDelay(unsigned tries)
+std::chrono::milliseconds reconnectDelay(unsigned tries, std::chrono::milliseconds elapsed)
 {
     constexpr unsigned kMaxSeconds = 30;
     const unsigned seconds = tries >= 5 ? kMaxSeconds : std::min(1u << tries, kMaxSeconds);
-    return std::chrono::seconds(seconds);
+    return std::max(std::chrono::milliseconds(0), std::chrono::seconds(seconds) - elapsed);
+}
+
+NoticeWindow::Content notSavedCue(const std::string& what, const std::string& problem)
+{
+    return { "Not saved",
+        sentence(what + " could not be saved" + (problem.empty() ? "" : ": " + problem)), "",
+        false };
 }

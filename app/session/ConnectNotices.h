@@ -24,9 +24,14 @@ NoticeWindow::Content noServerNotice();
 NoticeWindow::Content settingsNotice(const std::string& problem);
 // Settings that could not be used (each line says which and what is done instead).
 NoticeWindow::Content settingMistakesNotice(const std::vector<std::string>& mistakes);
+// What was not kept of what the user asked to keep: what (e.g. "The password for NAME") and
+// the store's words.
+NoticeWindow::Content notSavedCue(const std::string& what, const std::string& problem);
 
 // Whether reconnecting goes on after an attempt that ended so: a server that is away or busy
 // may come back; a password or a security type will not change by waiting.
 bool worthRetrying(ConnectFailure failure);
-// The wait before reconnect try number tries (0 for the first): 1, 2, 4 ... s, at most 30 s.
-std::chrono::milliseconds reconnectDelay(unsigned tries);
+// The wait before reconnect try number tries (0 for the first), counted from the start of the
+// try before it (or the loss, for the first), of which elapsed has passed: 1, 2, 4 ... s after
+// it, at most 30 s; none when the try before took longer than that (a dead link's time-out).
+std::chrono::milliseconds reconnectDelay(unsigned tries, std::chrono::milliseconds elapsed);

@@ -6,6 +6,7 @@
 #include "ConnectNotices.h"
 #include "ServerStore.h"
 #include "VncPrefs.h"
+#include "output_streams.h"
 
 #include <csignal>
 #include <cstdio>
@@ -31,7 +32,7 @@ std::string ConnectionController::serverName() const
 
 void ConnectionController::startWithoutServer()
 {
-    std::printf("Couldn't connect, asking for user input\n");
+    printOutput("Couldn't connect, asking for user input\n");
     promptForServer();
 }
 
@@ -63,6 +64,7 @@ void ConnectionController::startAttempt()
     m_toRemember.reset();
     m_bUsedStoredSecret = false;
     m_bConnecting = true;
+    m_tryStarted = CascadeApp::s_pTheApp->Now();
     SessionConfig config = m_config;
     config.takesSizeChanges = true;
     config.takesCursorShapes = true;
@@ -120,7 +122,7 @@ void ConnectionController::launch(std::function<void()> body)
 {
     sigset_t quit;
     sigemptyset(&quit);
-    for (int sig : { SIGINT, SIGTERM, SIGQUIT })
+    for (int sig : kQuitSignals)
         sigaddset(&quit, sig);
     sigset_t previous;
     // A new thread inherits the mask: block, start, unblock here again.
@@ -155,7 +157,7 @@ void ConnectionController::sendPointerEvent(int x, int y, int buttonMask)
 void ConnectionController::onConnectOutcome(const ConnectOutcome& outcome)
 {
     if (outcome.failure == ConnectFailure::None) {
-        std::printf("Connected, showing the window\n");
+        printOutput("Connected, showing the window\n");
         rememberAcceptedPassword();
         rememberLastServer();
         m_refusals = 0;
@@ -167,6 +169,7 @@ void ConnectionController::onConnectOutcome(const ConnectOutcome& outcome)
     }
     closeSession();
     m_toRemember.reset();
+    m_bFingerprintNotSaved = false;
     if (outcome.failure == ConnectFailure::WrongPassword && askAgainAfterRefusal(outcome))
         return;
     m_refusals = 0;
@@ -176,7 +179,7 @@ void ConnectionController::onConnectOutcome(const ConnectOutcome& outcome)
         return;
     }
     if (!m_bReconnecting)
-        std::printf("Couldn't connect, asking for user input\n");
+        printOutput("Couldn't connect, asking for user input\n");
     m_bReconnecting = false;
     showFailure(failureNotice(outcome, serverName()));
 }
@@ -188,7 +191,7 @@ bool ConnectionController::askAgainAfterRefusal(const ConnectOutcome& outcome)
         return false; // typed once and refused: the notice says so
     if (++m_refusals >= kMaxRefusals)
         return false;
-    std::printf("Asking again for the password of %s: %s\n", CascadePrintable(serverName()).c_str(),
+    printOutput("Asking again for the password of %s: %s\n", CascadePrintable(serverName()).c_str(),
         CascadePrintable(outcome.reason).c_str());
     m_askAgainMessage = m_bUsedStoredSecret ? "The stored password was not accepted"
                                             : "The password was not accepted";
@@ -203,7 +206,7 @@ void ConnectionController::rememberLastServer()
         return;
     ServerStore store;
     if (!store.rememberLastServer(storedServerName(server)))
-        std::fprintf(stderr, "Could not note %s as the server last connected to: %s\n",
+        printError("Could not note %s as the server last connected to: %s\n",
             CascadePrintable(server).c_str(), CascadePrintable(store.problem()).c_str());
 }
 
@@ -246,13 +249,14 @@ void ConnectionController::showTooLarge(unsigned width, unsigned height)
 void ConnectionController::onConnectionLost()
 {
     if (!VncPrefs().reconnectEnabled()) {
-        std::fputs("Connection to server lost\n", stderr);
+        printError("%s", "Connection to server lost\n");
         CascadeApp::s_pTheApp->Terminate(1);
         return;
     }
     m_view.connectionLost();
     m_bReconnecting = true;
     m_reconnectTries = 0;
+    m_tryStarted = CascadeApp::s_pTheApp->Now();
     showReconnecting();
     scheduleReconnect();
 }
@@ -271,8 +275,10 @@ void ConnectionController::showReconnecting()
 void ConnectionController::scheduleReconnect()
 {
     const uint64_t generation = ++m_reconnectGeneration;
-    const std::chrono::milliseconds wait = reconnectDelay(m_reconnectTries++);
-    std::printf("Reconnecting in %lld s\n", static_cast<long long>(wait.count() / 1000));
+    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
+        CascadeApp::s_pTheApp->Now() - m_tryStarted);
+    const std::chrono::milliseconds wait = reconnectDelay(m_reconnectTries++, elapsed);
+    printOutput("Reconnecting in %lld s\n", static_cast<long long>((wait.count() + 999) / 1000));
     CascadeApp::s_pTheApp->PostAfter(wait, [this, generation] {
         if (generation == m_reconnectGeneration && m_bReconnecting)
             startAttempt();

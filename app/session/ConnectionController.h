@@ -30,6 +30,7 @@
 #include "WaitCancellation.h"
 #include "session.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -92,6 +93,7 @@ public:
     const RfbSession* session() const { return m_session.get(); }
     // What the TV shows and the dialogs that ask, for tests.
     const NoticeWindow& notice() const { return m_notice; }
+    const NoticeWindow& cue() const { return m_cue; }
     PasswordDialog& passwordDialog() { return m_passwordDialog; }
     TrustDialog& trustDialog() { return m_trustDialog; }
     LoginDialog& loginDialog() { return m_loginDialog; }
@@ -107,6 +109,8 @@ private:
         const std::string& problem, const SessionStop& stop) override;
     CertificateAnswer askChangedCertificate(const std::string& server, const std::string& trusted,
         const std::string& fingerprint, const SessionStop& stop) override;
+    bool storeTrustedFingerprint(
+        const std::string& server, const std::string& fingerprint) override;
     std::optional<Framebuffer> takeDesktopSize(unsigned width, unsigned height) override;
     void takeCursorShape(const CursorShape& shape) override;
     void updateDrawn(std::span<const DrawnRect> drawn) override;
@@ -149,8 +153,10 @@ private:
     // The framework thread's half of a size change: the desktop set up again, or the session
     // told to stop and the failure shown once its thread has ended.
     std::optional<Framebuffer> resizeOnFrameworkThread(unsigned width, unsigned height);
-    // After a connection: stores the password the user asked to remember, if any.
+    // After a connection: stores the password the user asked to remember, if any, and says on
+    // the TV what of the user's wishes could not be kept.
     void rememberAcceptedPassword();
+    void showNotSaved(const std::string& what, const std::string& problem);
 
     DesktopView& m_view;
     WaitCancellation& m_appEnding;
@@ -159,6 +165,7 @@ private:
     std::vector<std::string> m_settingProblems;
     ConnectTarget m_target;
     NoticeWindow m_notice;
+    NoticeWindow m_cue; // says for a while what could not be saved
     PasswordDialog m_passwordDialog;
     TrustDialog m_trustDialog;
     LoginDialog m_loginDialog;
@@ -174,6 +181,8 @@ private:
     bool m_bConnecting = false;
     bool m_bReconnecting = false;
     unsigned m_reconnectTries = 0;
+    // When the last try started (or the connection was lost), on the application's clock.
+    std::chrono::steady_clock::time_point m_tryStarted;
     // Changes whenever reconnecting is stopped or cut short, so a timed try of before does nothing.
     uint64_t m_reconnectGeneration = 0;
     // The password the user typed with Remember on, for the server named: written by the
@@ -192,4 +201,7 @@ private:
     unsigned m_refusals = 0;
     std::string m_askAgainMessage;
     bool m_bSettingsToldOnce = false;
+    // Written by the attempt's thread when the fingerprint the user trusted could not be
+    // stored, read after its outcome came.
+    bool m_bFingerprintNotSaved = false;
 };

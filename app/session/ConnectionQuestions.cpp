@@ -1,7 +1,9 @@
 // The session's questions, asked on the TV for the session's thread, and the password the user
 // asked to remember, stored only once the server has taken it.
 #include "CascadePrintable.h"
+#include "ConnectNotices.h"
 #include "ConnectionController.h"
+#include "output_streams.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -44,8 +46,7 @@ int ConnectionController::storedLogin(const std::string& server, PlainLogin& log
 bool ConnectionController::askPassword(
     const std::string& server, char* buf, size_t size, const SessionStop& stop)
 {
-    std::printf("Asking for the password of %s on the TV\n", CascadePrintable(server).c_str());
-    fflush(stdout);
+    printOutput("Asking for the password of %s on the TV\n", CascadePrintable(server).c_str());
     // One asked again replaces the stored one unless the user says otherwise.
     const std::optional<PasswordAnswer> answer
         = m_passwordDialog.Request(server, *m_waits, m_askAgainMessage, !m_askAgainMessage.empty());
@@ -79,27 +80,46 @@ bool ConnectionController::askLogin(
 CertificateAnswer ConnectionController::askTrust(const std::string& server,
     const std::string& fingerprint, const std::string& problem, const SessionStop&)
 {
-    std::printf("Asking on the TV whether to trust the certificate of %s\n",
+    printOutput("Asking on the TV whether to trust the certificate of %s\n",
         CascadePrintable(server).c_str());
-    fflush(stdout);
     return m_trustDialog.Request(server, fingerprint, problem, *m_waits);
 }
 
 CertificateAnswer ConnectionController::askChangedCertificate(const std::string& server,
     const std::string& trusted, const std::string& fingerprint, const SessionStop&)
 {
-    std::printf("Asking on the TV whether to trust the changed certificate of %s\n",
+    printOutput("Asking on the TV whether to trust the changed certificate of %s\n",
         CascadePrintable(server).c_str());
-    fflush(stdout);
     return m_trustDialog.RequestChange(server, trusted, fingerprint, *m_waits);
+}
+
+bool ConnectionController::storeTrustedFingerprint(
+    const std::string& server, const std::string& fingerprint)
+{
+    const bool stored = StoredCredentials::storeTrustedFingerprint(server, fingerprint);
+    m_bFingerprintNotSaved = !stored;
+    return stored;
 }
 
 void ConnectionController::rememberAcceptedPassword()
 {
+    if (m_bFingerprintNotSaved)
+        showNotSaved("The certificate of " + serverName() + ", trusted for now,", "");
+    m_bFingerprintNotSaved = false;
     if (!m_toRemember)
         return;
-    if (!rememberPassword(m_toRemember->server, m_toRemember->answer.password.c_str()))
-        std::fprintf(stderr, "Could not store the password for %s\n",
+    const std::string problem
+        = rememberPassword(m_toRemember->server, m_toRemember->answer.password.c_str());
+    if (!problem.empty()) {
+        printError("Could not store the password for %s\n",
             CascadePrintable(m_toRemember->server).c_str());
+        showNotSaved("The password for " + m_toRemember->server, problem);
+    }
     m_toRemember.reset();
+}
+
+void ConnectionController::showNotSaved(const std::string& what, const std::string& problem)
+{
+    constexpr std::chrono::seconds kShownFor { 6 };
+    m_cue.ShowCue(notSavedCue(what, problem), kShownFor);
 }

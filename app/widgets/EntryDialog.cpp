@@ -3,6 +3,7 @@
 #include "DialogStyle.h"
 #include "TextWrap.h"
 #include "WindowPlanes.h"
+#include "secret_text.h"
 
 #include <algorithm>
 #include <cstring>
@@ -54,6 +55,9 @@ EntryDialog::EntryDialog(bool masked, bool offerRemember, size_t maxLength)
     , m_lineFont(dialogFont(m_layout, kLinePoints))
     , m_messageFont(dialogFont(m_layout, kMessagePoints))
 {
+    // Room for the longest line from the start: a buffer that grew while typing would leave
+    // its smaller copies in freed memory.
+    m_line.reserve(maxLength);
     m_keyboard.RegisterOnEntryCallback(onKeyboardText, this);
     AddChild(&m_keyboard);
 }
@@ -118,9 +122,8 @@ std::string EntryDialog::ShownLine() const
 
 void EntryDialog::wipeLine()
 {
-    // A password must not linger in freed memory.
-    explicit_bzero(m_line.data(), m_line.size());
-    m_line.clear();
+    // A password must not linger in the buffer, which is kept for the next line.
+    wipeSecretText(m_line);
 }
 
 void EntryDialog::onKeyboardText(const CascadeString& str, void* pData)
@@ -136,7 +139,7 @@ void EntryDialog::type(const CascadeString& str)
         std::string line = m_line;
         if (const DoneHandler onDone = m_onDone)
             onDone(line, m_bRemember);
-        explicit_bzero(line.data(), line.size());
+        wipeSecretText(line);
         return;
     }
     if (str.str() == "Back") {
@@ -182,9 +185,11 @@ void EntryDialog::OnPaint(CascadeBitmap& bitmap)
     bitmap.FillRect(lineBox, kLineBoxColor);
     CascadeRect lineText = lineBox;
     lineText.InsetRect(ui.px(kLineTextInset), 0);
-    std::string shown = visibleTail(m_lineFont, ShownLine(), lineText.w);
+    std::string line = ShownLine();
+    std::string shown = visibleTail(m_lineFont, line, lineText.w);
     bitmap.DrawTextInRect(m_lineFont, lineText, shown, kLineColor, kTextCenterVertically);
-    explicit_bzero(shown.data(), shown.size());
+    wipeSecretText(line);
+    wipeSecretText(shown);
     if (m_bOfferRemember) {
         bitmap.DrawTextInRect(m_lineFont,
             CascadeRect(int32_t(lineBox.Right()), lineBox.y, rememberWidth, lineBox.h),

@@ -1,6 +1,6 @@
 #include "LoginDialog.h"
 
-#include <cstring>
+#include "secret_text.h"
 
 namespace {
 
@@ -15,8 +15,8 @@ std::string hintOr(const std::string& message)
 
 LoginAnswer::~LoginAnswer()
 {
-    explicit_bzero(user.data(), user.size());
-    explicit_bzero(password.data(), password.size());
+    wipeSecretText(user);
+    wipeSecretText(password);
 }
 
 LoginDialog::LoginDialog()

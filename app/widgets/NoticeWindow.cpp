@@ -89,7 +89,8 @@ void NoticeWindow::scheduleSpinnerStep(uint64_t generation)
         if (generation != m_generation || !IsShown())
             return;
         m_spinnerStep = (m_spinnerStep + 1) % kSpinnerDots;
-        Redraw();
+        // Only the ring changes.
+        RedrawArea(m_spinnerArea);
         scheduleSpinnerStep(generation);
     });
 }
@@ -139,6 +140,7 @@ void NoticeWindow::OnPaint(CascadeBitmap& bitmap)
     if (m_content.bSpinner) {
         y += gap;
         const int32_t size = ui.px(int32_t(kSpinnerSize));
+        m_spinnerArea = CascadeRect(centreX - size / 2, y, uint32_t(size), uint32_t(size));
         paintSpinner(bitmap, CascadePoint(centreX, y + size / 2));
         y += size;
     }

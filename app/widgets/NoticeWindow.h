@@ -74,6 +74,7 @@ private:
     uint64_t m_generation = 0;
     uint32_t m_spinnerStep = 0;
     const UiLayout m_layout;
+    CascadeRect m_spinnerArea; // where the spinner was painted last
     CascadeFont m_titleFont;
     CascadeFont m_textFont;
     CascadeFont m_hintFont;

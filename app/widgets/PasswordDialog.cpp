@@ -1,13 +1,12 @@
 #include "PasswordDialog.h"
 
 #include "ServerStore.h"
+#include "secret_text.h"
 #include "vncauth.h"
-
-#include <cstring>
 
 PasswordAnswer::~PasswordAnswer()
 {
-    explicit_bzero(password.data(), password.size());
+    wipeSecretText(password);
 }
 
 PasswordDialog::PasswordDialog()
@@ -54,8 +53,10 @@ void PasswordDialog::closeFor(uint64_t request)
         m_dialog.Close();
 }
 
-bool rememberPassword(const std::string& server, const char* password)
+std::string rememberPassword(const std::string& server, const char* password)
 {
     ServerStore store;
-    return store.savePassword(storedServerName(server.c_str()), password);
+    if (store.savePassword(storedServerName(server.c_str()), password))
+        return {};
+    return store.problem();
 }

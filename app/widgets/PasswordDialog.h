@@ -57,5 +57,5 @@ private:
 };
 
 // Stores password obfuscated as server's (host:display) password, as trevalo-servers does.
-// Framework thread only (post it there); false when it was not saved.
-bool rememberPassword(const std::string& server, const char* password);
+// Framework thread only (post it there); why it was not saved, or empty when it was.
+std::string rememberPassword(const std::string& server, const char* password);

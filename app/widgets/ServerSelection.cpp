@@ -4,6 +4,7 @@
 #include "DialogStyle.h"
 #include "ServerStore.h"
 #include "VncPrefs.h"
+#include "output_streams.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -72,7 +73,7 @@ void ServerSelection::loadServers()
     std::vector<PickerEntry> entries;
     for (int i = 0; i < prefs.getServerCount(); ++i) {
         entries.push_back({ PickerEntry::Kind::Stored, prefs.getServer(i).str() });
-        std::printf("server #%d=%s\n", i, CascadePrintable(entries.back().label).c_str());
+        printOutput("server #%d=%s\n", i, CascadePrintable(entries.back().label).c_str());
     }
     entries.push_back({ PickerEntry::Kind::Add, kAddEntry });
     m_list.setEntries(std::move(entries));
@@ -143,20 +144,20 @@ bool ServerSelection::HandleSelectEvent(ConnectTarget& target)
     const PickerEntry* entry = m_list.currentEntry();
     if (!entry || entry->kind != PickerEntry::Kind::Stored)
         return false;
-    std::printf("Current index/server: %u\n", m_list.current());
+    printOutput("Current index/server: %u\n", m_list.current());
     const std::string& name = entry->label;
     if (name.size() > kAddedNameMaxChars) {
-        std::fprintf(stderr, "Server name too long (more than %zu characters): %s\n",
-            kAddedNameMaxChars, CascadePrintable(name).c_str());
+        printError("Server name too long (more than %zu characters): %s\n", kAddedNameMaxChars,
+            CascadePrintable(name).c_str());
         return false;
     }
     std::string problem;
     if (!targetForServerName(name, target, problem)) {
-        std::fprintf(stderr, "Stored server %s: %s\n", CascadePrintable(name).c_str(),
+        printError("Stored server %s: %s\n", CascadePrintable(name).c_str(),
             CascadePrintable(problem).c_str());
         return false;
     }
-    std::printf(
+    printOutput(
         "Selected host name=%s port=%d\n", CascadePrintable(target.hostname).c_str(), target.port);
     return true;
 }
@@ -258,7 +259,7 @@ void ServerSelection::removeAsked()
     ServerStore store;
     const CascadeString stored = storedServerName(m_removing.GetCString());
     if (!store.remove(stored))
-        std::fprintf(stderr, "Could not remove %s from the settings file: %s\n",
+        printError("Could not remove %s from the settings file: %s\n",
             CascadePrintable(m_removing.str()).c_str(), CascadePrintable(store.problem()).c_str());
     loadServers();
 }

@@ -2,6 +2,7 @@
 #include "TrevaloWindow.h"
 
 #include "KeyboardWindow.h"
+#include "output_streams.h"
 
 #include <cstdio>
 #include <cstring>
@@ -48,9 +49,9 @@ void TrevaloWindow::setCommandLine(int argc, char** argv)
 void TrevaloWindow::OnMaterialize()
 {
     for (int i = 0; i < m_argc; ++i) {
-        std::printf(" Checking arg: %d\n", i);
+        printOutput(" Checking arg: %d\n", i);
         if (std::strcmp(m_argv[i], "-m") == 0) {
-            std::printf(" -m found \n");
+            printOutput(" -m found \n");
             if (i + 1 < m_argc)
                 setKeymap(m_argv[i + 1]);
             break;

@@ -3,6 +3,7 @@
 #include "KeyboardWindow.h"
 #include "TrevaloWindow.h"
 #include "UiLayout.h"
+#include "output_streams.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -202,7 +203,7 @@ int32_t TrevaloWindow::pointerOnScreenX() const
 
 void TrevaloWindow::hideKeyboard()
 {
-    std::printf("Keyboard being hidden...");
+    printOutput("Keyboard being hidden...");
     const CascadeDims dims = m_pKeyboard->GetDims();
     m_pKeyboard->SetRectRelative(
         CascadeRect(kKeyboardHiddenAt.x, kKeyboardHiddenAt.y, dims.w, dims.h));
@@ -266,7 +267,7 @@ void TrevaloWindow::moveMouse(int iXDelta, int iYDelta)
     } else {
         u32MouseVelocity = 1;
     }
-    std::printf("timeNow=%d/%d, timeLast=%d/%d, timeDelta=%ld, velocity=%d\n", int(timeNow.tv_sec),
+    printOutput("timeNow=%d/%d, timeLast=%d/%d, timeDelta=%ld, velocity=%d\n", int(timeNow.tv_sec),
         int(timeNow.tv_usec), int(timeLastMouseMove.tv_sec), int(timeLastMouseMove.tv_usec),
         long(lTimeDelta), int(u32MouseVelocity));
     timeLastMouseMove = m_timeSource();

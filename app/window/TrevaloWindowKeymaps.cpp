@@ -1,5 +1,6 @@
 // The main window's keymaps: the directory, the current keymap and switching between them.
 #include "TrevaloWindow.h"
+#include "output_streams.h"
 
 #include <chrono>
 #include <cstdio>
@@ -22,7 +23,7 @@ void TrevaloWindow::setKeymap(std::string strKeymapName)
     const auto found = mapKeymaps.find(strKeymapName);
     if (found == mapKeymaps.end())
         return;
-    std::printf("Setting keymap to %s\n", strKeymapName.c_str());
+    printOutput("Setting keymap to %s\n", strKeymapName.c_str());
     iterKeymaps = found;
     pmapRemoteActions = &found->second;
 }

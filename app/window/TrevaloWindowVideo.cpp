@@ -1,6 +1,7 @@
 // The main window's video surface: the screen geometry and the scaler that shows the desktop.
 #include "ScalerGeometry.h"
 #include "TrevaloWindow.h"
+#include "output_streams.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -12,7 +13,7 @@ namespace {
 
 void printRect(const char* label, const CascadeRect& rect)
 {
-    std::printf("%s = (%d, %d, %d, %d)\n", label, rect.x, rect.y, int(rect.w), int(rect.h));
+    printOutput("%s = (%d, %d, %d, %d)\n", label, rect.x, rect.y, int(rect.w), int(rect.h));
 }
 
 // The failure's reason when the framebuffer is a size no scaler source has; empty otherwise.
@@ -58,7 +59,7 @@ void TrevaloWindow::computeInitialGeometry()
 DesktopView::ShowResult TrevaloWindow::showDesktop(unsigned width, unsigned height, Framebuffer& fb)
 {
     const CascadeDims source(width, height);
-    std::printf("dims: %d x %d\n", int(source.w), int(source.h));
+    printOutput("dims: %d x %d\n", int(source.w), int(source.h));
 
     m_desktop = source;
     u32MouseX = uint16_t(source.w / 2);
@@ -66,16 +67,16 @@ DesktopView::ShowResult TrevaloWindow::showDesktop(unsigned width, unsigned heig
     sendPointer(0);
 
     m_nScalerBytesPerPixel = 2;
-    std::printf("\nUsing kColorFormatRGB565\n");
+    printOutput("\nUsing kColorFormatRGB565\n");
 
     if (!m_scaler.Open(m_colorFormat) || !showSource(source))
         return failVideo(source);
-    std::printf("Setup video scaler OK\n");
+    printOutput("Setup video scaler OK\n");
     placeLocalPointer(source);
     fb = framebufferFor(source);
     m_bDesktopShown = true;
-    std::printf("OnAppInit: about to start thread\n");
-    std::printf("Setting focus\n");
+    printOutput("OnAppInit: about to start thread\n");
+    printOutput("Setting focus\n");
     SetFocus(true);
     return ShowResult::Shown;
 }
@@ -110,8 +111,7 @@ Framebuffer TrevaloWindow::framebufferFor(const CascadeDims& source) const
 DesktopView::ShowResult TrevaloWindow::failVideo(const CascadeDims& source)
 {
     releaseDesktop();
-    std::fprintf(
-        stderr, "Could not set up the video scaler%s\n", scalerSizeProblem(source).c_str());
+    printError("Could not set up the video scaler%s\n", scalerSizeProblem(source).c_str());
     if (source.w > VideoScaler::kMaxSourceSide || source.h > VideoScaler::kMaxSourceSide)
         return ShowResult::TooLarge;
     return ShowResult::Failed;
@@ -121,7 +121,7 @@ DesktopView::ShowResult TrevaloWindow::resizeDesktop(
     unsigned width, unsigned height, Framebuffer& fb)
 {
     const CascadeDims source(width, height);
-    std::printf("dims: %d x %d\n", int(source.w), int(source.h));
+    printOutput("dims: %d x %d\n", int(source.w), int(source.h));
     // The session waits meanwhile: the old memory can go back at once.
     m_scaler.FreeScalerVRAM(m_pScalerVRAM);
     m_pScalerVRAM = nullptr;

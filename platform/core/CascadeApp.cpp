@@ -4,6 +4,7 @@
 #include "CascadeDisplay.h"
 #include "CascadePlatformSettings.h"
 #include "CascadeWindowTree.h"
+#include "output_streams.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -95,8 +96,8 @@ bool CascadeApp::Start(CascadeBackend& backend)
 {
     std::string whyNot;
     if (!Attach(backend, whyNot)) {
-        std::fprintf(stderr, "cascade: the %s display does not open: %s\n", backend.GetName(),
-            whyNot.c_str());
+        printError(
+            "cascade: the %s display does not open: %s\n", backend.GetName(), whyNot.c_str());
         return false;
     }
     Begin();

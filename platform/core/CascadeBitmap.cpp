@@ -3,6 +3,7 @@
 #include "CascadeFile.h"
 #include "CascadeFontFace.h"
 #include "CascadePixels.h"
+#include "output_streams.h"
 
 #include <SDL_image.h>
 #include <algorithm>
@@ -113,8 +114,8 @@ bool CascadeBitmap::CreateFromFile(CascadeFile& file, uint32_t)
         return false;
     SDL_Surface* loaded = IMG_Load_RW(SDL_RWFromConstMem(contents.data(), int(contents.size())), 1);
     if (loaded == nullptr) {
-        std::fprintf(stderr, "cascade: %s is not a picture: %s\n", file.GetName().GetCString(),
-            IMG_GetError());
+        printError(
+            "cascade: %s is not a picture: %s\n", file.GetName().GetCString(), IMG_GetError());
         return false;
     }
     SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA8888, 0);
@@ -203,6 +204,9 @@ void CascadeBitmap::DrawLine(const CascadePoint& from, const CascadePoint& to, C
 
 namespace {
 
+// Room around a measured text for what rendering may add (kerning, overhangs).
+constexpr int32_t kMeasureSlack = 4;
+
 // Where text of extent lands against an anchor point by the placement flags.
 CascadePoint placeText(const CascadeRect& anchor, const CascadeDims& extent, uint32_t placement)
 {
@@ -287,6 +291,16 @@ void CascadeBitmap::DrawOutlinedTextInRect(const CascadeFont& font, const Cascad
     uint32_t placement)
 {
     if (font.GetFace() == nullptr || text.IsEmpty())
+        return;
+    // Rendering costs far more than measuring: text wholly outside the clip (a repaint of a
+    // small part, such as a turning spinner) is not rendered at all.
+    const CascadeDims extent = font.GetFace()->Measure(text);
+    const CascadePoint placed = placeText(rect, extent, placement);
+    const int32_t margin = int32_t(outlineWidth) + kMeasureSlack;
+    if (CascadeRect(placed.x - margin, placed.y - margin, extent.w + 2 * uint32_t(margin),
+            extent.h + 2 * uint32_t(margin))
+            .Intersect(m_clip)
+            .IsEmpty())
         return;
     const auto coverage = font.GetFace()->Render(text);
     const CascadePoint origin = placeText(rect, { coverage.width, coverage.height }, placement);
@@ -382,12 +396,12 @@ bool CascadeBitmap::SavePng(const std::string& path) const
         = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(m_pixels.data()), int(m_dims.w),
             int(m_dims.h), 32, int(m_dims.w * 4), SDL_PIXELFORMAT_RGBA8888);
     if (surface == nullptr) {
-        std::fprintf(stderr, "cascade: cannot write %s: %s\n", path.c_str(), SDL_GetError());
+        printError("cascade: cannot write %s: %s\n", path.c_str(), SDL_GetError());
         return false;
     }
     const bool saved = IMG_SavePNG(surface, path.c_str()) == 0;
     if (!saved)
-        std::fprintf(stderr, "cascade: cannot write %s: %s\n", path.c_str(), IMG_GetError());
+        printError("cascade: cannot write %s: %s\n", path.c_str(), IMG_GetError());
     SDL_FreeSurface(surface);
     return saved;
 }

@@ -1,6 +1,7 @@
 #include "CascadeFontFace.h"
 
 #include "CascadeFile.h"
+#include "output_streams.h"
 
 #include <SDL_ttf.h>
 #include <cstdio>
@@ -20,7 +21,7 @@ public:
         const std::string aliases = CascadeFile::ResolvePath("/usr/local/cascade/fonts/fonts.conf");
         if (m_pConfig != nullptr
             && !FcConfigParseAndLoad(m_pConfig, (const FcChar8*)aliases.c_str(), FcTrue))
-            std::fprintf(stderr, "cascade: cannot read the font aliases in %s\n", aliases.c_str());
+            printError("cascade: cannot read the font aliases in %s\n", aliases.c_str());
     }
     ~FontConfiguration()
     {
@@ -46,7 +47,7 @@ FcConfig* fontConfig()
 bool ttfReady()
 {
     if (TTF_WasInit() == 0 && TTF_Init() != 0) {
-        std::fprintf(stderr, "cascade: cannot start SDL_ttf: %s\n", TTF_GetError());
+        printError("cascade: cannot start SDL_ttf: %s\n", TTF_GetError());
         return false;
     }
     return true;
@@ -132,8 +133,7 @@ std::shared_ptr<CascadeFontFace> CascadeOpenFontFace(const CascadeFont::Attribut
         return shared;
     TTF_Font* font = TTF_OpenFont(path.c_str(), int(points));
     if (font == nullptr) {
-        std::fprintf(
-            stderr, "cascade: cannot open the font %s: %s\n", path.c_str(), TTF_GetError());
+        printError("cascade: cannot open the font %s: %s\n", path.c_str(), TTF_GetError());
         return nullptr;
     }
     auto face = std::make_shared<CascadeFontFace>();

@@ -1,6 +1,7 @@
 #include "CascadeSettingWarning.h"
 
 #include "CascadePrintable.h"
+#include "output_streams.h"
 
 #include <cstdio>
 
@@ -19,6 +20,6 @@ std::string CascadeWarnUnusableSetting(
     const std::string& key, const std::string& value, const std::string& outcome)
 {
     std::string text = CascadeUnusableSettingText(key, value, outcome);
-    std::fprintf(stderr, "cascade: %s\n", text.c_str());
+    printError("cascade: %s\n", text.c_str());
     return text;
 }

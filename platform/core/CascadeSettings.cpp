@@ -2,6 +2,7 @@
 
 #include "CascadePrintable.h"
 #include "CascadeStoreFile.h"
+#include "output_streams.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -122,7 +123,7 @@ void CascadeSettings::ReportProblem(const std::string& problem)
 {
     static std::set<std::string> reported;
     if (reported.insert(problem).second)
-        fprintf(stderr, "cascade: %s\n", CascadePrintable(problem).c_str());
+        printError("cascade: %s\n", CascadePrintable(problem).c_str());
 }
 
 CascadeSection CascadeSettings::Read() const

@@ -106,6 +106,30 @@ std::string unreadable(const std::string& path, size_t line, const char* why)
         + (line ? " at line " + std::to_string(line) : "") + ": " + CascadePrintable(why);
 }
 
+// The file that path names, past any symbolic links (a settings file kept elsewhere and linked
+// in): a save replaces that file, not the link. A link loop or a missing target stops at the
+// last name reached.
+std::string followLinks(std::string path)
+{
+    constexpr int kMostLinks = 40; // as the kernel allows
+    for (int links = 0; links < kMostLinks; ++links) {
+        struct stat status { };
+        if (lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode))
+            break;
+        GText target(g_file_read_link(path.c_str(), nullptr), &g_free);
+        if (!target)
+            break;
+        if (g_path_is_absolute(target.get())) {
+            path = target.get();
+        } else {
+            GText directory(g_path_get_dirname(path.c_str()), &g_free);
+            GText joined(g_build_filename(directory.get(), target.get(), nullptr), &g_free);
+            path = joined.get();
+        }
+    }
+    return path;
+}
+
 // Root may write any file, so the mode bits say what the user meant as well as the kernel.
 bool isReadOnly(const std::string& path)
 {
@@ -149,10 +173,11 @@ CascadeLoadedStore CascadeLoadStore(const std::string& path)
     return loaded;
 }
 
-std::string CascadeSaveStore(const std::string& path, GKeyFile* file)
+std::string CascadeSaveStore(const std::string& linkedPath, GKeyFile* file)
 {
+    const std::string path = followLinks(linkedPath);
     if (isReadOnly(path))
-        return "the settings file " + CascadePrintable(path) + " is read-only";
+        return "the settings file " + CascadePrintable(linkedPath) + " is read-only";
     gsize length = 0;
     GText data(g_key_file_to_data(file, &length, nullptr), &g_free);
     GError* rawError = nullptr;
@@ -175,7 +200,8 @@ CascadeStoreLock::CascadeStoreLock(const std::string& path)
         return;
     }
     const std::string lockPath = path + ".lock";
-    m_fd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, storeFileMode);
+    // Never through a link: another user's link would have us create or lock their file.
+    m_fd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, storeFileMode);
     int locked = -1;
     while (m_fd >= 0 && (locked = flock(m_fd, LOCK_EX)) != 0 && errno == EINTR) { }
     if (locked != 0) {

@@ -25,9 +25,11 @@ CascadeLoadedStore CascadeLoadStore(const std::string& path);
 
 // Replaces the file at path with file's contents (mode 0600, in one rename, on disk before it
 // returns); the problem, or empty when saved. A file whose mode forbids writing is refused.
+// When path is a symbolic link, the file it leads to is replaced and the link stays.
 std::string CascadeSaveStore(const std::string& path, GKeyFile* file);
 
-// An exclusive flock on the lock file beside the store (path + ".lock"), held while the object
+// An exclusive flock on the lock file beside the store (path + ".lock", never opened through a
+// symbolic link), held while the object
 // lives. Waits for other holders, in this process or others. Makes the store's folder.
 class CascadeStoreLock {
 public:

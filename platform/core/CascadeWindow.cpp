@@ -171,6 +171,12 @@ void CascadeWindow::Redraw()
         CascadeWindowTree::Get().MarkDirty(GetRectAbsolute());
 }
 
+void CascadeWindow::RedrawArea(const CascadeRect& area)
+{
+    if (IsShown())
+        CascadeWindowTree::Get().MarkDirty(GetRectAbsolute().Intersect(area));
+}
+
 void CascadeWindow::RedrawScreen()
 {
     const CascadeDims screen = CascadeScreen().GetScreenDims();

@@ -1,8 +1,11 @@
 #include "EvdevInputSource.h"
 
+#include "output_streams.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -37,7 +40,7 @@ EvdevInputSource::~EvdevInputSource()
 {
     const uint64_t one = 1;
     if (write(m_stopFd, &one, sizeof one) < 0)
-        std::perror("remote: cannot stop the input thread");
+        printError("remote: cannot stop the input thread: %s\n", std::strerror(errno));
     m_thread.join();
     if (m_notifyFd >= 0)
         close(m_notifyFd);
@@ -55,7 +58,8 @@ void EvdevInputSource::WatchFolders()
     }
     m_notifyFd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (m_notifyFd < 0) {
-        std::perror("remote: devices plugged in later are not seen: inotify");
+        printError(
+            "remote: devices plugged in later are not seen: inotify: %s\n", std::strerror(errno));
         return;
     }
     // A folder that is not there (no input devices at all) has nothing to watch.
@@ -71,7 +75,7 @@ void EvdevInputSource::OpenPresent()
     std::string whyNot;
     for (const std::string& path : m_options.input.paths) {
         if (!TryOpen(path, whyNot))
-            std::fprintf(stderr, "remote: cannot open %s: %s\n", path.c_str(), whyNot.c_str());
+            printError("remote: cannot open %s: %s\n", path.c_str(), whyNot.c_str());
     }
     if (!m_options.input.bAuto)
         return;
@@ -86,8 +90,7 @@ void EvdevInputSource::OpenPresent()
     for (const std::string& path : found)
         unreadable += !TryOpen(path, whyNot);
     if (m_used.empty() && unreadable > 0)
-        std::fprintf(stderr,
-            "remote: %u devices under %s cannot be opened (%s); no remote control is read\n",
+        printError("remote: %u devices under %s cannot be opened (%s); no remote control is read\n",
             unreadable, m_options.deviceFolder.c_str(), whyNot.c_str());
 }
 
@@ -112,9 +115,9 @@ bool EvdevInputSource::TryOpen(const std::string& path, std::string& whyNot)
     // they are.
     if (m_options.input.bAuto && !EvdevLooksLikeRemote(device->GetKeys()))
         return true;
-    std::fprintf(stderr, "remote: %s (%s)\n", device->GetName().c_str(), path.c_str());
+    printError("remote: %s (%s)\n", device->GetName().c_str(), path.c_str());
     if (std::string grabError; !device->Grab(grabError))
-        std::fprintf(stderr, "remote: %s (%s) is not grabbed, so others see its keys too: %s\n",
+        printError("remote: %s (%s) is not grabbed, so others see its keys too: %s\n",
             device->GetName().c_str(), path.c_str(), grabError.c_str());
     m_used.push_back({ std::move(device), {} });
     return true;
@@ -130,7 +133,7 @@ void EvdevInputSource::Run()
         if (poll(waits.data(), waits.size(), -1) < 0) {
             if (errno == EINTR)
                 continue;
-            std::perror("remote: the input thread stops: poll");
+            printError("remote: the input thread stops: poll: %s\n", std::strerror(errno));
             return;
         }
         if (waits[0].revents != 0)

@@ -61,6 +61,8 @@ public:
     // Reads the time that PostAfter counts in; tests put their own clock in and step it.
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
     void SetClock(Clock clock);
+    // The time on that clock. Run loop's thread.
+    std::chrono::steady_clock::time_point Now() const { return m_clock(); }
     // Runs fn on the run loop once delay has passed on the clock, after the functions posted
     // before it is due. There is no cancel: a function that may be stale checks for itself.
     // Functions still waiting when the loop ends are dropped.

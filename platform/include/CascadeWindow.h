@@ -99,6 +99,9 @@ public:
 
     // Marks this window's rectangle for repainting on the run loop.
     void Redraw();
+    // Marks only area (screen coordinates) of this window's rectangle: for a part that changes
+    // alone, such as a spinner.
+    void RedrawArea(const CascadeRect& area);
     // Marks the whole screen for repainting on the run loop.
     static void RedrawScreen();
 

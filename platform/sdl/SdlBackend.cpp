@@ -3,10 +3,13 @@
 #include "CascadeCompose.h"
 #include "CascadePlatformSettings.h"
 #include "CascadeRemoteKeys.h"
+#include "SdlLogOutput.h"
 #include "SdlScreenshotPath.h"
+#include "output_streams.h"
 
 #include <SDL_syswm.h>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <unistd.h>
@@ -39,6 +42,7 @@ SdlBackend::SdlBackend()
 {
     // Signals belong to the application, which turns them into an orderly stop.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    RouteSdlLogToStreams();
 }
 
 SdlBackend::~SdlBackend()
@@ -92,6 +96,7 @@ bool SdlBackend::Open(const CascadeDims& output, std::string& whyNot)
             m_pFrame = SDL_CreateTexture(m_pRenderer, SDL_PIXELFORMAT_RGBA8888,
                 SDL_TEXTUREACCESS_TARGET, int(output.w), int(output.h));
     }
+    m_pSubBuffer = std::make_unique<SdlSubBufferCopy>(m_pWindow, m_pRenderer);
     m_wakeEvent = SDL_RegisterEvents(1);
     if (m_pGraphics == nullptr || m_wakeEvent == Uint32(-1)) {
         whyNot = SDL_GetError();
@@ -114,6 +119,11 @@ bool SdlBackend::Open(const CascadeDims& output, std::string& whyNot)
 
 bool SdlBackend::InitVideo(std::string& whyNot)
 {
+    // Without a GPU, Mesa's software rasteriser starts a thread for every core and wakes them
+    // all for each frame however small: on a machine of many cores a turning spinner cost more
+    // in wake-ups than in drawing. Four draw a whole TV frame as fast. A user's own count wins.
+    // Set before SDL starts, while no other thread reads the environment.
+    setenv("LP_NUM_THREADS", "4", 0);
     const bool bConsole = SdlOnConsole();
     // SDL would otherwise end up in a driver that shows nothing; a box without a desktop has
     // the KMS/DRM one.
@@ -167,10 +177,14 @@ void SdlBackend::HandleEvent(const SDL_Event& event, CascadeInputSink& sink)
     } else if (event.type == SDL_WINDOWEVENT
         && (event.window.event == SDL_WINDOWEVENT_EXPOSED
             || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)) {
+        // A resized back buffer holds nothing yet.
+        if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+            m_bBackBufferHoldsFrame = false;
         RedrawWindow();
-    } else if (event.type == SDL_RENDER_TARGETS_RESET) {
-        // The frame texture lost what it held.
+    } else if (event.type == SDL_RENDER_TARGETS_RESET || event.type == SDL_RENDER_DEVICE_RESET) {
+        // The frame texture and the back buffer lost what they held.
         m_bFrameStale = true;
+        m_bBackBufferHoldsFrame = false;
     }
 }
 
@@ -280,14 +294,51 @@ bool coversMostOf(const std::vector<CascadeRect>& areas, const CascadeDims& outp
 
 } // namespace
 
-bool SdlBackend::FrameFitsWindow() const
+bool SdlBackend::OutputFitsWindow() const
 {
     int w = 0, h = 0;
-    return m_pFrame != nullptr && SDL_GetRendererOutputSize(m_pRenderer, &w, &h) == 0
-        && uint32_t(w) == m_output.w && uint32_t(h) == m_output.h;
+    return SDL_GetRendererOutputSize(m_pRenderer, &w, &h) == 0 && uint32_t(w) == m_output.w
+        && uint32_t(h) == m_output.h;
+}
+
+bool SdlBackend::FrameFitsWindow() const
+{
+    return m_pFrame != nullptr && OutputFitsWindow();
+}
+
+bool SdlBackend::KeepsFrameInBackBuffer() const
+{
+    return m_pSubBuffer->Available() && OutputFitsWindow();
 }
 
 void SdlBackend::Compose(const std::vector<CascadeRect>& areas, const CascadeBitmap& graphics)
+{
+    if (KeepsFrameInBackBuffer())
+        ComposeInBackBuffer(areas, graphics);
+    else
+        ComposeThroughFrame(areas, graphics);
+    ++m_counts.composes;
+}
+
+void SdlBackend::ComposeInBackBuffer(
+    const std::vector<CascadeRect>& areas, const CascadeBitmap& graphics)
+{
+    // The frame texture is not kept up to date meanwhile.
+    m_bFrameStale = true;
+    const CascadeRect output(0, 0, m_output.w, m_output.h);
+    if (!m_bBackBufferHoldsFrame || coversMostOf(areas, m_output)) {
+        DrawArea(output, m_ink);
+        m_pSubBuffer->Show({ output });
+        m_bBackBufferHoldsFrame = true;
+        return;
+    }
+    for (const CascadeRect& area : areas)
+        DrawArea(area, graphics.GetInkBounds(area));
+    m_pSubBuffer->Show(areas);
+}
+
+void SdlBackend::ComposeThroughFrame(
+    const std::vector<CascadeRect>& areas, const CascadeBitmap& graphics)
 {
     if (!FrameFitsWindow() || coversMostOf(areas, m_output)) {
         DrawWindow();
@@ -300,8 +351,14 @@ void SdlBackend::Compose(const std::vector<CascadeRect>& areas, const CascadeBit
         SDL_SetRenderTarget(m_pRenderer, nullptr);
         SDL_RenderCopy(m_pRenderer, m_pFrame, nullptr, nullptr);
     }
+    PresentBackBuffer();
+}
+
+void SdlBackend::PresentBackBuffer()
+{
     SDL_RenderPresent(m_pRenderer);
-    ++m_counts.composes;
+    // After a swap the back buffer holds nothing that can be relied on.
+    m_bBackBufferHoldsFrame = false;
 }
 
 void SdlBackend::DrawWindow()
@@ -353,11 +410,19 @@ void SdlBackend::RefreshFrame()
 
 void SdlBackend::RedrawWindow()
 {
+    if (KeepsFrameInBackBuffer()) {
+        const CascadeRect output(0, 0, m_output.w, m_output.h);
+        if (!m_bBackBufferHoldsFrame)
+            DrawArea(output, m_ink);
+        m_pSubBuffer->Show({ output });
+        m_bBackBufferHoldsFrame = true;
+        return;
+    }
     if (FrameFitsWindow() && !m_bFrameStale)
         SDL_RenderCopy(m_pRenderer, m_pFrame, nullptr, nullptr);
     else
         DrawWindow();
-    SDL_RenderPresent(m_pRenderer);
+    PresentBackBuffer();
 }
 
 bool SdlBackend::SaveScreenshot(const std::string& path)
@@ -377,7 +442,7 @@ bool SdlBackend::SaveScreenshot(const std::string& path)
         SDL_SetRenderTarget(m_pRenderer, nullptr);
     }
     if (!bRead) {
-        std::fprintf(stderr, "cascade: cannot read the output: %s\n", SDL_GetError());
+        printError("cascade: cannot read the output: %s\n", SDL_GetError());
         return false;
     }
     // The output is opaque; what the renderer keeps in the alpha channel is not the picture.
@@ -394,8 +459,7 @@ void SdlBackend::SaveScreenshotForTheUser()
     const std::filesystem::path path = NewScreenshotPath(folder, std::time(nullptr));
     // The path on a line of its own, in one call: the engine's progress lines have no line end.
     if (SaveScreenshot(path.string()))
-        std::printf("Screenshot saved to:\n%s\n", path.c_str());
-    std::fflush(stdout);
+        printOutput("Screenshot saved to:\n%s\n", path.c_str());
 }
 
 unsigned long SdlBackend::GetX11Window() const

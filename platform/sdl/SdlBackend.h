@@ -9,12 +9,14 @@
 // A frame takes only what changed to the GPU: the changed rectangles of each plane are uploaded,
 // and the output is composed only where they show, into a target texture that keeps the whole
 // frame between presents (a window's back buffer need not keep anything), then copied to the
-// window. Each composed area is drawn as the whole frame would be, every plane clipped to it, so
-// that the picture is the same; the graphics plane is left out wherever nothing is drawn on it.
-// A frame that changes most of the output is composed straight into the window instead, which
-// saves the copy, and so is every frame of a window that is not the output's size (letterboxed
-// full screen), so that the picture is scaled once, from the source to the screen. A present
-// with no change makes no SDL call at all.
+// window. Where the X server can show parts of a back buffer (SdlSubBufferCopy.h), the back
+// buffer is never swapped and so keeps the frame itself: the areas are composed straight into it
+// and only they are shown, with no copy of the whole frame. Each composed area is drawn as the
+// whole frame would be, every plane clipped to it, so that the picture is the same; the graphics
+// plane is left out wherever nothing is drawn on it. A frame that changes most of the output is
+// composed straight into the window instead, which saves the copy, and so is every frame of a
+// window that is not the output's size (letterboxed full screen), so that the picture is scaled
+// once, from the source to the screen. A present with no change makes no SDL call at all.
 //
 // Threads: Wake from any thread; everything else on the framework thread.
 #pragma once
@@ -22,6 +24,7 @@
 #include "CascadeBackend.h"
 #include "SdlConsole.h"
 #include "SdlKeyMap.h"
+#include "SdlSubBufferCopy.h"
 
 #include <SDL.h>
 #include <atomic>
@@ -71,6 +74,11 @@ private:
         const CascadeFrameChanges& changes);
     // Composes the areas of the output (output pixels) and presents the frame.
     void Compose(const std::vector<CascadeRect>& areas, const CascadeBitmap& graphics);
+    // Composes into the window's back buffer, which keeps the frame, and shows just the areas.
+    void ComposeInBackBuffer(const std::vector<CascadeRect>& areas, const CascadeBitmap& graphics);
+    // Composes into the frame texture, copies it to the window and presents.
+    void ComposeThroughFrame(const std::vector<CascadeRect>& areas, const CascadeBitmap& graphics);
+    void PresentBackBuffer();
     // Draws area of the output into the current render target as the whole frame would be;
     // ink is where the graphics plane may show in it.
     void DrawArea(const CascadeRect& area, const CascadeRect& ink);
@@ -78,8 +86,12 @@ private:
     void DrawWindow();
     // Makes the frame texture hold the whole frame again.
     void RefreshFrame();
+    // Whether the window is the output's size, pixel for pixel.
+    bool OutputFitsWindow() const;
     // Whether the frame texture can be copied pixel for pixel onto the window.
     bool FrameFitsWindow() const;
+    // Whether the back buffer is never swapped, only shown in parts, and so keeps the frame.
+    bool KeepsFrameInBackBuffer() const;
     // Shows the window's picture again (uncovered, or full screen came into effect).
     void RedrawWindow();
     void SaveScreenshotForTheUser();
@@ -91,11 +103,13 @@ private:
     SDL_Texture* m_pVideo = nullptr;
     SDL_Texture* m_pFrame = nullptr; // the composed output; null where targets are not supported
     bool m_bFrameStale = true; // m_pFrame does not hold the frame on screen
+    bool m_bBackBufferHoldsFrame = false; // only while nothing swapped it
     CascadeRect m_ink; // where the graphics plane may show, as last uploaded
     CascadeDims m_videoSize;
     CascadeVideoPlane m_videoShown;
     bool m_bVideoVisible = false;
     SdlPresentCounts m_counts;
+    std::unique_ptr<SdlSubBufferCopy> m_pSubBuffer;
     std::unique_ptr<SdlKeyMap> m_pKeys;
     std::unique_ptr<SdlConsoleQuiet> m_pConsole; // on the console only
     uint32_t m_wakeEvent = 0;

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Runs every fuzz target for SECONDS, as many at a time as there are cores, each over a working
-# corpus kept in the build folder between runs and over its committed seeds; then prints the
+# Runs every fuzz target built in BUILD for SECONDS, as many at a time as there are cores, each
+# over a working corpus kept in the build folder between runs and over its committed seeds (when
+# it has any); then prints the
 # executions and the coverage of each. Exits 1 when a target failed; the input that made it
 # fail is in BUILD/crashes/, its report in BUILD/fuzz-logs/.
 # Usage: tests/fuzz/run_fuzzers.sh BUILD SECONDS
@@ -8,7 +9,7 @@ set -euo pipefail
 build=$1
 seconds=$2
 seeds=$(cd "$(dirname "$0")" && pwd)/corpus
-mapfile -t targets < <(ls "$seeds")
+mapfile -t targets < <(cd "$build/tests/fuzz" && ls -- *_fuzzer | sed 's/_fuzzer$//')
 mkdir -p "$build/corpus" "$build/crashes" "$build/fuzz-logs"
 # The targets' scratch folders on tmpfs when there is one, so that the store's durable saves cost
 # little.
@@ -27,11 +28,12 @@ max_len() {
 
 # fuzz_one NAME: one target; its exit status lands beside its log.
 fuzz_one() {
-    local name=$1 status=0
-    mkdir -p "$build/corpus/$name"
+    local name=$1 status=0 corpora=("$build/corpus/$name")
+    mkdir -p "${corpora[0]}"
+    [ -d "$seeds/$name" ] && corpora+=("$seeds/$name")
     "$build/tests/fuzz/${name}_fuzzer" -max_total_time="$seconds" -max_len="$(max_len "$name")" \
         -print_final_stats=1 -artifact_prefix="$build/crashes/$name-" \
-        "$build/corpus/$name" "$seeds/$name" >"$build/fuzz-logs/$name.log" 2>&1 || status=$?
+        "${corpora[@]}" >"$build/fuzz-logs/$name.log" 2>&1 || status=$?
     echo "$status" >"$build/fuzz-logs/$name.status"
 }
 

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -155,19 +156,44 @@ TEST_F(AppFaultsTest, AServerKilledWithReconnectOffEndsTheProgramWithStatusOne)
     EXPECT_NE(stderrText().find("Connection to server lost\n"), std::string::npos) << stderrText();
 }
 
-TEST_F(AppFaultsTest, SigtermEndsTheProgramCleanlyWithStatusZero)
+// A hang-up (the console or the terminal went) ends the program as a termination does.
+TEST_F(AppFaultsTest, SigtermAndSighupEndTheProgramCleanlyWithStatusZero)
+{
+    for (const int sig : { SIGTERM, SIGHUP }) {
+        SCOPED_TRACE(strsignal(sig));
+        FakeServer server;
+        server.serveSetup(640, 480);
+        startTrevalo(server.port());
+        ASSERT_TRUE(trevalo->waitForOutput(kWaitingForMessage, 20s)) << stderrText();
+        const auto fault = Clock::now();
+        trevalo->sendSignal(sig);
+        EXPECT_EQ(statusSince(fault), 0);
+        const std::string err = stderrText();
+        EXPECT_EQ(err.find("lost"), std::string::npos) << err;
+        EXPECT_EQ(err.find("rfb msg"), std::string::npos) << err;
+        EXPECT_TRUE(server.waitForClientClose());
+    }
+}
+
+// A reader of standard output that went away (a pipe into head) does not end the program: its
+// writes there fail and are dropped.
+TEST_F(AppFaultsTest, AStandardOutputNobodyReadsAnyMoreDoesNotEndTheProgram)
 {
     FakeServer server;
-    server.serveSetup(640, 480);
     startTrevalo(server.port());
-    ASSERT_TRUE(trevalo->waitForOutput(kWaitingForMessage, 20s)) << stderrText();
+    ASSERT_TRUE(trevalo->waitForOutput("Initializing connection...", 20s)) << stderrText();
+    trevalo->closeOutput();
+    // The set-up's lines go out at once, into the closed output; then bells, each a message
+    // handled with its progress lines and answered with an update request.
+    server.serveSetup(640, 480);
+    ASSERT_TRUE(server.waitForReceived(clientSetupBytes + 40)) << stderrText();
+    const size_t before = server.received().size();
+    server.send(std::string(40, '\x02'), std::vector<size_t>(20, 2));
+    ASSERT_TRUE(server.waitForReceived(before + 30 * 10)) << stderrText();
+    EXPECT_TRUE(trevalo->running());
     const auto fault = Clock::now();
     trevalo->sendSignal(SIGTERM);
     EXPECT_EQ(statusSince(fault), 0);
-    const std::string err = stderrText();
-    EXPECT_EQ(err.find("lost"), std::string::npos) << err;
-    EXPECT_EQ(err.find("rfb msg"), std::string::npos) << err;
-    EXPECT_TRUE(server.waitForClientClose());
 }
 
 TEST_F(AppFaultsTest, ExitEndsTheProgramAtOnceWhileTheServerIsSilentInTheMiddleOfAMessage)

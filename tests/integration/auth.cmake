@@ -13,3 +13,8 @@ add_dependencies(wayvnc_test trevalo-servers)
 # VeNCrypt against Xvnc: TLSVnc, X509Vnc with a certificate the test makes, VncAuth in 3.8.
 trevalo_snapshot_test(vencrypt_servers_test trevalo_launchers trevalo_tlsserver)
 target_compile_definitions(vencrypt_servers_test PRIVATE TREVALO_APP_ID="${TREVALO_APP_ID}")
+# A relay that strips the encrypted types and cuts the link: trevalo-snapshot and the real window
+# against Xvnc.
+trevalo_snapshot_test(downgrade_test trevalo_launchers trevalo_tlsserver)
+target_compile_definitions(downgrade_test PRIVATE TREVALO="$<TARGET_FILE:trevalo>")
+add_dependencies(downgrade_test trevalo)

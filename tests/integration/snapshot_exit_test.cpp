@@ -9,8 +9,10 @@
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace std::chrono_literals;
@@ -111,6 +113,62 @@ TEST_F(SnapshotExitTest, FailsWithoutAPictureWhenNoPictureCanBeHad)
         EXPECT_EQ(run.status, 1) << run.output;
         EXPECT_NE(run.output.find("trevalo-snapshot: " + c.message), std::string::npos)
             << run.output;
+        EXPECT_FALSE(std::filesystem::exists(png));
+    }
+}
+
+// The virtual memory of a process, in KiB, from its status.
+long virtualMemoryKb(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmSize:", 0) == 0)
+            return std::stol(line.substr(7));
+    return 0;
+}
+
+// Memory that runs out is said as such, at the set-up's size and at a size change alike.
+TEST_F(SnapshotExitTest, MemoryThatRunsOutIsSaidAsSuch)
+{
+    // What the program needs while it connects, with room for the stacks of its two threads
+    // to come (8 MiB each) and a little more, but not for a 4096 x 4096 picture (32 MiB).
+    long baselineKb = 0;
+    {
+        FakeServer silent;
+        auto waiting = startSnapshot({ "--out", png, target(silent) });
+        ASSERT_TRUE(silent.waitForClient());
+        std::this_thread::sleep_for(200ms);
+        baselineKb = virtualMemoryKb(waiting->pid());
+    }
+    ASSERT_GT(baselineKb, 0);
+    const std::string limit = std::to_string(baselineKb + 24 * 1024);
+    struct Case {
+        const char* what;
+        std::function<void(FakeServer&)> script;
+    };
+    const Case cases[] = {
+        { "at the set-up", [](FakeServer& s) { s.serveSetup(4096, 4096); } },
+        { "at a size change",
+            [](FakeServer& s) {
+                s.serveSetup(64, 48);
+                s.send(std::string { char(rfbFramebufferUpdate), 0 } + be16(1) + be16(0) + be16(0)
+                    + be16(4096) + be16(4096) + be32(rfbEncodingNewFBSize));
+            } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeServer server;
+        c.script(server);
+        ChildProcess snapshot({ .argv = { "sh", "-c", "ulimit -v \"$0\" && exec \"$@\"", limit,
+                                    TREVALO_SNAPSHOT, "--out", png, target(server) } });
+        const std::optional<int> status = snapshot.waitForExit(60s);
+        EXPECT_EQ(status, 1) << snapshot.output();
+        EXPECT_NE(snapshot.output().find(
+                      "trevalo-snapshot: out of memory: a picture of 4096 x 4096 pixels\n"),
+            std::string::npos)
+            << snapshot.output();
+        EXPECT_EQ(snapshot.output().find("the connection was lost"), std::string::npos)
+            << snapshot.output();
         EXPECT_FALSE(std::filesystem::exists(png));
     }
 }

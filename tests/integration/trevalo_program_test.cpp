@@ -7,6 +7,7 @@
 #include "child_process.h"
 #include "event_fifo.h"
 #include "label_contrast.h"
+#include "memory_scan.h"
 #include "passwordlookup.h"
 #include "scratch_dir.h"
 #include "servername.h"
@@ -20,6 +21,7 @@
 #include "xwd_capture.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -77,6 +79,24 @@ const ResizeStep kResizeSteps[] = {
 
 class TrevaloProgramTest : public trevalotest::TrevaloProgram {
 protected:
+    // Starts the program, with no terminal, on an Xvnc that asks for password, and returns once
+    // the TV's password dialog takes keys.
+    void openThePasswordDialog(const std::string& password)
+    {
+        const std::string passwordFile = scratch.file("server.passwd");
+        writeVncPasswordFile(passwordFile, password);
+        server = std::make_unique<XvncServer>(
+            VncServerOptions { .screen = { 1024, 768, 24 }, .passwordFile = passwordFile },
+            scratch.path().string());
+        startTrevalo({ server->target() }, true);
+        ASSERT_TRUE(trevalo->waitForOutput("Asking for the password of", 20s)) << stderrText();
+        // The dialog opens on the run loop after that line: keys count once its entry line
+        // shows.
+        const auto dialogShown = [](const CascadeBitmap& s) {
+            return apptest::colorNear(s.GetPixel(360, 245), 255, 255, 255);
+        };
+        ASSERT_TRUE(dialogShown(screenWhen(dialogShown))) << "no password dialog";
+    }
     void expectShownAfterResize(
         const Rgb565Image& source, const ResizeStep& step, const CascadeRect& skip);
 };
@@ -478,18 +498,7 @@ TEST_F(TrevaloProgramTest, ARefusedServerShowsANoticeAndThePickerLeadsOnToAGoodO
 // the on-screen keyboard; it connects, and Remember stores it, obfuscated.
 TEST_F(TrevaloProgramTest, APasswordTypedOnTheTvConnectsAndIsRemembered)
 {
-    const std::string passwordFile = scratch.file("server.passwd");
-    writeVncPasswordFile(passwordFile, "123456");
-    server = std::make_unique<XvncServer>(
-        VncServerOptions { .screen = { 1024, 768, 24 }, .passwordFile = passwordFile },
-        scratch.path().string());
-    startTrevalo({ server->target() }, true);
-    ASSERT_TRUE(trevalo->waitForOutput("Asking for the password of", 20s)) << stderrText();
-    // The dialog opens on the run loop after that line: keys count once its entry line shows.
-    const auto dialogShown = [](const CascadeBitmap& s) {
-        return apptest::colorNear(s.GetPixel(360, 245), 255, 255, 255);
-    };
-    ASSERT_TRUE(dialogShown(screenWhen(dialogShown))) << "no password dialog";
+    ASSERT_NO_FATAL_FAILURE(openThePasswordDialog("123456"));
     // "1" to "6" with the digit keys (the remote's number keys), then from the first key down
     // its column past the Space, Back, Done row to Remember; F1 is Done.
     press({ "1", "2", "3", "4", "5", "6" });
@@ -509,6 +518,33 @@ TEST_F(TrevaloProgramTest, APasswordTypedOnTheTvConnectsAndIsRemembered)
     char clear[passwordLookupBufferSize] = {};
     EXPECT_TRUE(TestDelegate().storedPassword(server->target(), clear));
     EXPECT_STREQ(clear, "123456");
+    EXPECT_EQ(exitWithEscape(), 0);
+}
+
+// A password typed on the TV, with Remember on, is gone from the program's memory once it has
+// connected: the dialog's line, the answer, the copy kept for storing it. Searched in the whole
+// memory of the program by trevalo-memscan, which takes root.
+TEST_F(TrevaloProgramTest, APasswordTypedOnTheTvIsGoneFromMemoryOnceConnected)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "reading the memory of a process that is not dumpable takes root";
+    // Eight digits that nothing else in the program holds, typed with the digit keys; Remember
+    // is then found as in the test above.
+    const std::string password = "53817246";
+    ASSERT_NO_FATAL_FAILURE(openThePasswordDialog(password));
+    std::vector<std::string> digits;
+    for (const char digit : password)
+        digits.emplace_back(1, digit);
+    press(digits);
+    press({ "Down", "Down", "Down", "Down", "Down", "Down", "Return", "F1" });
+    ASSERT_TRUE(trevalo->waitForOutput("Setup video scaler OK", 20s)) << stderrText();
+
+    const auto [named, where] = scanMemory(TREVALO_MEMSCAN, trevalo->pid(), server->target());
+    ASSERT_EQ(named, 0) << where;
+    const auto [found, places] = scanMemory(TREVALO_MEMSCAN, trevalo->pid(), password);
+    EXPECT_EQ(found, 1) << places;
+    char stored[passwordLookupBufferSize] = {};
+    EXPECT_TRUE(TestDelegate().storedPassword(server->target(), stored)) << "not remembered";
     EXPECT_EQ(exitWithEscape(), 0);
 }
 

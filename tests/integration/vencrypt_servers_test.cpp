@@ -76,13 +76,14 @@ bool says(const SnapshotRun& run, const std::string& text)
     return run.output.find(text) != std::string::npos;
 }
 
-// TLSVnc only: Xvnc turns a 3.3 client away, and the retry in 3.8 gets an encrypted session.
-TEST_F(VeNCryptServersTest, TlsVncIsReachedByTheRetryAndShowsTheDesktop)
+// TLSVnc only: answered in its own 3.8 at once, Xvnc gives an encrypted session, and no
+// connection in 3.3 ever counts against its blacklist.
+TEST_F(VeNCryptServersTest, TlsVncIsReachedIn38AndShowsTheDesktop)
 {
     std::unique_ptr<VncServer> server = start({ "-SecurityTypes", "TLSVnc" });
     const SnapshotRun run = snapshot(*server);
     ASSERT_EQ(run.status, 0) << run.output;
-    EXPECT_TRUE(says(run, ": connecting again with RFB 3.8\n")) << run.output;
+    EXPECT_FALSE(says(run, ": connecting again")) << run.output;
     EXPECT_TRUE(says(run, "(VeNCrypt TLSVnc)\n")) << run.output;
     EXPECT_TRUE(says(run, ": VNC authentication succeeded\n")) << run.output;
     expectServersPicture(*server);

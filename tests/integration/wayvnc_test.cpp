@@ -50,9 +50,10 @@ void PrintTo(const WayvncCase& c, std::ostream* os)
 
 class WayvncTest : public testing::TestWithParam<WayvncCase> { };
 
-// On loopback wayvnc sends Raw, the first encoding of ours it has; with zrle=true, ZRLE. The
-// bytes it sends, counted by a proxy, tell which.
-TEST_P(WayvncTest, TheRetryIn38ShowsTheCompositorsPicture)
+// wayvnc speaks 3.8, and is answered in it at once. On loopback it sends Raw, the first
+// encoding of ours it has; with zrle=true, ZRLE. The bytes it sends, counted by a proxy, tell
+// which.
+TEST_P(WayvncTest, AnsweredIn38ItShowsTheCompositorsPicture)
 {
     std::string why;
     if (!WaylandVncServer::available(&why))
@@ -76,8 +77,7 @@ TEST_P(WayvncTest, TheRetryIn38ShowsTheCompositorsPicture)
         bytes = proxy.bytesToClients();
     }
     ASSERT_EQ(run.status, 0) << run.output;
-    EXPECT_NE(run.output.find(": connecting again with RFB 3.8\n"), std::string::npos)
-        << run.output;
+    EXPECT_EQ(run.output.find(": connecting again"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("using protocol version 3.8\n"), std::string::npos) << run.output;
     EXPECT_EQ(bytes < kRawPictureBytes, GetParam().compressed) << bytes << " bytes";
 

@@ -62,7 +62,7 @@ std::vector<char*> pointers(std::vector<std::string>& strings)
     return result;
 }
 
-[[noreturn]] void execChild(pid_t parent, const Pipe& in, const Pipe& out, int stderrFd,
+[[noreturn]] void execChild(pid_t parent, const Pipe& in, int stdoutFd, int stderrFd,
     bool newSession, char** argv, char** envp, int reportFd)
 {
     // Die with the test process, and lead a process group so that teardown reaches helpers the
@@ -76,8 +76,8 @@ std::vector<char*> pointers(std::vector<std::string>& strings)
         setpgid(0, 0);
     signal(SIGPIPE, SIG_DFL);
     dup2(in.read, STDIN_FILENO);
-    dup2(out.write, STDOUT_FILENO);
-    dup2(stderrFd >= 0 ? stderrFd : out.write, STDERR_FILENO);
+    dup2(stdoutFd, STDOUT_FILENO);
+    dup2(stderrFd, STDERR_FILENO);
     execvpe(argv[0], argv, envp);
     int error = errno;
     ssize_t ignored = write(reportFd, &error, sizeof error);
@@ -118,8 +118,9 @@ ChildProcess::ChildProcess(const SpawnOptions& options)
     pid_t parent = getpid();
     m_pid = fork();
     if (m_pid == 0)
-        execChild(
-            parent, in, out, stderrFd, options.newSession, argv.data(), envp.data(), report.write);
+        execChild(parent, in, options.stdoutFd >= 0 ? options.stdoutFd : out.write,
+            options.stderrFd >= 0 ? options.stderrFd : (stderrFd >= 0 ? stderrFd : out.write),
+            options.newSession, argv.data(), envp.data(), report.write);
 
     int forkError = errno;
     close(in.read);
@@ -159,6 +160,13 @@ ChildProcess::~ChildProcess()
         kill(-m_pid, SIGKILL);
         waitpid(m_pid, nullptr, 0);
     }
+    m_stopReading = true;
+    if (m_reader.joinable())
+        m_reader.join();
+}
+
+void ChildProcess::closeOutput()
+{
     m_stopReading = true;
     if (m_reader.joinable())
         m_reader.join();

@@ -18,6 +18,10 @@ struct SpawnOptions {
     std::vector<std::string> env {}; // NAME=value entries added to the environment
     std::string stdinText {}; // the standard input (a pipe's worth at most), then its end
     std::string stderrPath {}; // file for the standard error stream; empty: into the output
+    // Descriptors the child gets as its standard output or standard error in place of the
+    // captured output (or stderrPath); the caller keeps them open.
+    int stdoutFd = -1;
+    int stderrFd = -1;
     // A session of its own, with no controlling terminal, as under a launcher or a service.
     bool newSession = false;
 };
@@ -50,6 +54,9 @@ public:
     bool waitUntilCatching(int signal, std::chrono::milliseconds timeout);
 
     void sendSignal(int signal);
+    // Stops reading the child's output and closes its reading end: the child's next write there
+    // finds nobody to read it.
+    void closeOutput();
 
 private:
     void readOutput(int fd);

@@ -15,6 +15,7 @@ add_library(trevalo_launchers STATIC
     x_cursor.cpp
     process_cpu.cpp
     counting_proxy.cpp
+    security_relay.cpp
     qemu_vnc.cpp
 )
 target_include_directories(trevalo_launchers PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})

@@ -15,6 +15,8 @@ public:
     int storedLogin(const std::string&, PlainLogin&) override { return 0; }
     std::string trustedFingerprint(const std::string&) override { return {}; }
     bool storeTrustedFingerprint(const std::string&, const std::string&) override { return false; }
+    bool encryptionPinned(const std::string&) override { return false; }
+    bool pinEncryption(const std::string&) override { return false; }
     bool askPassword(const std::string&, char*, size_t, const SessionStop&) override
     {
         return false;

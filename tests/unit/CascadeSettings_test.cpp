@@ -2,7 +2,9 @@
 #include "config_home.h"
 
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 
 namespace {
 
@@ -175,6 +177,33 @@ TEST_F(CascadeSettingsTest, WithoutAnAbsoluteConfigHomeTheStoreIsUnderHome)
     setenv("XDG_CONFIG_HOME", "/etc/xdg-test", 1);
     EXPECT_EQ(CascadeSettings::StorePath(), "/etc/xdg-test/cascade/settings.ini");
     setenv("HOME", home.c_str(), 1);
+}
+
+// A settings file kept elsewhere and linked in stays linked: the save replaces what the link
+// leads to. A lock file that is a link is not followed: the change is refused, and nothing is
+// written through it.
+TEST_F(CascadeSettingsTest, ASymbolicLinkToTheStoreIsKeptAndALinkedLockFileRefused)
+{
+    const fs::path real = storeFile.parent_path() / "elsewhere" / "real.ini";
+    fs::create_directories(real.parent_path());
+    {
+        std::ofstream(real) << "[tv.example.app]\nkept=1\n";
+    }
+    fs::create_symlink(fs::relative(real, storeFile.parent_path()), storeFile);
+    CascadeSettings settings("tv.example.app");
+    ASSERT_TRUE(settings.WriteStringValue("added", "2"));
+    EXPECT_TRUE(fs::is_symlink(storeFile));
+    std::ifstream in(real);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("kept=1"), std::string::npos) << text;
+    EXPECT_NE(text.find("added=2"), std::string::npos) << text;
+
+    const fs::path victim = storeFile.parent_path() / "victim";
+    const fs::path lock = storeFile.string() + ".lock";
+    fs::remove(lock);
+    fs::create_symlink(victim, lock);
+    EXPECT_FALSE(settings.WriteStringValue("more", "3"));
+    EXPECT_FALSE(fs::exists(victim));
 }
 
 } // namespace

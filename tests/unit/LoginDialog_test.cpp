@@ -8,10 +8,59 @@
 #include "test_engine.h"
 #include "trevalo_app_harness.h"
 
+#include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <future>
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <memory>
+#include <new>
+
+namespace {
+
+// While set, every block freed through operator delete is searched for it first; found is set
+// when one holds it.
+std::atomic<const char*> watchedText { nullptr };
+std::atomic<bool> watchedTextFreed { false };
+
+void lookBeforeFreeing(void* block)
+{
+    const char* text = watchedText.load();
+    if (block == nullptr || text == nullptr)
+        return;
+    const size_t size = malloc_usable_size(block);
+    if (memmem(block, size, text, strlen(text)) != nullptr)
+        watchedTextFreed = true;
+}
+
+} // namespace
+
+// The whole program's operator new and delete, so that freed blocks can be searched. They take
+// blocks from malloc and give them back to free, a pairing the compiler would take for a mismatch
+// where it sees operator new's pointer reach free.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(size_t size)
+{
+    if (void* block = std::malloc(size == 0 ? 1 : size))
+        return block;
+    throw std::bad_alloc();
+}
+
+void operator delete(void* block) noexcept
+{
+    lookBeforeFreeing(block);
+    std::free(block);
+}
+
+void operator delete(void* block, size_t) noexcept
+{
+    lookBeforeFreeing(block);
+    std::free(block);
+}
+#pragma GCC diagnostic pop
 
 namespace {
 
@@ -115,6 +164,27 @@ TEST_F(LoginDialogTest, AStoredUserNameLeavesOnlyThePasswordToAsk)
     EXPECT_TRUE(given.given);
     EXPECT_EQ(given.user, "pi");
     EXPECT_EQ(given.password, "1");
+}
+
+// A password longer than a string holds in itself grows its buffer while it is typed: no buffer
+// freed on the way, nor any copy made from it, still holds it.
+TEST_F(LoginDialogTest, ALongPasswordLeavesNoCopyInFreedMemory)
+{
+    ASSERT_TRUE(CascadeSettings(TREVALO_APP_ID).WriteStringValue("pc;1 user", "pi"));
+    auto obtained = obtain("pc:1");
+    waitUntilShown(logins().PasswordStep());
+    watchedText = "12121212121212121212";
+    // "1" and "2" in turn, 40 characters.
+    for (int i = 0; i < 20; ++i) {
+        typeOneTwo();
+        harness.press(kRemoteLeft);
+    }
+    harness.press(kRemoteKeyboard);
+    const Obtained given = obtained.get();
+    watchedText = nullptr;
+    ASSERT_TRUE(given.given);
+    EXPECT_EQ(given.password.size(), 40u);
+    EXPECT_FALSE(watchedTextFreed.load());
 }
 
 TEST_F(LoginDialogTest, BackAtEitherStepAndTheApplicationEndingGiveNoLogin)

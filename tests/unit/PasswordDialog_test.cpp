@@ -119,7 +119,7 @@ TEST_F(PasswordDialogTest, TheFrameworkThreadIsNeverMadeToWaitForItself)
 // stored name, and the connection's lookup finds it.
 TEST_F(PasswordDialogTest, RememberedPasswordIsStoredObfuscated)
 {
-    ASSERT_TRUE(rememberPassword("pc:1", "secret"));
+    ASSERT_EQ(rememberPassword("pc:1", "secret"), "");
     CascadeString stored;
     ASSERT_TRUE(CascadeSettings(TREVALO_APP_ID).ReadStringValue("pc;1", stored));
     EXPECT_EQ(stored.str().find("secret"), std::string::npos);

@@ -118,14 +118,16 @@ INSTANTIATE_TEST_SUITE_P(Cases, FailureNoticeTest,
         // A newer server that turns 3.3 away is asked again in 3.8, and its refusal is shown.
         FailureCase { "3.8 types",
             [](FakeServer& s) {
-                s.send(rfb38).expect(12).acceptNext().send(rfb38).expect(12).send("\x01\x1e");
+                // Nor in 3.3, where Trevalo tries once more: the 3.8 list is what the TV says.
+                s.send(rfb38).expect(12).send("\x01\x1e").acceptNext();
+                s.send(rfb38).expect(12).send(be32(30));
             },
             "a security type Trevalo does not speak",
             "It offers only security types Trevalo does not speak: Apple Remote Desktop (30)." },
         // VeNCrypt's TLSNone agreed on, then the server answers the TLS hello with no TLS.
         FailureCase { "TLS handshake",
             [](FakeServer& s) {
-                s.send(rfb38).expect(12).acceptNext().send(rfb38).expect(12).send("\x01\x13");
+                s.send(rfb38).expect(12).send("\x01\x13");
                 s.expect(1).send(std::string("\x00\x02", 2)).expect(2);
                 s.send(std::string("\x00\x01", 2) + be32(257)).expect(4).send("\x01");
                 s.expect(5).send("no TLS here\n").close();

@@ -16,6 +16,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -140,6 +142,28 @@ TEST_F(TvPasswordTest, TypedPasswordConnectsAndRememberStoresItOnceAccepted)
     char clear[passwordLookupBufferSize] = {};
     EXPECT_TRUE(TestDelegate().storedPassword(target, clear));
     EXPECT_STREQ(clear, "12");
+    EXPECT_EQ(harness.finish(), 0);
+}
+
+// A password to remember that the store cannot take (a read-only file) is said on the TV, and
+// the session goes on.
+TEST_F(TvPasswordTest, APasswordThatCannotBeSavedIsSaidOnTheTv)
+{
+    typePassword(true);
+    const std::filesystem::path store = CascadeSettings::StorePath();
+    std::filesystem::create_directories(store.parent_path());
+    std::ofstream(store) << "[" TREVALO_APP_ID "]\n";
+    std::filesystem::permissions(store, std::filesystem::perms::owner_read);
+    server.expect(16).send(be32(0)).expect(1).send(serverInit(64, 48, 4) + "desk");
+    harness.pressOnly(kRemoteKeyboard); // Done
+    runUntil([] { return CascadeShownVideoPlane() != nullptr; });
+    const NoticeWindow& cue = harness.controller().cue();
+    EXPECT_TRUE(cue.IsShown());
+    EXPECT_EQ(cue.GetContent().title, "Not saved");
+    EXPECT_THAT(cue.GetContent().text.str(),
+        HasSubstr("The password for " + target + " could not be saved: the settings file"));
+    EXPECT_THAT(cue.GetContent().text.str(), HasSubstr("is read-only."));
+    EXPECT_FALSE(stored());
     EXPECT_EQ(harness.finish(), 0);
 }
 

@@ -1,5 +1,5 @@
 # Unit tests of the app area: the application on the headless backend against a fake server.
-foreach(name KeyboardLayout_test ScalerGeometry_test)
+foreach(name KeyboardLayout_test ScalerGeometry_test ConnectNotices_test)
     trevalo_unit_test(${name} trevalo_shell)
 endforeach()
 foreach(name Keymaps_test TrevaloWindow_test TrevaloWindowVideo_test TrevaloWindowKeymaps_test

@@ -580,13 +580,15 @@ INSTANTIATE_TEST_SUITE_P(Cases, ConnectOutcomeTest,
             ConnectFailure::UnsupportedSecurity, "number 77" },
         OutcomeCase { "3.8 types we do not speak",
             [](FakeServer& s) {
-                s.send(rfb38).expect(12).acceptNext().send(rfb38).expect(12).send("\x01\x1e");
+                // Nor in 3.3, where Trevalo tries once more: the 3.8 list is what the user hears.
+                s.send(rfb38).expect(12).send("\x01\x1e").acceptNext();
+                s.send(rfb38).expect(12).send(be32(30));
             },
             ConnectFailure::UnsupportedSecurity,
             "It offers only security types Trevalo does not speak: Apple Remote Desktop (30)" },
         OutcomeCase { "VeNCrypt sub-type we do not speak",
             [](FakeServer& s) {
-                s.send(rfb38).expect(12).acceptNext().send(rfb38).expect(12).send("\x01\x13");
+                s.send(rfb38).expect(12).send("\x01\x13");
                 s.expect(1).send(std::string("\x00\x02", 2)).expect(2);
                 s.send(std::string("\x00\x01", 2) + be32(263));
             },
@@ -594,7 +596,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ConnectOutcomeTest,
             "It offers only VeNCrypt sub-types Trevalo does not speak: TLSSASL (263)." },
         OutcomeCase { "3.8 password refused in the server's words",
             [](FakeServer& s) {
-                s.send(rfb38).expect(12).acceptNext().send(rfb38).expect(12).send("\x01\x02");
+                s.send(rfb38).expect(12).send("\x01\x02");
                 s.expect(1).send(challenge).expect(16).send(be32(1) + be32(3) + "bad");
             },
             ConnectFailure::WrongPassword, "The server says: bad" },
@@ -650,9 +652,14 @@ TEST(ConnectCancelTest, EndsAWaitingAttemptAtOnceWithoutDiagnostics)
         const bool bInConnect = waits == Waits::InConnect;
         SCOPED_TRACE(int(waits));
         FullListener full;
-        FakeServer silent; // accepts and never answers (on the retry: after turning 3.3 away)
+        // Accepts and never answers (on the retry in 3.3: after a 3.8 list of nothing spoken).
+        FakeServer silent;
         if (waits == Waits::OnRetry)
-            silent.send("RFB 003.008\n").expect(12).acceptNext().send("RFB 003.008\n");
+            silent.send("RFB 003.008\n")
+                .expect(12)
+                .send("\x01\x1e")
+                .acceptNext()
+                .send("RFB 003.008\n");
         session = std::make_unique<RfbSession>(SessionConfig {},
             ConnectTarget { "127.0.0.1", bInConnect ? full.port() : silent.port(), "" }, delegate);
         testing::internal::CaptureStdout();
@@ -668,8 +675,8 @@ TEST(ConnectCancelTest, EndsAWaitingAttemptAtOnceWithoutDiagnostics)
         const std::string diagnostics = testing::internal::GetCapturedStderr();
         if (waits == Waits::OnRetry)
             EXPECT_THAT(diagnostics,
-                testing::EndsWith("connecting again with RFB 3.8\ntrevalo: VNC server "
-                                  "supports protocol version 3.8 (viewer 3.8)\n"));
+                testing::EndsWith("connecting again with RFB 3.3\ntrevalo: VNC server "
+                                  "supports protocol version 3.8 (viewer 3.3)\n"));
         else
             EXPECT_EQ(diagnostics, "");
         if (!bInConnect) {
@@ -683,6 +690,32 @@ TEST(ConnectCancelTest, EndsAWaitingAttemptAtOnceWithoutDiagnostics)
     EXPECT_EQ(session->connect().failure, ConnectFailure::Cancelled);
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+// A server may stay silent between messages however long; one silent in the middle of a
+// message (its kernel answering the keepalives) counts as gone once the set-up's bound has
+// passed, so that the reconnecting notice follows instead of a frozen picture.
+TEST(StalledMessageTest, OnlyAMessageCutShortTimesOut)
+{
+    SessionConfig config;
+    config.setupTimeoutMs = 300;
+    FakeServer server;
+    server.serveSetup(32, 16);
+    TestDelegate delegate;
+    SessionRun run(config, { server.host(), server.port(), "" }, delegate);
+    ASSERT_EQ(run.connectQuietly().failure, ConnectFailure::None);
+    rfbtest::TestFramebuffer framebuffer(32, 16);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    run.start(framebuffer.framebuffer());
+    std::this_thread::sleep_for(3 * 300ms);
+    EXPECT_FALSE(run.ended()) << "an idle server is no fault";
+    // An update of one rectangle, and only half of that rectangle's header.
+    server.send(std::string("\x00\x00\x00\x01\x00\x00\x00\x00", 8));
+    EXPECT_EQ(run.result(), kCommLost);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(
+        testing::internal::GetCapturedStderr(), "trevalo: read: Connection timed out\nrfb msg\n");
 }
 
 } // namespace

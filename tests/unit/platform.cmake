@@ -3,6 +3,8 @@
 trevalo_unit_test(CascadeString_test cascade_base)
 trevalo_unit_test(CascadeFile_test cascade_base)
 trevalo_unit_test(CascadePrintable_test cascade_base)
+trevalo_unit_test(CascadeGLibLog_test THREADS cascade_base GTest::gmock)
+target_include_directories(CascadeGLibLog_test PRIVATE ${PROJECT_SOURCE_DIR}/platform/core)
 foreach(name CascadeGeometry_test CascadeWindow_test CascadeNavigation_test CascadeBitmap_test CascadeCompose_test
         CascadeSpinnerWidget_test VideoScaler_test CascadeScreen_test CascadePlatformSettings_test
         CascadePlatformSettingsReadme_test
@@ -19,4 +21,5 @@ target_compile_definitions(CascadePlatformSettingsReadme_test
 trevalo_unit_test(SdlKeyMap_test cascade_sdl)
 trevalo_unit_test(SdlScreenshotPath_test cascade_sdl trevalo_launchers)
 trevalo_unit_test(SdlConsole_test cascade_sdl)
+trevalo_unit_test(SdlLogOutput_test THREADS cascade_sdl)
 trevalo_unit_test(EvdevInputSource_test THREADS cascade_evdev)

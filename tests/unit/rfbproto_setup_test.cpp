@@ -1,3 +1,4 @@
+#include "ServerStore.h"
 #include "fake_server.h"
 #include "passwd_file.h"
 #include "rfbproto.h"
@@ -57,10 +58,19 @@ protected:
         return server.received();
     }
 
-    SessionConfig config;
+    // The set-up's own cases speak 3.3 byte for byte, as they always did.
+    SessionConfig config = rfb33();
     TestEngine engine;
     FakeServer server;
     std::string errors;
+
+private:
+    static SessionConfig rfb33()
+    {
+        SessionConfig options;
+        options.protocolChoice = ProtocolChoice::Rfb33;
+        return options;
+    }
 };
 
 TEST_F(SetupTest, NegotiatesVersion33AndReadsServerInit)
@@ -244,73 +254,136 @@ TEST_F(SetupTest, ConnectFailuresNameTheCause)
     EXPECT_EQ(engine->rfbsock, -1);
 }
 
-// A newer server that turns a 3.3 client away in each way seen in the field gets a second
-// connection that speaks its own version; the refusal is never taken for a fault of its own.
-TEST_F(SetupTest, ANewerServerThatRefuses33GetsOneRetryIn38)
+// protocol=auto answers each server in its own version, so that one that offers encryption
+// gets asked for it; protocol=3.3 answers 3.3 to all of them, as it always did.
+TEST_F(SetupTest, AutoAnswersEachServerInItsOwnVersionAnd33AlwaysIn33)
 {
     struct Case {
-        const char* name;
         const char* announced;
-        std::string refusal; // what follows our 3.3, before the server closes
-        const char* retryReply;
-        const char* message;
+        const char* autoReply;
+        const char* reply33;
     };
     const Case cases[] = {
-        { "a 3.3 failure", "RFB 003.008\n", be32(rfbConnFailed) + be32(15) + "Use 3.8, please",
-            "RFB 003.008\n", "trevalo: VNC server refused an RFB 3.3 client: Use 3.8, please\n" },
-        { "a 3.7-style failure", "RFB 003.008\n",
-            std::string(1, '\0') + be32(19) + "Unsupported version", "RFB 003.008\n",
-            "trevalo: VNC server refused an RFB 3.3 client\n" },
-        { "an unknown type", "RFB 003.007\n", be32(0x01020000), "RFB 003.007\n",
-            "trevalo: VNC server refused an RFB 3.3 client\n" },
-        { "a close", "RFB 003.889\n", "", "RFB 003.008\n",
-            "trevalo: VNC server closed the connection after our RFB 3.3\n" },
+        { "RFB 003.003\n", "RFB 003.003\n", "RFB 003.003\n" },
+        { "RFB 003.005\n", "RFB 003.003\n", "RFB 003.003\n" },
+        { "RFB 003.007\n", "RFB 003.007\n", "RFB 003.003\n" },
+        { "RFB 003.008\n", "RFB 003.008\n", "RFB 003.003\n" },
+        { "RFB 003.889\n", "RFB 003.008\n", "RFB 003.003\n" },
+        { "RFB 004.000\n", "RFB 003.008\n", "RFB 003.003\n" },
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const bool is38 = std::string(c.retryReply) == "RFB 003.008\n";
-        FakeServer peer;
-        peer.send(c.announced).expect(12).send(c.refusal).acceptNext();
-        peer.send(c.announced).expect(12).send("\x01\x01").expect(1);
-        if (is38)
-            peer.send(be32(rfbVncAuthOK));
-        peer.expect(1).send(serverInit(8, 8, 4) + "desk");
-
-        testing::internal::CaptureStderr();
-        const bool ok = setUpWith(peer, nullptr);
-        const std::string err = testing::internal::GetCapturedStderr();
-        EXPECT_TRUE(ok) << err;
-        EXPECT_THAT(err, HasSubstr(c.message));
-        EXPECT_THAT(err, HasSubstr("trevalo: connecting again with RFB 3.8\n"));
-        EXPECT_THAT(
-            err, HasSubstr(std::string("using protocol version 3.") + (is38 ? "8" : "7") + "\n"));
-        EXPECT_EQ(engine->rfbMinorVersion, is38 ? 8 : 7);
-        closeEngine();
-        ASSERT_TRUE(peer.waitForClientClose());
-        EXPECT_EQ(peer.received(), reply33 + c.retryReply + "\x01\x01");
+        for (const ProtocolChoice choice : { ProtocolChoice::Auto, ProtocolChoice::Rfb33 }) {
+            SCOPED_TRACE(
+                std::string(c.announced, 11) + (choice == ProtocolChoice::Auto ? " auto" : " 3.3"));
+            config.protocolChoice = choice;
+            config.setupTimeoutMs = 100; // the server says no more than its version
+            FakeServer peer;
+            peer.send(c.announced).expect(12);
+            testing::internal::CaptureStderr();
+            (void)setUpWith(peer, nullptr);
+            testing::internal::GetCapturedStderr();
+            closeEngine();
+            ASSERT_TRUE(peer.waitForClientClose());
+            EXPECT_EQ(peer.received(), choice == ProtocolChoice::Auto ? c.autoReply : c.reply33);
+        }
     }
 }
 
-TEST_F(SetupTest, TheRetryIsOnlyForNewerServersAndOnlyInAuto)
+// A newer server whose list holds nothing Trevalo speaks gets one more connection in 3.3, where
+// some (UltraVNC's, with its MS-Logon types in 3.8) give VNC Authentication or none.
+TEST_F(SetupTest, AListOfNothingSpokenGetsOneMoreConnectionIn33)
+{
+    FakeServer peer;
+    peer.send("RFB 003.008\n").expect(12).send(std::string("\x02\x11\x71", 3)).acceptNext();
+    peer.send("RFB 003.008\n").expect(12).send(be32(rfbNoAuth)).expect(1);
+    peer.send(serverInit(8, 8, 4) + "desk");
+    config.protocolChoice = ProtocolChoice::Auto;
+    testing::internal::CaptureStderr();
+    const bool ok = setUpWith(peer, "host:1");
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(ok) << err;
+    EXPECT_THAT(err,
+        HasSubstr("trevalo: host:1 offers only security types Trevalo does not speak: Ultra "
+                  "(17), MS-Logon II (113)\ntrevalo: connecting again with RFB 3.3\n"));
+    EXPECT_THAT(err, HasSubstr("using protocol version 3.3\n"));
+    closeEngine();
+    ASSERT_TRUE(peer.waitForClientClose());
+    EXPECT_EQ(peer.received(), "RFB 003.008\n" + reply33 + "\x01");
+}
+
+// No 3.3 for a session that must be encrypted, nor when the user chose 3.8.
+TEST_F(SetupTest, NoConnectionIn33WhenEncryptionIsRequiredOr38Chosen)
 {
     struct Case {
-        ProtocolChoice choice;
-        const char* announced;
+        const char* name;
+        ProtocolChoice protocol;
+        SecurityChoice security;
+        const char* message;
     };
-    for (const Case& c : { Case { ProtocolChoice::Rfb33, "RFB 003.008\n" },
-             Case { ProtocolChoice::Auto, "RFB 003.003\n" } }) {
-        config.protocolChoice = c.choice;
+    const Case cases[] = {
+        { "security=tls", ProtocolChoice::Auto, SecurityChoice::Tls,
+            "offers no encrypted session (security=tls)" },
+        { "protocol=3.8", ProtocolChoice::Rfb38, SecurityChoice::Any,
+            "offers only security types Trevalo does not speak" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        config.protocolChoice = c.protocol;
+        config.securityChoice = c.security;
         FakeServer peer;
-        peer.send(c.announced).expect(12).send(be32(rfbConnFailed) + be32(4) + "nope");
+        peer.send("RFB 003.008\n").expect(12).send(std::string("\x02\x11\x71", 3));
         testing::internal::CaptureStderr();
-        EXPECT_FALSE(setUpWith(peer, nullptr));
+        EXPECT_FALSE(setUpWith(peer, "host:1"));
         const std::string err = testing::internal::GetCapturedStderr();
-        EXPECT_THAT(err, HasSubstr("trevalo: VNC connection failed: nope\n"));
+        EXPECT_THAT(err, HasSubstr(c.message));
         EXPECT_THAT(err, testing::Not(HasSubstr("connecting again")));
         closeEngine();
         ASSERT_TRUE(peer.waitForClientClose());
-        EXPECT_EQ(peer.received(), reply33);
+        EXPECT_EQ(peer.received(), "RFB 003.008\n");
     }
+}
+
+// A server that once gave an encrypted session never gets another kind: not in 3.3, not with
+// the encrypted types taken out of its list.
+TEST_F(SetupTest, AServerPinnedToEncryptionIsNeverConnectedWithout)
+{
+    ScratchDir store;
+    setenv("XDG_CONFIG_HOME", store.path().c_str(), 1);
+    ASSERT_TRUE(ServerStore().pinEncryption(storedServerName("host:1")));
+    struct Case {
+        const char* name;
+        std::string afterVersion; // what the server sends once it has our version
+        const char* offers;
+    };
+    const Case cases[] = {
+        { "VNC Authentication alone in 3.8", std::string("\x01\x02", 2), "VNC Authentication (2)" },
+        { "nothing spoken", std::string("\x01\x1e", 2), "Apple Remote Desktop (30)" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        config.protocolChoice = ProtocolChoice::Auto;
+        FakeServer peer;
+        peer.send("RFB 003.008\n").expect(12).send(c.afterVersion);
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(setUpWith(peer, "host:1"));
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_THAT(err,
+            HasSubstr("trevalo: host:1 no longer offers an encrypted connection (it gave one "
+                      "before): "
+                + std::string(c.offers)));
+        EXPECT_THAT(err, testing::Not(HasSubstr("connecting again")));
+        closeEngine();
+        ASSERT_TRUE(peer.waitForClientClose());
+        EXPECT_EQ(peer.received(), "RFB 003.008\n") << "nothing chosen, nothing sent";
+    }
+    // An old server, or a relay that says it is one, gets no 3.3 either.
+    FakeServer old;
+    old.send("RFB 003.003\n").expect(12).send(be32(rfbNoAuth));
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(setUpWith(old, "host:1"));
+    EXPECT_THAT(testing::internal::GetCapturedStderr(),
+        HasSubstr("host:1 no longer offers an encrypted connection"));
+    unsetenv("XDG_CONFIG_HOME");
 }
 
 // A password file for the VNC Authentication cases.
@@ -327,11 +400,13 @@ protected:
     std::string passwd = dir.file("passwd");
 };
 
+// A wrong password is the answer, not a reason to try another version.
 TEST_F(SecuritySetupTest, AWrongPasswordIsNotARefusal)
 {
-    server.send("RFB 003.008\n").expect(12).send(be32(rfbVncAuth));
+    config.protocolChoice = ProtocolChoice::Auto;
+    server.send("RFB 003.008\n").expect(12).send(std::string("\x01\x02", 2)).expect(1);
     server.send(std::string(rfbChallengeLength, '\x11')).expect(rfbChallengeLength);
-    server.send(be32(rfbVncAuthFailed));
+    server.send(be32(rfbVncAuthFailed) + be32(3) + "bad");
     EXPECT_FALSE(initialise());
     EXPECT_THAT(errors, HasSubstr("trevalo: VNC authentication failed\n"));
     EXPECT_THAT(errors, testing::Not(HasSubstr("connecting again")));

@@ -1,3 +1,4 @@
+#include "d3des.h"
 #include "scratch_dir.h"
 #include "vncauth.h"
 

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/prctl.h>
 #include <vector>
 
 namespace {
@@ -34,7 +35,8 @@ void printUsage(FILE* stream)
         "       trevalo-servers passwd HOST:DISPLAY [--password-file FILE]\n"
         "       trevalo-servers remove HOST:DISPLAY\n"
         "       trevalo-servers certificates\n"
-        "       trevalo-servers forget-certificate HOST:DISPLAY\n");
+        "       trevalo-servers forget-certificate HOST:DISPLAY\n"
+        "       trevalo-servers unpin HOST:DISPLAY\n");
 }
 
 int usage()
@@ -107,9 +109,10 @@ int listServers()
         ServerAddress address;
         std::string problem;
         parseServerName(shown.c_str(), address, problem);
-        printf("%s%s%s%s\n", CascadePrintable(shown).c_str(),
+        printf("%s%s%s%s%s\n", CascadePrintable(shown).c_str(),
             store.hasPassword(name) ? "  (password stored)" : "",
             user.empty() ? "" : CascadePrintable("  (login " + user + ")").c_str(),
+            store.encryptionPinned(name) ? "  (encrypted only)" : "",
             problem.empty() ? "" : CascadePrintable("  (not usable: " + problem + ")").c_str());
     }
     return 0;
@@ -121,8 +124,9 @@ int listCertificates()
     if (!store.problem().empty())
         return fail(store.problem());
     for (const auto& [server, fingerprint] : store.certificates())
-        printf("%s  %s\n", CascadePrintable(shownServerName(server.str())).c_str(),
-            CascadePrintable(fingerprint.str()).c_str());
+        printf("%s  %s%s\n", CascadePrintable(shownServerName(server.str())).c_str(),
+            CascadePrintable(fingerprint.str()).c_str(),
+            store.encryptionPinned(server) ? "  (encrypted only)" : "");
     return 0;
 }
 
@@ -130,6 +134,12 @@ int forgetCertificate(const char* shown)
 {
     ServerStore store;
     return store.forgetCertificate(storedServerName(shown)) ? 0 : fail(store.problem());
+}
+
+int unpin(const char* shown)
+{
+    ServerStore store;
+    return store.unpin(storedServerName(shown)) ? 0 : fail(store.problem());
 }
 
 int addServer(const char* shown, bool withPassword, const char* passwordFile)
@@ -190,6 +200,8 @@ int removeServer(const char* shown)
 
 int main(int argc, char** argv)
 {
+    // No core dump and no other user's debugger: the process holds the password it stores.
+    prctl(PR_SET_DUMPABLE, 0);
     const std::vector<std::string> args(argv + 1, argv + argc);
     if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
         printUsage(stdout);
@@ -207,6 +219,8 @@ int main(int argc, char** argv)
         return listCertificates();
     if (args.size() == 2 && args[0] == "forget-certificate")
         return forgetCertificate(argv[2]);
+    if (args.size() == 2 && args[0] == "unpin")
+        return unpin(argv[2]);
     if (args.size() >= 2 && args[0] == "add") {
         if (args.size() == 2)
             return addServer(argv[2], false, nullptr);

@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr int kQuitSignals[] = { SIGINT, SIGTERM, SIGQUIT };
-
 // Only async-signal-safe calls in the handlers.
 void onConnectTimeout(int)
 {

@@ -3,8 +3,8 @@
 #pragma once
 
 // From now on until releaseConnectGuard: when the set-up is still running after seconds, says
-// so on standard error and ends the process with status 1; a quit signal (SIGINT, SIGTERM,
-// SIGQUIT) ends it with 128 + the signal number. Nothing has been drawn yet, so nothing is
+// so on standard error and ends the process with status 1; a quit signal ends it with 128 + the
+// signal number. Nothing has been drawn yet, so nothing is
 // written either way.
 void armConnectGuard(int seconds);
 // Cancels the time-out and hands the quit signals to the engine's handler.

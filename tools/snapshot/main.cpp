@@ -10,7 +10,9 @@
 
 #include <chrono>
 #include <cstdio>
+#include <new>
 #include <string>
+#include <system_error>
 #include <thread>
 
 namespace {
@@ -25,10 +27,16 @@ int fail(const std::string& message)
 WatchResult watchUpdates(RfbSession& session, UpdateWatch& watch, const SnapshotOptions& options,
     VideoBuffer& video, std::chrono::steady_clock::time_point deadline)
 {
-    std::thread comm([&] {
-        session.run(framebufferOf(video));
-        watch.noteLoopEnded();
-    });
+    std::thread comm;
+    try {
+        comm = std::thread([&] {
+            session.run(framebufferOf(video));
+            watch.noteLoopEnded();
+        });
+    } catch (const std::system_error& error) {
+        fail(std::string("cannot start the update loop: ") + error.what());
+        return { WatchEnd::LoopEnded, 0 };
+    }
     WatchResult result = watch.waitUntilSettled(
         options.updates, std::chrono::milliseconds(options.idleMs), deadline, quit_requested);
     session.stop();
@@ -37,8 +45,12 @@ WatchResult watchUpdates(RfbSession& session, UpdateWatch& watch, const Snapshot
 }
 
 // Turns how the watch ended into the exit status, writing the picture when there is one.
-int finish(const WatchResult& result, const SnapshotOptions& options, const VideoBuffer& video)
+int finish(const WatchResult& result, const SnapshotOptions& options, const VideoBuffer& video,
+    const SnapshotDelegate& delegate)
 {
+    // A size change the memory could not take ended the loop: that, not the connection, failed.
+    if (!delegate.outOfMemory().empty())
+        return 1;
     std::string progress
         = std::to_string(result.updates) + " of " + std::to_string(options.updates) + " updates";
     switch (result.end) {
@@ -77,6 +89,7 @@ int main(int argc, char** argv)
         return fail(error + "\n" + snapshotUsage());
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.timeoutSeconds);
 
+    deskfeed_catch_quit_signals();
     ViewerArguments arguments = processArgs(argc, argv);
     const VncPrefs prefs;
     arguments.config.applyProtocolSetting(prefs.getViewerSetting("protocol").GetCString());
@@ -100,6 +113,10 @@ int main(int argc, char** argv)
     if (std::string error = checkScalerSize(session.getWidth(), session.getHeight());
         !error.empty())
         return fail(error);
-    video = allocateVideoBuffer(int(session.getWidth()), int(session.getHeight()));
-    return finish(watchUpdates(session, watch, options, video, deadline), options, video);
+    try {
+        video = allocateVideoBuffer(int(session.getWidth()), int(session.getHeight()));
+    } catch (const std::bad_alloc&) {
+        return fail(outOfMemory(int(session.getWidth()), int(session.getHeight())));
+    }
+    return finish(watchUpdates(session, watch, options, video, deadline), options, video, delegate);
 }

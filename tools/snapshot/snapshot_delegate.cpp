@@ -3,6 +3,7 @@
 #include "passwordprompt.h"
 
 #include <cstdio>
+#include <new>
 
 bool SnapshotDelegate::askPassword(
     const std::string&, char* buf, size_t size, const SessionStop& stop)
@@ -36,8 +37,16 @@ std::optional<Framebuffer> SnapshotDelegate::takeDesktopSize(unsigned width, uns
         std::fprintf(stderr, "trevalo-snapshot: %s\n", error.c_str());
         return std::nullopt;
     }
-    // The session's thread is the only one that uses the buffer meanwhile.
-    m_video = allocateVideoBuffer(static_cast<int>(width), static_cast<int>(height));
+    // The session's thread is the only one that uses the buffer meanwhile; the old one goes
+    // first, so that a smaller new one may have its memory.
+    m_video = {};
+    try {
+        m_video = allocateVideoBuffer(static_cast<int>(width), static_cast<int>(height));
+    } catch (const std::bad_alloc&) {
+        m_outOfMemory = ::outOfMemory(int(width), int(height));
+        std::fprintf(stderr, "trevalo-snapshot: %s\n", m_outOfMemory.c_str());
+        return std::nullopt;
+    }
     return framebufferOf(m_video);
 }
 

@@ -26,6 +26,8 @@ public:
     CertificateAnswer askTrust(const std::string& server, const std::string& fingerprint,
         const std::string& problem, const SessionStop& stop) override;
     std::optional<Framebuffer> takeDesktopSize(unsigned width, unsigned height) override;
+    // Why a size change was not taken for want of memory; empty when none was.
+    const std::string& outOfMemory() const { return m_outOfMemory; }
     void takeCursorShape(const CursorShape&) override { }
     void updateDrawn(std::span<const DrawnRect>) override { m_watch.noteUpdate(); }
 
@@ -33,6 +35,7 @@ private:
     std::string m_fingerprint;
     VideoBuffer& m_video;
     UpdateWatch& m_watch;
+    std::string m_outOfMemory;
 };
 
 // The buffer's memory as a session's framebuffer.

@@ -9,6 +9,12 @@ std::string checkScalerSize(unsigned width, unsigned height)
         + std::to_string(kScalerMaxSide);
 }
 
+std::string outOfMemory(int width, int height)
+{
+    return "out of memory: a picture of " + std::to_string(width) + " x " + std::to_string(height)
+        + " pixels";
+}
+
 VideoBuffer allocateVideoBuffer(int width, int height)
 {
     VideoBuffer buffer;

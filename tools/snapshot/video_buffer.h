@@ -21,5 +21,9 @@ struct VideoBuffer {
 // Empty when a scaler could show a framebuffer of this size, else a message saying why not.
 std::string checkScalerSize(unsigned width, unsigned height);
 
-// A zeroed buffer for a size that checkScalerSize accepted.
+// A zeroed buffer for a size that checkScalerSize accepted; throws std::bad_alloc when the
+// memory cannot be had.
 VideoBuffer allocateVideoBuffer(int width, int height);
+
+// "out of memory: a picture of W x H pixels", what the snapshot says when that happens.
+std::string outOfMemory(int width, int height);

@@ -13,6 +13,7 @@
 #include "servername.h"
 
 #include <atomic>
+#include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -70,6 +71,7 @@ enum class ConnectFailure {
     NoPassword, // the server wants a password and none could be had
     UnsupportedSecurity, // reason: the type's name and number
     Untrusted, // TLS could not be set up, or its certificate is not trusted; reason: which
+    Downgraded, // a server that gave an encrypted session before offers none now; reason: what
     Cancelled, // stopped on purpose: no notice, no diagnostics
 };
 
@@ -85,8 +87,10 @@ constexpr int kCommLost = 2; // connection lost or the stream fell out of step
 
 // ---- What a session is given ----------------------------------------------------------------
 
-// Which RFB version the set-up speaks: Auto speaks 3.3 and connects again once with 3.8 when a
-// newer server refuses 3.3; Rfb33 never retries; Rfb38 speaks 3.7 or 3.8 from the start.
+// Which RFB version the set-up speaks: Auto answers a server in its own version (3.8 to 3.8 and
+// later, 3.7 to 3.7, 3.3 to the rest) and connects once more in 3.3 when a newer server offers
+// no security type Trevalo speaks; Rfb33 speaks 3.3 always and never retries; Rfb38 speaks 3.7
+// or 3.8 and never 3.3.
 enum class ProtocolChoice { Auto, Rfb33, Rfb38 };
 // Whether a session must be encrypted: Tls refuses every other one and speaks 3.7 or 3.8 from
 // the start, whatever the protocol setting says.
@@ -153,7 +157,9 @@ struct SessionConfig {
     bool takesCursorShapes = false;
 
     // Time-out of the connect and of every transfer until the set-up is done, so that a server
-    // that accepts and then never speaks cannot hold the attempt for ever.
+    // that accepts and then never speaks cannot hold the attempt for ever; and the time in which
+    // the rest of a server message that has begun must come, so that a server silent in the
+    // middle of one (its kernel still answering the keepalives) counts as gone.
     int setupTimeoutMs = 30000;
 
     // Whether a password that is neither in the -passwd file nor stored is asked on the
@@ -250,6 +256,10 @@ public:
     // Stores fingerprint as the one trusted for server; true when it was saved.
     virtual bool storeTrustedFingerprint(const std::string& server, const std::string& fingerprint)
         = 0;
+    // Whether server once gave an encrypted session, and so never gets another kind again.
+    virtual bool encryptionPinned(const std::string& server) = 0;
+    // Remembers that server gave an encrypted session; true when it was saved.
+    virtual bool pinEncryption(const std::string& server) = 0;
 
     // -- The questions: each may wait for the user, and gives up once stop.requested() --
     // A password that is neither in the -passwd file, nor stored, nor typed on a terminal
@@ -337,16 +347,23 @@ public:
     const SessionConfig& config() const;
 
 private:
+    ConnectOutcome connectOrThrow();
+
     std::unique_ptr<SessionState> m_state;
 };
 
 // ---- Quit signals ---------------------------------------------------------------------------
 
-// The process's quit signals (SIGINT, SIGTERM, SIGQUIT), which a handler can only flag:
-// lock-free atomics at namespace scope, as a signal handler must reach them.
+// The signals that end a program in order: a hang-up (the console or terminal went) ends it as
+// a termination does.
+inline constexpr int kQuitSignals[] = { SIGINT, SIGTERM, SIGQUIT, SIGHUP };
+
+// The process's quit signals, which a handler can only flag: lock-free atomics at namespace
+// scope, as a signal handler must reach them.
 extern std::atomic<bool> quit_requested;
 extern std::atomic<int> quit_signal;
 // Sets quit_requested (and quit_signal to sig). Async-signal-safe.
 void signal_quit(int sig);
-// Installs signal_quit for SIGINT, SIGTERM and SIGQUIT.
+// Installs signal_quit for the quit signals, and ignores SIGPIPE: a reader of standard output
+// that went away must not end the program (writes then fail, and are dropped).
 void deskfeed_catch_quit_signals();

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -70,6 +72,25 @@ bool decryptBlock(const char*& text, unsigned char* passwd)
     return true;
 }
 
+// Up to size bytes of fd into bytes, without stdio, whose buffer would keep them after it is
+// freed (the fixed key makes them as good as the password); error is the system's, or 0.
+int readUpTo(int fd, unsigned char* bytes, int size, int& error)
+{
+    int count = 0;
+    while (count < size) {
+        const ssize_t n = read(fd, bytes + count, static_cast<size_t>(size - count));
+        if (n > 0) {
+            count += static_cast<int>(n);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else {
+            error = n < 0 ? errno : 0;
+            break;
+        }
+    }
+    return count;
+}
+
 } // namespace
 
 void vncEncryptBytes(unsigned char* bytes, const char* passwd)
@@ -99,16 +120,14 @@ bool vncDecryptPasswdFromString(const char* encrypted, unsigned char* passwd)
 int vncDecryptPasswdFromFile2(const char* fname, char* passwdFullControl, char* passwdViewOnly)
 {
     const bool fromStdin = strcmp(fname, "-") == 0;
-    FILE* file = fromStdin ? stdin : fopen(fname, "r");
-    if (!file)
+    const int file = fromStdin ? STDIN_FILENO : open(fname, O_RDONLY | O_CLOEXEC);
+    if (file < 0)
         return 0;
     unsigned char bytes[passwdFileMaxBytes];
-    int count = 0;
-    for (int c; count < passwdFileMaxBytes && (c = getc(file)) != EOF;)
-        bytes[count++] = static_cast<unsigned char>(c);
-    const int readError = ferror(file) ? errno : 0;
+    int readError = 0;
+    const int count = readUpTo(file, bytes, passwdFileMaxBytes, readError);
     if (!fromStdin)
-        fclose(file);
+        close(file);
     if (count < vncPasswdLength) {
         explicit_bzero(bytes, sizeof bytes);
         errno = readError;
