@@ -15,6 +15,17 @@
 
 namespace {
 
+// Whether number is a system call a writer may block in: poll (ppoll where the machine has no
+// poll of its own, as arm64) or writev.
+bool mayBlockIn(long number)
+{
+#ifdef SYS_poll
+    if (number == SYS_poll)
+        return true;
+#endif
+    return number == SYS_ppoll || number == SYS_writev;
+}
+
 // True when another thread of this process is blocked inside poll or writev.
 bool aWriterWaits()
 {
@@ -24,9 +35,7 @@ bool aWriterWaits()
     while (dirent* task = tasks ? readdir(tasks) : nullptr) {
         std::ifstream syscall(std::string("/proc/self/task/") + task->d_name + "/syscall");
         long number = -1;
-        waits = waits
-            || (task->d_name != self && syscall >> number
-                && (number == SYS_poll || number == SYS_writev));
+        waits = waits || (task->d_name != self && syscall >> number && mayBlockIn(number));
     }
     if (tasks)
         closedir(tasks);

@@ -327,6 +327,10 @@ TEST(BothStreams, TakeManyThreadsAtOnceWithoutTearingALineOrLosingCount)
 // exit() neither waits for a writer blocked on a paused terminal nor trips over it.
 TEST(StandardStreams, AProgramEndsAtOnceWithItsStatusWhileAWriterIsBlockedOnAPausedTerminal)
 {
+    // The program sees its writer blocked in /proc's system call numbers, which under an emulator
+    // are the host's.
+    if (TREVALO_EMULATOR[0] != '\0')
+        GTEST_SKIP() << "the blocked writer is not seen under " << TREVALO_EMULATOR;
     PtySession terminal = PtySession::program({ TREVALO_STALLED_WRITER, "3" });
     // Ctrl-S pauses the terminal's output before the line that lets the program write.
     terminal.type("\x13go\n");
