@@ -20,6 +20,7 @@
 #include "x_display.h"
 #include "xwd_capture.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -29,6 +30,7 @@
 #include <sstream>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -98,20 +100,22 @@ protected:
         ASSERT_TRUE(dialogShown(screenWhen(dialogShown))) << "no password dialog";
     }
     void expectShownAfterResize(
-        const Rgb565Image& source, const ResizeStep& step, const CascadeRect& skip);
+        const Rgb565Image& source, const ResizeStep& step, const std::vector<CascadeRect>& skips);
 };
 
 // Blocks of 16 x 16 pixels of the server's desktop whose mean colour differs from the picture
-// shown in shownRect, outside skip (desktop pixels). The window's scaler filters, so each block
-// is compared with the block it becomes (15 x 15 at a scale of 15 / 16).
+// shown in shownRect, outside the skips (desktop pixels). The window's scaler filters, so each
+// block is compared with the block it becomes (15 x 15 at a scale of 15 / 16).
 long blocksDiffering(const CascadeBitmap& got, const Rgb565Image& source,
-    const CascadeRect& shownRect, const CascadeRect& skip)
+    const CascadeRect& shownRect, const std::vector<CascadeRect>& skips)
 {
     const int shownBlock = int(16 * shownRect.w / uint32_t(source.width));
     long blocks = 0;
     for (int by = 0; by < source.height / 16; ++by)
         for (int bx = 0; bx < source.width / 16; ++bx) {
-            if (!skip.Intersect(CascadeRect(bx * 16, by * 16, 16, 16)).IsEmpty())
+            const CascadeRect block(bx * 16, by * 16, 16, 16);
+            if (std::any_of(skips.begin(), skips.end(),
+                    [&](const CascadeRect& skip) { return !skip.Intersect(block).IsEmpty(); }))
                 continue;
             double shown[3] = {}, want[3] = {};
             const double shownPixels = shownBlock * shownBlock;
@@ -224,10 +228,11 @@ TEST_F(TrevaloProgramTest, ShowsTheDesktopScaledAndCentred)
     // The server draws its cursor where the viewer put the pointer, the desktop's centre.
     const CascadeRect cursor(512, 384, 24, 24);
     const CascadeRect shownRect(160, 0, 960, 720);
-    const CascadeBitmap shown = screenWhen(
-        [&](const CascadeBitmap& s) { return blocksDiffering(s, source, shownRect, cursor) == 0; });
+    const CascadeBitmap shown = screenWhen([&](const CascadeBitmap& s) {
+        return blocksDiffering(s, source, shownRect, { cursor }) == 0;
+    });
     keepPicture(shown, "desktop-shown");
-    EXPECT_EQ(blocksDiffering(shown, source, shownRect, cursor), 0);
+    EXPECT_EQ(blocksDiffering(shown, source, shownRect, { cursor }), 0);
     const CascadeBitmap black(CascadeDims(1280, 720));
     EXPECT_EQ(differingPixels(shown, black, 0, { 0, 0, 160, 720 }), 0) << "left bar";
     EXPECT_EQ(differingPixels(shown, black, 0, { 1120, 0, 160, 720 }), 0) << "right bar";
@@ -237,15 +242,15 @@ TEST_F(TrevaloProgramTest, ShowsTheDesktopScaledAndCentred)
 // The window shows source, the server's desktop after a resize, at step's place with black
 // bars beside it, outside skip (desktop pixels); and the program goes on.
 void TrevaloProgramTest::expectShownAfterResize(
-    const Rgb565Image& source, const ResizeStep& step, const CascadeRect& skip)
+    const Rgb565Image& source, const ResizeStep& step, const std::vector<CascadeRect>& skips)
 {
     ASSERT_EQ(source.width, step.width);
     ASSERT_EQ(source.height, step.height);
     const CascadeBitmap shown = screenWhen([&](const CascadeBitmap& s) {
-        return blocksDiffering(s, source, step.shownRect, skip) == 0;
+        return blocksDiffering(s, source, step.shownRect, skips) == 0;
     });
     keepPicture(shown, "resized-" + step.size());
-    EXPECT_EQ(blocksDiffering(shown, source, step.shownRect, skip), 0);
+    EXPECT_EQ(blocksDiffering(shown, source, step.shownRect, skips), 0);
     const CascadeBitmap black(CascadeDims(1280, 720));
     EXPECT_EQ(differingPixels(shown, black, 0, { 0, 0, uint32_t(step.shownRect.x), 720 }), 0)
         << "left bar";
@@ -263,10 +268,14 @@ TEST_F(TrevaloProgramTest, ADesktopResizedWithXrandrIsShownAtItsNewSize)
     for (const ResizeStep& step : kResizeSteps) {
         SCOPED_TRACE(step.size());
         runToEndOnDisplay(server->displayName(), { "xrandr", "-s", step.size() });
-        // The server's cursor, parked in the corner, is left out.
+        // The server's cursor, parked in the corner, is left out, and so is the pointer the
+        // viewer draws where its own pointer stayed, the first desktop's centre (an arrow of its
+        // own once the server's shape is empty).
         movePointer(server->displayName(), step.width - 1, step.height - 1);
         expectShownAfterResize(reduceToRgb565(captureDisplay(server->displayName()), kTigerVncBias),
-            step, CascadeRect(step.width - 32, step.height - 32, 32, 32));
+            step,
+            { CascadeRect(step.width - 32, step.height - 32, 32, 32),
+                CascadeRect(640 - 8, 360 - 8, 40, 40) });
     }
     EXPECT_EQ(exitWithEscape(), 0);
 }
