@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -35,10 +36,23 @@ void checkKeymapName(const SessionConfig& config, const char* name)
 
 } // namespace
 
-ViewerArguments checkCommandLine(int argc, char** argv)
+TrevaloArguments checkCommandLine(int argc, char** argv)
 {
-    ViewerArguments arguments = processArgs(argc, argv);
+    // "-kiosk" is the application's, not the viewer's: the options parser never sees it.
+    std::vector<char*> viewerArgv;
+    TrevaloArguments arguments;
+    for (int i = 0; i < argc; ++i) {
+        if (i > 0 && std::strcmp(argv[i], "-kiosk") == 0)
+            arguments.bKiosk = true;
+        else
+            viewerArgv.push_back(argv[i]);
+    }
+    arguments.viewer = processArgs(int(viewerArgv.size()), viewerArgv.data());
+    // A server named but unusable (said why already) is a usage error like any other: only a
+    // line without a server opens the picker.
+    if (arguments.viewer.serverGiven && arguments.viewer.target.hostname.empty())
+        std::exit(1);
     if (const char* keymap = keymapOption(argc, argv))
-        checkKeymapName(arguments.config, keymap);
+        checkKeymapName(arguments.viewer.config, keymap);
     return arguments;
 }

@@ -1,7 +1,5 @@
 #include "TrevaloApp.h"
 
-#include "VncPrefs.h"
-
 TrevaloApp::TrevaloApp() = default;
 
 TrevaloApp::~TrevaloApp()
@@ -10,10 +8,23 @@ TrevaloApp::~TrevaloApp()
     m_pController.reset();
 }
 
-void TrevaloApp::setCommandLine(ViewerArguments arguments, int argc, char** argv)
+void TrevaloApp::setCommandLine(TrevaloArguments arguments, int argc, char** argv)
 {
     m_arguments = std::move(arguments);
     m_window.setCommandLine(argc, argv);
+}
+
+SessionConfig TrevaloApp::sessionConfig(const VncPrefs& prefs)
+{
+    SessionConfig config = m_arguments.viewer.config;
+    config.applyProtocolSetting(prefs.getViewerSetting("protocol").GetCString());
+    config.applySecuritySetting(prefs.getViewerSetting("security").GetCString());
+    config.applyZrleSetting(prefs.getViewerSetting("zrle").GetCString());
+    config.applyTightSetting(prefs.getViewerSetting("tight").GetCString());
+    config.applyQualitySetting(prefs.getViewerSetting("quality").GetCString());
+    // Where the TV is the screen, the user is at the TV, not at a terminal.
+    config.terminalPrompts = !m_bKiosk && !ShowsOnConsole();
+    return config;
 }
 
 void TrevaloApp::OnAppInit()
@@ -33,18 +44,20 @@ void TrevaloApp::OnAppInit()
     m_pPicker->Setup();
     m_pController = std::make_unique<ConnectionController>(m_window, m_ending,
         ConnectionController::Events {
-            .showPicker = [this](const std::string& server) { showPicker(server); },
+            .showPicker = [this](const std::string& server,
+                              bool bPickAnother) { showPicker(server, bPickAnother); },
             .focusPicker = [this] { m_pPicker->SetFocus(true); },
         });
-    SessionConfig config = m_arguments.config;
     const VncPrefs prefs;
-    config.applyProtocolSetting(prefs.getViewerSetting("protocol").GetCString());
-    config.applySecuritySetting(prefs.getViewerSetting("security").GetCString());
-    config.applyZrleSetting(prefs.getViewerSetting("zrle").GetCString());
-    config.applyTightSetting(prefs.getViewerSetting("tight").GetCString());
-    config.applyQualitySetting(prefs.getViewerSetting("quality").GetCString());
-    m_pController->setConfig(std::move(config));
+    m_bKiosk = m_arguments.bKiosk || prefs.kioskEnabled();
+    m_pController->setConfig(sessionConfig(prefs));
+    std::vector<std::string> problems = PlatformSettingProblems();
+    for (std::string& problem : prefs.settingProblems())
+        problems.push_back(std::move(problem));
+    m_pController->setSettingProblems(std::move(problems));
     m_window.setInput(m_pController.get());
+    m_window.setLeaveHandler(
+        [this](bool bPickAnother) { m_pController->leaveSession(bPickAnother); });
     // The session stops, and its thread is joined, before the window lets its memory go.
     m_window.setVanishHandler([this] { m_pController->stop(); });
     // A quit signal ends the loop, even while the picker is up; the windows then vanish, which
@@ -52,8 +65,8 @@ void TrevaloApp::OnAppInit()
     deskfeed_catch_quit_signals();
     WatchQuitFlag(&quit_requested);
     m_window.Materialize(kAppNormal);
-    if (m_arguments.serverGiven)
-        m_pController->connectTo(m_arguments.target);
+    if (m_arguments.viewer.serverGiven)
+        m_pController->connectTo(m_arguments.viewer.target);
     else
         m_pController->startWithoutServer();
 }
@@ -62,10 +75,37 @@ bool TrevaloApp::OnKeyBeforeRouting(unsigned long key, bool bDown)
 {
     if (key != kRemoteExit)
         return false;
-    // The run loop ends; the main window's vanishing then stops the session in order.
-    if (bDown)
-        Terminate(0);
+    if (!bDown)
+        return true;
+    if (m_bKiosk)
+        exitInKiosk();
+    else
+        Terminate(0); // the main window's vanishing then stops the session in order
     return true;
+}
+
+void TrevaloApp::exitInKiosk()
+{
+    if (m_offQuestion.IsShown())
+        return; // the question stands until it is answered
+    if (m_pPicker->showsList() && m_pPicker->IsActiveFocus() && m_pController->IsIdle()) {
+        askToTurnOff();
+        return;
+    }
+    m_window.closeOverlays();
+    m_pController->leaveSession(false);
+}
+
+void TrevaloApp::askToTurnOff()
+{
+    m_offQuestion.Show({ "Turn the viewer off?", "", "Select: turn it off     Back: keep it on" },
+        { kRemoteSelect, kRemoteBack }, [this](unsigned long key) {
+            m_offQuestion.Hide();
+            if (key == kRemoteSelect)
+                Terminate(0);
+            else
+                m_pPicker->SetFocus(true);
+        });
 }
 
 void TrevaloApp::OnTerminate()
@@ -73,9 +113,13 @@ void TrevaloApp::OnTerminate()
     m_ending.cancel();
 }
 
-void TrevaloApp::showPicker(const std::string& server)
+void TrevaloApp::showPicker(const std::string& server, bool bPickAnother)
 {
     m_pPicker->Materialize(kAppNormal);
+    m_pPicker->backToList();
     m_pPicker->showServer(server);
+    if (bPickAnother)
+        m_pPicker->showNext();
+    m_pPicker->SetFocus(true);
     CascadeWindow::RedrawScreen();
 }

@@ -22,7 +22,11 @@ std::string nameProblem(const CascadeString& shown)
     if (!CascadeSettings::IsStorableKey(storedServerName(shown.GetCString())))
         return "the store cannot hold this server name (a line end, '=', a blank at either end, "
                "or a leading '#' or '[')";
-    return {};
+    // The viewer's own check of host:display, as the command line makes it.
+    ServerAddress address;
+    std::string problem;
+    parseServerName(shown.GetCString(), address, problem);
+    return problem;
 }
 
 std::string joinServerList(const std::vector<CascadeString>& names)
@@ -210,6 +214,15 @@ bool ServerStore::savePassword(const CascadeString& stored, const char* clear)
     return change([&](CascadeSection& section) {
         if (!writePassword(section, stored, clear))
             return std::string("the store cannot hold a password for this server name");
+        return std::string();
+    });
+}
+
+bool ServerStore::rememberLastServer(const CascadeString& stored)
+{
+    return change([&](CascadeSection& section) {
+        if (!section.WriteStringValue(VncPrefs::pszLastServerKey, stored))
+            return std::string("the store cannot hold this server name");
         return std::string();
     });
 }

@@ -37,7 +37,8 @@ public:
     std::vector<std::pair<CascadeString, CascadeString>> certificates() const;
 
     // Why the name the user gave (host:display) cannot be added, or empty when it can: the
-    // file's problem, the name's rules, a name stored already, the number of servers and the
+    // file's problem, the name's rules (host:display as the command line takes it), a name
+    // stored already, the number of servers and the
     // length of the list.
     std::string addProblem(const CascadeString& shown) const;
     // Adds the name (shown form) at the end of the list, with its password when clearPassword
@@ -60,6 +61,8 @@ public:
     bool forgetCertificate(const CascadeString& stored);
     // Stores clear (its first 8 characters count) obfuscated as the name's password.
     bool savePassword(const CascadeString& stored, const char* clear);
+    // Notes the name as the server last connected to, where the picker opens next.
+    bool rememberLastServer(const CascadeString& stored);
 
 private:
     // Takes the list and the problem from m_section, as just read.

@@ -77,3 +77,9 @@ bool StoredCredentials::storeTrustedFingerprint(
     VncPrefs prefs;
     return prefs.WriteStringValue(VncPrefs::certificateKey(storedServerName(server)), fingerprint);
 }
+
+CertificateAnswer StoredCredentials::askChangedCertificate(
+    const std::string&, const std::string&, const std::string&, const SessionStop&)
+{
+    return CertificateAnswer::Refuse;
+}

@@ -15,6 +15,10 @@ public:
     std::string trustedFingerprint(const std::string& server) override;
     bool storeTrustedFingerprint(
         const std::string& server, const std::string& fingerprint) override;
+    // A changed certificate is refused: only a program that shows both fingerprints to the
+    // user asks about it.
+    CertificateAnswer askChangedCertificate(const std::string& server, const std::string& trusted,
+        const std::string& fingerprint, const SessionStop& stop) override;
     bool encryptionPinned(const std::string& server) override;
     bool pinEncryption(const std::string& server) override;
 };

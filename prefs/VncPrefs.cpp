@@ -5,6 +5,7 @@
 #include "servername.h"
 #include "vncauth.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -45,6 +46,15 @@ void VncPrefs::readServerList(const CascadeSection& section)
     for (const CascadeString& name : names) {
         if (ciServers == ciServersMax)
             break;
+        // Refused by the rules a name is added by, as one added by hand would be.
+        const std::string shown = shownServerName(name.str());
+        ServerAddress address;
+        std::string problem;
+        if (parseServerName(shown.c_str(), address, problem) != ServerNameFault::kNone) {
+            m_unusable.push_back("stored server " + CascadePrintable(shown) + ": " + problem);
+            printError("Ignoring the %s\n", m_unusable.back().c_str());
+            continue;
+        }
         astrServer[ciServers++] = name;
     }
 }
@@ -54,6 +64,49 @@ CascadeString VncPrefs::getViewerSetting(const char* pszKey) const
     CascadeString value;
     ReadStringValue(CascadeString(pszKey), value);
     return value;
+}
+
+bool VncPrefs::kioskEnabled() const
+{
+    return getViewerSetting("kiosk").str() == "true";
+}
+
+std::vector<std::string> VncPrefs::settingProblems() const
+{
+    // Each setting's accepted values; what the viewer does with any other, as the engine and
+    // the readers above do.
+    struct Rule {
+        const char* key;
+        std::vector<std::string> accepted;
+        const char* instead;
+    };
+    const Rule rules[] = {
+        { "protocol", { "auto", "3.3", "3.8" }, "using auto" },
+        { "security", { "any", "tls" }, "using tls" },
+        { "zrle", { "auto", "true", "false" }, "using auto" },
+        { "reconnect", { "true", "false" }, "reconnecting" },
+        { "kiosk", { "true", "false" }, "not in kiosk mode" },
+    };
+    std::vector<std::string> problems;
+    for (const Rule& rule : rules) {
+        const std::string value = getViewerSetting(rule.key).str();
+        if (value.empty()
+            || std::find(rule.accepted.begin(), rule.accepted.end(), value) != rule.accepted.end())
+            continue;
+        std::string accepted;
+        for (const std::string& one : rule.accepted)
+            accepted += (accepted.empty() ? "" : ", ") + one;
+        problems.push_back(std::string("setting ") + rule.key + " = \"" + CascadePrintable(value)
+            + "\" is not usable (" + accepted + "), " + rule.instead);
+    }
+    problems.insert(problems.end(), m_unusable.begin(), m_unusable.end());
+    return problems;
+}
+
+CascadeString VncPrefs::lastServer() const
+{
+    const CascadeString stored = getViewerSetting(pszLastServerKey);
+    return stored.IsEmpty() ? stored : CascadeString(shownServerName(stored.str()));
 }
 
 bool VncPrefs::reconnectEnabled() const

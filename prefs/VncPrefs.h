@@ -20,6 +20,8 @@ public:
     static constexpr uint32_t ciServerNameMaxChars = 1023;
     static constexpr uint32_t ciPasswordValueMaxChars = 127;
     static constexpr const char* pszServerListKey = "ServerList";
+    // The server last connected to, in stored form: where the picker opens.
+    static constexpr const char* pszLastServerKey = "LastServer";
     static constexpr uint32_t ciLoginValueMaxChars = 1023;
 
     // Keys of a server's other values beside its password: the stored name, a space (which no
@@ -43,6 +45,9 @@ public:
     // be (a missing file can). Reports nothing.
     static std::string storeProblem();
 
+    // The stored servers whose names are not host:display by the rules every name follows:
+    // left out of the list and reported on standard error, each "stored server NAME: why".
+    const std::vector<std::string>& unusableServers() const { return m_unusable; }
     int getServerCount() const { return ciServers; }
     // The server as the user sees it (host:display); empty when iiServer is out of range.
     CascadeString getServer(int iiServer) const;
@@ -53,17 +58,26 @@ public:
     // zero-terminated); false, with a warning when the stored value is unusable, when there is
     // none.
     bool readPassword(CascadeString strServer, char* acPassword) const;
+    // The server last connected to as the user sees it; empty when none is noted.
+    CascadeString lastServer() const;
     // The value of one of the viewer's own settings (e.g. "protocol"); empty when it is not set.
     CascadeString getViewerSetting(const char* pszKey) const;
     // The setting reconnect: false keeps the old end of a lost connection (status 1), for
     // scripts; anything else, or none, reconnects.
     bool reconnectEnabled() const;
+    // The setting kiosk: true for a box whose viewer is never to end at the user's hand (Exit
+    // leads back to the picker); anything else, or none, is false.
+    bool kioskEnabled() const;
+    // The viewer's own settings that cannot be used (protocol, security, zrle, reconnect,
+    // kiosk) and the stored servers left out, one line each, for the user to see.
+    std::vector<std::string> settingProblems() const;
 
 private:
     void readServerList(const CascadeSection& section);
 
     int ciServers = 0;
     CascadeString astrServer[ciServersMax];
+    std::vector<std::string> m_unusable;
     CascadeString strServerListName { pszServerListKey };
 };
 

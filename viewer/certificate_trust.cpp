@@ -19,6 +19,20 @@ CertificateAnswer askTrustOnTerminal(const char* programName, const std::string&
         : CertificateAnswer::Refuse;
 }
 
+namespace {
+
+// Goes on with a certificate the user trusted; TrustAlways stores it as the server's.
+SetupResult accepted(SessionState& s, CertificateAnswer answer, const std::string& fingerprint)
+{
+    const std::string& stored = s.target.pszServer;
+    if (answer == CertificateAnswer::TrustAlways && !stored.empty()
+        && !s.delegate.storeTrustedFingerprint(stored, fingerprint))
+        s.report.say("the trusted fingerprint of %s was not saved\n", stored.c_str());
+    return SetupResult::done();
+}
+
+} // namespace
+
 SetupResult trustUncheckedCertificate(
     SessionState& s, const std::string& fingerprint, const std::string& problem)
 {
@@ -28,6 +42,10 @@ SetupResult trustUncheckedCertificate(
         !trusted.empty()) {
         if (fingerprint == trusted)
             return SetupResult::done();
+        const CertificateAnswer answer
+            = s.delegate.askChangedCertificate(server, trusted, fingerprint, s.stop());
+        if (answer != CertificateAnswer::Refuse)
+            return accepted(s, answer, fingerprint);
         s.report.say("the certificate of %s has changed: trusted %s, now %s; refusing the "
                      "connection (trevalo-servers forget-certificate %s, once the change is "
                      "known to be right)\n",
@@ -35,16 +53,9 @@ SetupResult trustUncheckedCertificate(
         return SetupResult::failed(ConnectFailure::Untrusted,
             "Its certificate has changed: trusted " + trusted + ", now " + fingerprint + ".");
     }
-    switch (s.delegate.askTrust(server, fingerprint, problem, s.stop())) {
-    case CertificateAnswer::TrustAlways:
-        if (!stored.empty() && !s.delegate.storeTrustedFingerprint(stored, fingerprint))
-            s.report.say("the trusted fingerprint of %s was not saved\n", server.c_str());
-        return SetupResult::done();
-    case CertificateAnswer::TrustOnce:
-        return SetupResult::done();
-    case CertificateAnswer::Refuse:
-        break;
-    }
+    const CertificateAnswer answer = s.delegate.askTrust(server, fingerprint, problem, s.stop());
+    if (answer != CertificateAnswer::Refuse)
+        return accepted(s, answer, fingerprint);
     s.report.say("%s's certificate is not trusted (%s), fingerprint %s\n", server.c_str(),
         problem.c_str(), fingerprint.c_str());
     return SetupResult::failed(ConnectFailure::Untrusted,

@@ -55,11 +55,11 @@ SetupResult reportFileUnreadable(const SessionState& s, const char* file, int er
         std::string("The password file ") + file + " cannot be read: " + why + ".");
 }
 
-// Asks on the terminal, else the owner.
+// Asks on the terminal, when the owner lets it and there is one, else the owner.
 bool askPassword(const SessionState& s, char* buf, size_t size)
 {
     const SessionStop stop = s.stop();
-    if (HaveTerminal())
+    if (s.options.terminalPrompts && HaveTerminal())
         return readPasswordFromTerminal(
             "Password: ", buf, size, [&stop] { return stop.requested(); });
     return s.delegate.askPassword(s.askedName(), buf, size, stop);

@@ -55,10 +55,10 @@ SetupResult silentPeer(const SessionState& s, int error)
 {
     if (s.stream.aborted())
         return SetupResult::transferFailed();
-    return SetupResult::failed(ConnectFailure::NotVnc,
-        error == EAGAIN || error == EWOULDBLOCK
-            ? "It did not answer within " + std::to_string(s.options.setupTimeoutMs / 1000) + " s."
-            : "It closed the connection without a word.");
+    if (error == EAGAIN || error == EWOULDBLOCK)
+        return SetupResult::failed(ConnectFailure::Silent,
+            "It did not answer within " + std::to_string(s.options.setupTimeoutMs / 1000) + " s.");
+    return SetupResult::failed(ConnectFailure::NotVnc, "It closed the connection without a word.");
 }
 
 // The minor version we answer with: the server's own below 3.3 (the old scheme), 3 unless both

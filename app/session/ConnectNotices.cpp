@@ -1,6 +1,7 @@
 #include "ConnectNotices.h"
 
 #include <algorithm>
+#include <cctype>
 
 namespace {
 
@@ -57,6 +58,8 @@ NoticeWindow::Content failureNotice(const ConnectOutcome& outcome, const std::st
     case ConnectFailure::NotVnc:
         return failure(shown(server) + " is not a VNC server, or it turned Trevalo away",
             sentence(outcome.reason));
+    case ConnectFailure::Silent:
+        return failure(shown(server) + " does not answer", sentence(outcome.reason));
     case ConnectFailure::Refused:
         return failure(
             shown(server) + " refused the connection", "It says: " + clipped(outcome.reason));
@@ -107,11 +110,24 @@ NoticeWindow::Content settingsNotice(const std::string& problem)
     return { "The settings cannot be read", sentence(problem), "Select or Back: close", false };
 }
 
+NoticeWindow::Content settingMistakesNotice(const std::vector<std::string>& mistakes)
+{
+    std::string text;
+    for (std::string mistake : mistakes) {
+        if (!mistake.empty())
+            mistake[0] = char(std::toupper(uint8_t(mistake[0])));
+        text += (text.empty() ? "" : " ") + sentence(mistake);
+    }
+    return { mistakes.size() == 1 ? "A setting cannot be used" : "Some settings cannot be used",
+        text, "Select or Back: close", false };
+}
+
 bool worthRetrying(ConnectFailure failure)
 {
     switch (failure) {
     case ConnectFailure::Unreachable:
     case ConnectFailure::NotVnc:
+    case ConnectFailure::Silent:
     case ConnectFailure::Refused:
         return true;
     default:

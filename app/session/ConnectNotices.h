@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 // The hints: which keys a notice takes and what they do.
 inline constexpr const char* kHintCancel = "Back: cancel";
@@ -21,6 +22,8 @@ NoticeWindow::Content tooLargeNotice(
     const std::string& server, unsigned width, unsigned height, unsigned maxSide);
 NoticeWindow::Content noServerNotice();
 NoticeWindow::Content settingsNotice(const std::string& problem);
+// Settings that could not be used (each line says which and what is done instead).
+NoticeWindow::Content settingMistakesNotice(const std::vector<std::string>& mistakes);
 // What was not kept of what the user asked to keep: what (e.g. "The password for NAME") and
 // the store's words.
 NoticeWindow::Content notSavedCue(const std::string& what, const std::string& problem);

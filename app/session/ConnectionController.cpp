@@ -2,7 +2,9 @@
 // lead back to the picker, reconnecting after a lost connection, and the session's thread.
 #include "ConnectionController.h"
 
+#include "CascadePrintable.h"
 #include "ConnectNotices.h"
+#include "ServerStore.h"
 #include "VncPrefs.h"
 #include "output_streams.h"
 
@@ -40,6 +42,8 @@ void ConnectionController::connectTo(const ConnectTarget& target)
         return;
     m_target = target;
     m_bReconnecting = false;
+    m_refusals = 0;
+    m_askAgainMessage.clear();
     ++m_reconnectGeneration;
     m_notice.Show(connectingNotice(serverName()), { kRemoteBack },
         [this](unsigned long) { cancelConnecting(); });
@@ -58,11 +62,15 @@ void ConnectionController::startAttempt()
     if (m_thread.joinable())
         return;
     m_toRemember.reset();
+    m_bUsedStoredSecret = false;
     m_bConnecting = true;
     m_tryStarted = CascadeApp::s_pTheApp->Now();
     SessionConfig config = m_config;
     config.takesSizeChanges = true;
     config.takesCursorShapes = true;
+    // A password asked again says why on the TV's dialog.
+    if (!m_askAgainMessage.empty())
+        config.terminalPrompts = false;
     m_waits = std::make_unique<WaitCancellation>(m_appEnding);
     SessionDelegate& delegate = *this;
     m_session = std::make_unique<RfbSession>(std::move(config), m_target, delegate);
@@ -151,6 +159,9 @@ void ConnectionController::onConnectOutcome(const ConnectOutcome& outcome)
     if (outcome.failure == ConnectFailure::None) {
         printOutput("Connected, showing the window\n");
         rememberAcceptedPassword();
+        rememberLastServer();
+        m_refusals = 0;
+        m_askAgainMessage.clear();
         m_bReconnecting = false;
         m_notice.Hide();
         showConnected();
@@ -159,6 +170,10 @@ void ConnectionController::onConnectOutcome(const ConnectOutcome& outcome)
     closeSession();
     m_toRemember.reset();
     m_bFingerprintNotSaved = false;
+    if (outcome.failure == ConnectFailure::WrongPassword && askAgainAfterRefusal(outcome))
+        return;
+    m_refusals = 0;
+    m_askAgainMessage.clear();
     if (m_bReconnecting && worthRetrying(outcome.failure)) {
         scheduleReconnect();
         return;
@@ -167,6 +182,32 @@ void ConnectionController::onConnectOutcome(const ConnectOutcome& outcome)
         printOutput("Couldn't connect, asking for user input\n");
     m_bReconnecting = false;
     showFailure(failureNotice(outcome, serverName()));
+}
+
+bool ConnectionController::askAgainAfterRefusal(const ConnectOutcome& outcome)
+{
+    constexpr unsigned kMaxRefusals = 3;
+    if (!m_bUsedStoredSecret && m_askAgainMessage.empty())
+        return false; // typed once and refused: the notice says so
+    if (++m_refusals >= kMaxRefusals)
+        return false;
+    printOutput("Asking again for the password of %s: %s\n", CascadePrintable(serverName()).c_str(),
+        CascadePrintable(outcome.reason).c_str());
+    m_askAgainMessage = m_bUsedStoredSecret ? "The stored password was not accepted"
+                                            : "The password was not accepted";
+    startAttempt();
+    return true;
+}
+
+void ConnectionController::rememberLastServer()
+{
+    const std::string& server = m_target.pszServer;
+    if (server.empty() || VncPrefs().lastServer().str() == server)
+        return;
+    ServerStore store;
+    if (!store.rememberLastServer(storedServerName(server)))
+        printError("Could not note %s as the server last connected to: %s\n",
+            CascadePrintable(server).c_str(), CascadePrintable(store.problem()).c_str());
 }
 
 void ConnectionController::showConnected()
@@ -227,7 +268,7 @@ void ConnectionController::showReconnecting()
             if (key == kRemoteSelect)
                 reconnectNow();
             else
-                giveUpAndPick();
+                leaveSession(false);
         });
 }
 
@@ -252,19 +293,22 @@ void ConnectionController::reconnectNow()
     startAttempt();
 }
 
-void ConnectionController::giveUpAndPick()
+void ConnectionController::leaveSession(bool bPickAnother)
 {
     m_bReconnecting = false;
     ++m_reconnectGeneration;
     stop();
+    // Only now: the attempt's thread reads them until it has been joined.
+    m_refusals = 0;
+    m_askAgainMessage.clear();
     m_view.releaseDesktop();
     m_notice.Hide();
-    promptForServer();
+    promptForServer(bPickAnother);
 }
 
-void ConnectionController::promptForServer()
+void ConnectionController::promptForServer(bool bPickAnother)
 {
-    m_events.showPicker(serverName());
+    m_events.showPicker(serverName(), bPickAnother);
     const std::string problem = VncPrefs::storeProblem();
     if (!problem.empty()) {
         m_notice.Show(
@@ -272,7 +316,21 @@ void ConnectionController::promptForServer()
                 m_notice.Hide();
                 m_events.focusPicker();
             });
+        return;
     }
+    showSettingsProblems();
+}
+
+void ConnectionController::showSettingsProblems()
+{
+    if (m_settingProblems.empty() || m_bSettingsToldOnce)
+        return;
+    m_bSettingsToldOnce = true;
+    m_notice.Show(settingMistakesNotice(m_settingProblems), { kRemoteSelect, kRemoteBack },
+        [this](unsigned long) {
+            m_notice.Hide();
+            m_events.focusPicker();
+        });
 }
 
 void ConnectionController::pickerClosed()

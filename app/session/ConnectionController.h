@@ -5,6 +5,12 @@
 // session's questions on the TV. It has no window of its own: the desktop shows in a
 // DesktopView, the picker is its owner's.
 //
+// A stored password or login that the server refuses is asked for again on the TV, saying "The
+// stored password was not accepted", with Remember on (it replaces the stored one once the
+// server takes it); after three refusals in a row the notice tells of the last. A certificate
+// that changed is asked about with both fingerprints ("Trust the new one" stores the new one).
+// The server connected to is noted in the store, where the picker opens next time.
+//
 // Threads: every public function on the framework thread. The session's questions and events
 // (the SessionDelegate half, ConnectionQuestions.cpp and ConnectionDesktop.cpp) come on the
 // session's thread and reach the framework thread through FrameworkRequest and posts. How an
@@ -31,13 +37,15 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 class ConnectionController : public RemoteInput, private StoredCredentials {
 public:
     // What the controller asks of its owner.
     struct Events {
-        // The picker is to show, on the server named (the one that just failed, if stored).
-        std::function<void(const std::string& server)> showPicker;
+        // The picker is to show, on the server named (the one that just failed, if stored),
+        // or on the one after it (bPickAnother: the user asked for another server).
+        std::function<void(const std::string& server, bool bPickAnother)> showPicker;
         // The picker is to have the focus again (a notice over it went).
         std::function<void()> focusPicker;
     };
@@ -49,6 +57,11 @@ public:
 
     // The options and settings every attempt starts from; before the first attempt.
     void setConfig(SessionConfig config) { m_config = std::move(config); }
+    // The settings that could not be used, one line each, to show on the picker once.
+    void setSettingProblems(std::vector<std::string> problems)
+    {
+        m_settingProblems = std::move(problems);
+    }
     // Started without a server: straight to the picker, with nothing failed to tell.
     void startWithoutServer();
     // Connects to target off the framework thread, with the connecting notice up; Back
@@ -56,6 +69,15 @@ public:
     void connectTo(const ConnectTarget& target);
     // The picker went away without a server: with no desktop up, a notice says so.
     void pickerClosed();
+    // Ends whatever runs (a session, an attempt and its questions, reconnecting, a notice) and
+    // opens the picker, on this server or the one after it (bPickAnother).
+    void leaveSession(bool bPickAnother);
+    // True while nothing runs and no notice is up: the user is at the picker.
+    bool IsIdle() const
+    {
+        return !m_thread.joinable() && !m_view.desktopShown() && !m_bReconnecting
+            && !m_notice.IsShown();
+    }
     // The orderly stop: the session stopped, its thread joined, its socket closed. No failure
     // diagnostics, no report. Does nothing when nothing runs.
     void stop();
@@ -78,11 +100,15 @@ public:
 
 private:
     // -- The session's questions and events, on the session's thread --
+    bool storedPassword(const std::string& server, char* password) override;
+    int storedLogin(const std::string& server, PlainLogin& login) override;
     bool askPassword(
         const std::string& server, char* buf, size_t size, const SessionStop& stop) override;
     bool askLogin(const std::string& server, PlainLogin& login, const SessionStop& stop) override;
     CertificateAnswer askTrust(const std::string& server, const std::string& fingerprint,
         const std::string& problem, const SessionStop& stop) override;
+    CertificateAnswer askChangedCertificate(const std::string& server, const std::string& trusted,
+        const std::string& fingerprint, const SessionStop& stop) override;
     bool storeTrustedFingerprint(
         const std::string& server, const std::string& fingerprint) override;
     std::optional<Framebuffer> takeDesktopSize(unsigned width, unsigned height) override;
@@ -105,6 +131,12 @@ private:
     // -- The connect flow (ConnectionController.cpp) --
     std::string serverName() const;
     void onConnectOutcome(const ConnectOutcome& outcome);
+    // After a refused password or login: true when it is to be asked again on the TV (it was
+    // the stored one, or one asked again, fewer than three times in a row), and the attempt
+    // that asks has started.
+    bool askAgainAfterRefusal(const ConnectOutcome& outcome);
+    // After a connection: notes the server as the one last connected to.
+    void rememberLastServer();
     void showConnected();
     void onConnectionLost();
     // A failure notice; dismissing it brings the picker back on the failed server.
@@ -112,12 +144,12 @@ private:
     // The desktop is larger than the scaler takes: the connection goes, a notice says why.
     void showTooLarge(unsigned width, unsigned height);
     void cancelConnecting();
-    void promptForServer();
+    void promptForServer(bool bPickAnother = false);
+    // The settings mistakes found at start, on the picker once, as an unreadable file is.
+    void showSettingsProblems();
     void showReconnecting();
     void scheduleReconnect();
     void reconnectNow();
-    // Stops reconnecting (or a desktop that cannot be shown) and opens the picker.
-    void giveUpAndPick();
     // The framework thread's half of a size change: the desktop set up again, or the session
     // told to stop and the failure shown once its thread has ended.
     std::optional<Framebuffer> resizeOnFrameworkThread(unsigned width, unsigned height);
@@ -130,6 +162,7 @@ private:
     WaitCancellation& m_appEnding;
     Events m_events;
     SessionConfig m_config;
+    std::vector<std::string> m_settingProblems;
     ConnectTarget m_target;
     NoticeWindow m_notice;
     NoticeWindow m_cue; // says for a while what could not be saved
@@ -159,6 +192,15 @@ private:
         PasswordAnswer answer;
     };
     std::optional<PasswordToRemember> m_toRemember;
+    // Whether the attempt took the password or login from the store: written by its thread,
+    // read here only after its outcome came.
+    bool m_bUsedStoredSecret = false;
+    // The refusals in a row of the target's password or login, and what the next question
+    // says when it asks again (empty: the store is used and nothing is said). Written here
+    // before an attempt starts; its thread only reads them.
+    unsigned m_refusals = 0;
+    std::string m_askAgainMessage;
+    bool m_bSettingsToldOnce = false;
     // Written by the attempt's thread when the fingerprint the user trusted could not be
     // stored, read after its outcome came.
     bool m_bFingerprintNotSaved = false;

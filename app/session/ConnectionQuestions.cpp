@@ -21,12 +21,35 @@ void copyInto(char* buf, size_t size, const std::string& text)
 
 } // namespace
 
+bool ConnectionController::storedPassword(const std::string& server, char* password)
+{
+    // Asked again: the stored one was refused, so the store is not read.
+    if (!m_askAgainMessage.empty())
+        return false;
+    const bool bFound = StoredCredentials::storedPassword(server, password);
+    m_bUsedStoredSecret = bFound;
+    return bFound;
+}
+
+int ConnectionController::storedLogin(const std::string& server, PlainLogin& login)
+{
+    const int found = StoredCredentials::storedLogin(server, login);
+    if (found == 2 && !m_askAgainMessage.empty()) {
+        // The stored user name stays; the password is asked again.
+        explicit_bzero(login.password, sizeof login.password);
+        return 1;
+    }
+    m_bUsedStoredSecret = found == 2;
+    return found;
+}
+
 bool ConnectionController::askPassword(
     const std::string& server, char* buf, size_t size, const SessionStop& stop)
 {
-    printOutput(
-        "No terminal: asking for the password of %s on the TV\n", CascadePrintable(server).c_str());
-    const std::optional<PasswordAnswer> answer = m_passwordDialog.Request(server, *m_waits);
+    printOutput("Asking for the password of %s on the TV\n", CascadePrintable(server).c_str());
+    // One asked again replaces the stored one unless the user says otherwise.
+    const std::optional<PasswordAnswer> answer
+        = m_passwordDialog.Request(server, *m_waits, m_askAgainMessage, !m_askAgainMessage.empty());
     if (!answer) {
         CascadeApp* app = CascadeApp::s_pTheApp;
         const bool bBack = !app->IsTerminating() && !stop.requested() && !m_waits->cancelled();
@@ -45,7 +68,8 @@ bool ConnectionController::askPassword(
 bool ConnectionController::askLogin(
     const std::string& server, PlainLogin& login, const SessionStop&)
 {
-    const std::optional<LoginAnswer> answer = m_loginDialog.Request(server, login.user, *m_waits);
+    const std::optional<LoginAnswer> answer
+        = m_loginDialog.Request(server, login.user, *m_waits, m_askAgainMessage);
     if (!answer)
         return false;
     copyInto(login.user, sizeof login.user, answer->user);
@@ -56,7 +80,17 @@ bool ConnectionController::askLogin(
 CertificateAnswer ConnectionController::askTrust(const std::string& server,
     const std::string& fingerprint, const std::string& problem, const SessionStop&)
 {
+    printOutput("Asking on the TV whether to trust the certificate of %s\n",
+        CascadePrintable(server).c_str());
     return m_trustDialog.Request(server, fingerprint, problem, *m_waits);
+}
+
+CertificateAnswer ConnectionController::askChangedCertificate(const std::string& server,
+    const std::string& trusted, const std::string& fingerprint, const SessionStop&)
+{
+    printOutput("Asking on the TV whether to trust the changed certificate of %s\n",
+        CascadePrintable(server).c_str());
+    return m_trustDialog.RequestChange(server, trusted, fingerprint, *m_waits);
 }
 
 bool ConnectionController::storeTrustedFingerprint(

@@ -11,10 +11,11 @@
 
 namespace {
 
-// Digits shifting to symbols, letters and punctuation, Shift, Space, Back and Done.
-constexpr uint32_t kDialogKeyboardFlags
-    = kKbdNumberRow | kKbdShiftedDigits | kKbdShiftKey | kKbdSpaceKey | kKbdBackKey | kKbdDoneKey;
+// Digits shifting to symbols, letters and punctuation, Shift, Space, Back, Done and a ':'.
+constexpr uint32_t kDialogKeyboardFlags = kKbdNumberRow | kKbdShiftedDigits | kKbdShiftKey
+    | kKbdSpaceKey | kKbdBackKey | kKbdDoneKey | kKbdColonKey;
 
+// Lengths of the 1280 x 720 layout.
 constexpr uint32_t kDialogWidth = 620;
 constexpr int32_t kTitleTop = 12;
 constexpr int32_t kLineTop = 56;
@@ -26,10 +27,13 @@ constexpr int32_t kTextInset = 20;
 constexpr uint32_t kLineHeight = 30;
 constexpr uint32_t kRememberWidth = 170;
 constexpr uint32_t kBottomMargin = 16;
+constexpr int32_t kLineTextInset = 6;
+constexpr uint32_t kTitlePoints = 28;
+constexpr uint32_t kLinePoints = 22;
+constexpr uint32_t kMessagePoints = 18;
 
 constexpr CascadeColor kLineBoxColor(255, 255, 255, 255);
 constexpr CascadeColor kLineColor(0, 0, 0, 255);
-constexpr CascadeColor kMessageColor = kDialogTextColor;
 
 // The end of text that fits width: where the user types stays in sight.
 std::string visibleTail(const CascadeFont& font, const std::string& text, uint32_t width)
@@ -47,6 +51,9 @@ EntryDialog::EntryDialog(bool masked, bool offerRemember, size_t maxLength)
     , m_bOfferRemember(offerRemember)
     , m_maxLength(maxLength)
     , m_keyboard(kDialogKeyboardFlags | (offerRemember ? uint32_t(kKbdRememberKey) : 0u))
+    , m_titleFont(dialogFont(m_layout, kTitlePoints))
+    , m_lineFont(dialogFont(m_layout, kLinePoints))
+    , m_messageFont(dialogFont(m_layout, kMessagePoints))
 {
     // Room for the longest line from the start: a buffer that grew while typing would leave
     // its smaller copies in freed memory.
@@ -70,19 +77,27 @@ void EntryDialog::Open(const CascadeString& title, const CascadeString& hint, Do
     m_onDone = std::move(onDone);
     m_onCancel = std::move(onCancel);
 
-    const CascadeDims screen = CascadeScreen().GetScreenDims();
     const CascadeDims keys = m_keyboard.GetDims();
-    const uint32_t height = uint32_t(kKeyboardTop) + keys.h + kBottomMargin;
-    SetRectAbsolute(CascadeRect(int32_t(screen.w - kDialogWidth) / 2,
-        int32_t(screen.h - std::min(height, screen.h)) / 2, kDialogWidth, height));
+    const uint32_t width = m_layout.px(kDialogWidth);
+    const uint32_t height
+        = uint32_t(m_layout.px(kKeyboardTop)) + keys.h + m_layout.px(kBottomMargin);
+    SetRectAbsolute(m_layout.centred(width, height));
     m_keyboard.SetRectRelative(
-        CascadeRect(int32_t(kDialogWidth - keys.w) / 2, kKeyboardTop, keys.w, keys.h));
+        CascadeRect(int32_t(width - keys.w) / 2, m_layout.px(kKeyboardTop), keys.w, keys.h));
     if (!m_bKeyboardCreated) {
         m_keyboard.Create();
         m_bKeyboardCreated = true;
     }
+    // Every question starts from the first key, wherever the last one ended.
+    m_keyboard.ResetHighlight();
     Materialize(kDialogPlane);
     m_keyboard.Activate();
+    Redraw();
+}
+
+void EntryDialog::SetRemember(bool remember)
+{
+    m_bRemember = remember;
     Redraw();
 }
 
@@ -140,14 +155,13 @@ void EntryDialog::type(const CascadeString& str)
 
 bool EntryDialog::OnKeyDown(unsigned long nKey)
 {
-    switch (nKey) {
-    case kRemoteBack:
-        // A copy: the handler may close the dialog, which drops it.
-        if (const CancelHandler onCancel = m_onCancel)
+    if (nKey == kRemoteBack) {
+        // Back erases what was typed, as a keyboard's Backspace does; on an empty line it
+        // cancels. A copy: the handler may close the dialog, which drops it.
+        if (!m_line.empty())
+            type("Back");
+        else if (const CancelHandler onCancel = m_onCancel)
             onCancel();
-        break;
-    default:
-        break;
     }
     // Nothing typed here reaches the windows below.
     return true;
@@ -156,39 +170,41 @@ bool EntryDialog::OnKeyDown(unsigned long nKey)
 void EntryDialog::OnPaint(CascadeBitmap& bitmap)
 {
     const CascadeRect rect = GetRectAbsolute();
+    const UiLayout& ui = m_layout;
     bitmap.FillRect(rect, kDialogPanelColor);
-    const CascadeFont titleFont = dialogFont(28);
-    bitmap.DrawTextInRect(titleFont,
-        CascadeRect(rect.x, rect.y + kTitleTop, rect.w, uint32_t(kLineTop - kTitleTop)), m_title,
-        kDialogTitleColor, kTextCenterHorizontally);
+    bitmap.DrawTextInRect(m_titleFont,
+        CascadeRect(
+            rect.x, rect.y + ui.px(kTitleTop), rect.w, uint32_t(ui.px(kLineTop - kTitleTop))),
+        m_title, kDialogTitleColor, kTextCenterHorizontally);
 
     // The Remember choice stands to the right of the line.
-    const uint32_t rememberWidth = m_bOfferRemember ? kRememberWidth : 0;
-    const CascadeRect lineBox(rect.x + kTextInset, rect.y + kLineTop,
-        rect.w - 2 * uint32_t(kTextInset) - rememberWidth, kLineHeight);
+    const uint32_t inset = ui.px(uint32_t(kTextInset));
+    const uint32_t rememberWidth = m_bOfferRemember ? ui.px(kRememberWidth) : 0;
+    const CascadeRect lineBox(rect.x + int32_t(inset), rect.y + ui.px(kLineTop),
+        rect.w - 2 * inset - rememberWidth, ui.px(kLineHeight));
     bitmap.FillRect(lineBox, kLineBoxColor);
     CascadeRect lineText = lineBox;
-    lineText.InsetRect(6, 0);
-    const CascadeFont lineFont = dialogFont(22);
+    lineText.InsetRect(ui.px(kLineTextInset), 0);
     std::string line = ShownLine();
-    std::string shown = visibleTail(lineFont, line, lineText.w);
-    bitmap.DrawTextInRect(lineFont, lineText, shown, kLineColor, kTextCenterVertically);
+    std::string shown = visibleTail(m_lineFont, line, lineText.w);
+    bitmap.DrawTextInRect(m_lineFont, lineText, shown, kLineColor, kTextCenterVertically);
     wipeSecretText(line);
     wipeSecretText(shown);
     if (m_bOfferRemember) {
-        bitmap.DrawTextInRect(dialogFont(22),
-            CascadeRect(lineBox.Right(), lineBox.y, rememberWidth, lineBox.h),
-            m_bRemember ? "Remember: yes" : "Remember: no", kMessageColor,
+        bitmap.DrawTextInRect(m_lineFont,
+            CascadeRect(int32_t(lineBox.Right()), lineBox.y, rememberWidth, lineBox.h),
+            m_bRemember ? "Remember: yes" : "Remember: no", kDialogTextColor,
             kTextCenterVertically | kTextCenterHorizontally);
     }
 
-    const CascadeFont messageFont = dialogFont(18);
-    const uint32_t messageWidth = rect.w - 2 * uint32_t(kTextInset);
-    const std::vector<std::string> lines = wrapToWidth(m_message.str(), messageFont, messageWidth);
+    const uint32_t messageWidth = rect.w - 2 * inset;
+    const std::vector<std::string> lines
+        = wrapToWidth(m_message.str(), m_messageFont, messageWidth);
     for (size_t i = 0; i < std::min<size_t>(lines.size(), kMessageLines); ++i) {
-        bitmap.DrawTextInRect(messageFont,
-            CascadeRect(rect.x + kTextInset, rect.y + kMessageTop + int32_t(i) * kMessageLineHeight,
-                messageWidth, uint32_t(kMessageLineHeight)),
-            lines[i], kMessageColor, kTextCenterHorizontally);
+        bitmap.DrawTextInRect(m_messageFont,
+            CascadeRect(rect.x + int32_t(inset),
+                rect.y + ui.px(kMessageTop + int32_t(i) * kMessageLineHeight), messageWidth,
+                ui.px(uint32_t(kMessageLineHeight))),
+            lines[i], kDialogTextColor, kTextCenterHorizontally);
     }
 }

@@ -18,8 +18,8 @@ uint32_t columnsSpanned(const KeyboardLayout& layout)
     };
     for (size_t i = 0; i < layout.unshifted.size(); ++i)
         place(1);
-    for (size_t i = 0; i < layout.bigKeys.size(); ++i)
-        place(kKeyboardBigKeyWidth);
+    for (const std::string& bigKey : layout.bigKeys)
+        place(keyboardKeyWidth(bigKey));
     x = 0;
     for (const KeyboardRowKey& key : layout.lastRow)
         place(key.width);
@@ -68,6 +68,13 @@ KeyboardLayout makeKeyboardLayout(uint32_t flags)
         layout.lastRow = { { "Remember", 5 } }; // its label is longer than three keys hold
     if (!layout.lastRow.empty())
         layout.rows += 1;
+    // Where host:display is typed the colon is one key away, not Shift and ';' and Shift.
+    if (flags & kKbdColonKey) {
+        if (layout.lastRow.empty())
+            layout.bigKeys.push_back(":");
+        else
+            layout.lastRow.push_back({ ":", 1 });
+    }
     layout.columns = columnsSpanned(layout);
     return layout;
 }

@@ -17,6 +17,7 @@ enum KeyboardFlags : uint32_t {
     kKbdDoneKey = 0x40,
     kKbdControlRow = 0x80, // a last row of Enter, Tab and Esc
     kKbdRememberKey = 0x100, // a last row of one wide "Remember" key
+    kKbdColonKey = 0x200, // a ':' that needs no Shift, at the end of the last row
 };
 
 // A key of the last row: its label and its width in keys.
@@ -29,8 +30,10 @@ struct KeyboardRowKey {
 struct KeyboardLayout {
     std::string unshifted; // labels of the character keys, position by position
     std::string shifted; // same length; the labels while Shift is on
-    std::vector<std::string> bigKeys; // "Shift", "Space", "Back", "Done" as present, in order
-    std::vector<KeyboardRowKey> lastRow; // Enter, Tab and Esc, or Remember, or none
+    // "Shift", "Space", "Back", "Done" as present, in order; then the ':' key when the
+    // keyboard has one and no last row, so that it ends the big keys' row.
+    std::vector<std::string> bigKeys;
+    std::vector<KeyboardRowKey> lastRow; // Enter, Tab and Esc, or Remember, or none; then ':'
     uint32_t rows = 0;
     // Keys from the left edge to the right end of the rightmost key: a big key that starts near
     // the end of a row reaches past the ten columns.
@@ -39,5 +42,11 @@ struct KeyboardLayout {
 
 constexpr uint32_t kKeyboardLettersPerRow = 10;
 constexpr uint32_t kKeyboardBigKeyWidth = 3; // in keys
+
+// The width in keys of a key by its label: one for a character, kKeyboardBigKeyWidth else.
+constexpr uint32_t keyboardKeyWidth(const std::string& label)
+{
+    return label.size() >= 2 ? kKeyboardBigKeyWidth : 1;
+}
 
 KeyboardLayout makeKeyboardLayout(uint32_t flags);

@@ -1,26 +1,27 @@
 #include "KeyboardWindow.h"
 
+#include "DialogStyle.h"
+
 #include <algorithm>
+#include <cstdlib>
 
 namespace {
 
-constexpr uint32_t kKeySide = 28;
+constexpr uint32_t kKeySide = 28; // of the 1280 x 720 layout
+constexpr uint32_t kLabelPoints = 22;
 constexpr int32_t kBigLabelInset = 8;
+// The highlight leaves a ring of the panel around it, so that it never borders the desktop.
+constexpr int32_t kHighlightInset = 2;
 
-constexpr CascadeColor kBackgroundColor(100, 100, 200, 127);
-constexpr CascadeColor kLabelColor(255, 255, 255, 127);
-constexpr CascadeColor kBevelLight(164, 164, 164, 127);
-constexpr CascadeColor kBevelDark(52, 52, 52, 127);
-// Around and under the translucent label: opaque, so the label reads the same over a white or a
-// black desktop.
-constexpr CascadeColor kLabelOutline(0, 0, 0, 255);
-constexpr uint32_t kLabelOutlineWidth = 2;
+constexpr CascadeColor kBackgroundColor(40, 40, 120, 255);
+constexpr CascadeColor kLabelColor = kDialogTextColor;
 
 } // namespace
 
 KeyboardWindow::KeyboardWindow(unsigned long flags)
     : m_flags(uint32_t(flags))
-    , m_font(CascadeFont::Attributes("univercb", kNormal, 22))
+    , m_font(UiLayout().font("univercb", kNormal, kLabelPoints))
+    , m_keySide(UiLayout().px(kKeySide))
 {
     KeyboardLayout layout = makeKeyboardLayout(m_flags);
     m_layoutstr = std::move(layout.unshifted);
@@ -41,7 +42,7 @@ void KeyboardWindow::RegisterOnEntryCallback(EntryCallback callback, void* pClie
 
 CascadeDims KeyboardWindow::GetDims() const
 {
-    return CascadeDims(m_nColumns * kKeySide, m_nRows * kKeySide);
+    return CascadeDims(m_nColumns * m_keySide, m_nRows * m_keySide);
 }
 
 void KeyboardWindow::Create()
@@ -75,7 +76,7 @@ bool KeyboardWindow::AddButton(const CascadeString& text, uint32_t widthInKeys)
     // A blank is a gap of one key: the cursor moves on, no key is made.
     if (text.str() != " ") {
         if (widthInKeys == 0)
-            widthInKeys = text.GetLength() >= 2 ? kKeyboardBigKeyWidth : 1;
+            widthInKeys = keyboardKeyWidth(text.str());
         m_buttonRect.w = widthInKeys * m_stdButtonWidth;
         LilTextWindow& key = m_letters[m_nButtonsInited++];
         key.SetText(text);
@@ -120,6 +121,13 @@ void KeyboardWindow::Activate()
         m_pActiveLetter->SetFocus(true);
 }
 
+void KeyboardWindow::ResetHighlight()
+{
+    if (m_letters)
+        m_pActiveLetter = &m_letters[0];
+    m_bHoldingColumn = false;
+}
+
 void KeyboardWindow::deliver(const CascadeString& text)
 {
     if (m_callback)
@@ -130,6 +138,10 @@ bool KeyboardWindow::OnKeyDown(unsigned long nKey)
 {
     if (nKey == kRemoteKeyboard) {
         deliver("Done");
+        return true;
+    }
+    if (const char digit = RemoteDigit(nKey)) {
+        deliver(CascadeString(std::string(1, digit)));
         return true;
     }
     if (nKey != kRemoteSelect)
@@ -150,13 +162,46 @@ bool KeyboardWindow::OnKeyDown(unsigned long nKey)
     return true;
 }
 
-bool KeyboardWindow::OnNavKey(unsigned long, CascadeWindow*& pProposedNewFocusWnd)
+bool KeyboardWindow::OnNavKey(unsigned long nKey, CascadeWindow*& pProposedNewFocusWnd)
 {
-    // Which key lies in a direction is the framework's focus navigation; the owner keeps the
-    // focus inside while the keyboard is shown.
+    // Up and down go to the key in the column where they started, as on a real keyboard;
+    // across, the framework's focus navigation decides. The owner keeps the focus inside.
+    if (m_pActiveLetter && (nKey == kRemoteUp || nKey == kRemoteDown)) {
+        if (!m_bHoldingColumn) {
+            m_heldColumnX = m_pActiveLetter->GetRectAbsolute().x + int32_t(m_stdButtonWidth / 2);
+            m_bHoldingColumn = true;
+        }
+        pProposedNewFocusWnd = keyInHeldColumn(nKey == kRemoteUp);
+    } else {
+        m_bHoldingColumn = false;
+    }
     if (IsParentOf(pProposedNewFocusWnd))
         m_pActiveLetter = static_cast<LilTextWindow*>(pProposedNewFocusWnd);
     return false;
+}
+
+KeyboardWindow::LilTextWindow* KeyboardWindow::keyInHeldColumn(bool bUp) const
+{
+    const CascadeRect from = m_pActiveLetter->GetRectAbsolute();
+    LilTextWindow* best = nullptr;
+    int64_t bestGap = 0, bestDistance = 0;
+    for (uint32_t i = 0; i < m_nButtonsInited; ++i) {
+        LilTextWindow& key = m_letters[i];
+        const CascadeRect to = key.GetRectAbsolute();
+        const int64_t gap = bUp ? from.y - to.Bottom() : to.y - from.Bottom();
+        if (gap < 0)
+            continue;
+        // Nearest row first, then the key over the column, else the one nearest to it.
+        const bool bOver = to.x <= m_heldColumnX && m_heldColumnX < to.Right();
+        const int64_t distance
+            = bOver ? 0 : std::abs(to.x + int64_t(to.w) / 2 - int64_t(m_heldColumnX));
+        if (!best || gap < bestGap || (gap == bestGap && distance < bestDistance)) {
+            best = &key;
+            bestGap = gap;
+            bestDistance = distance;
+        }
+    }
+    return best;
 }
 
 void KeyboardWindow::OnPaint(CascadeBitmap& bitmap)
@@ -186,6 +231,12 @@ void KeyboardWindow::LilTextWindow::OnPaint(CascadeBitmap& bitmap)
     static_cast<KeyboardWindow*>(GetParent())->PaintBackground(bitmap);
     bitmap.SetClipRect(savedClip);
 
+    const bool bHighlighted = IsActiveFocus();
+    if (bHighlighted) {
+        CascadeRect fill = keyRect;
+        fill.InsetRect(kHighlightInset, kHighlightInset);
+        bitmap.FillRect(fill, kHighlightColor);
+    }
     CascadeRect textRect = keyRect;
     uint32_t placement = kTextCenterVertically | kTextCenterHorizontally;
     if (m_text.GetLength() >= 2) {
@@ -193,24 +244,6 @@ void KeyboardWindow::LilTextWindow::OnPaint(CascadeBitmap& bitmap)
         placement = kTextCenterVertically;
     }
     const CascadeFont& font = static_cast<KeyboardWindow*>(GetParent())->m_font;
-    bitmap.DrawOutlinedTextInRect(
-        font, textRect, m_text, kLabelColor, kLabelOutline, kLabelOutlineWidth, placement);
-    if (IsActiveFocus())
-        Draw3DRect(bitmap, keyRect, true);
-}
-
-void Draw3DRect(CascadeBitmap& bitmap, const CascadeRect& rect, bool bRaised)
-{
-    const CascadeColor first = bRaised ? kBevelLight : kBevelDark;
-    const CascadeColor second = bRaised ? kBevelDark : kBevelLight;
-    CascadeRect edge = rect;
-    for (int ring = 0; ring < 2; ++ring) {
-        const int32_t right = edge.x + int32_t(edge.w) - 1;
-        const int32_t bottom = edge.y + int32_t(edge.h) - 1;
-        bitmap.DrawLine(CascadePoint(edge.x, edge.y), CascadePoint(right, edge.y), first);
-        bitmap.DrawLine(CascadePoint(edge.x, edge.y), CascadePoint(edge.x, bottom), first);
-        bitmap.DrawLine(CascadePoint(right, edge.y), CascadePoint(right, bottom), second);
-        bitmap.DrawLine(CascadePoint(edge.x, bottom), CascadePoint(right, bottom), second);
-        edge.InsetRect(1, 1);
-    }
+    bitmap.DrawTextInRect(
+        font, textRect, m_text, bHighlighted ? kHighlightTextColor : kLabelColor, placement);
 }

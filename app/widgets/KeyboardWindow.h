@@ -4,12 +4,16 @@
 // shown, " " for Space, or any other big key's name ("Back", "Done", "Enter", "Tab", "Esc",
 // "Remember"); the remote's keyboard button means "Done".
 //
-// The panel is as wide as its keys reach (Shift reaches past the ten columns), and labels carry
-// a dark outline so they stay readable over any desktop.
+// A number key of the remote types its digit. Up and down keep to the column they started in.
+//
+// The panel is as wide as its keys reach (Shift reaches past the ten columns) and opaque, with
+// white labels, and the highlighted key filled yellow with a black label, so that it reads the
+// same over any desktop. Keys are 28 pixels each way at 1280 x 720, scaled with the output.
 //
 // A child window of its owner, which gives it its rectangle (GetDims), calls Create on the
-// first show and Activate on every show; keys, shift state and highlight survive hiding.
-// Framework thread only; the callback's text is valid only during the call.
+// first show and Activate on every show; keys, shift state and highlight survive hiding unless
+// the owner resets the highlight. Framework thread only; the callback's text is valid only
+// during the call.
 #pragma once
 
 #include "Cascade.h"
@@ -22,7 +26,7 @@ class KeyboardWindow : public CascadeWindow {
 public:
     using EntryCallback = void (*)(const CascadeString& str, void* pClientData);
 
-    // One key: a label painted in its cell, with a bevel while it has the focus.
+    // One key: a label painted in its cell, filled while it has the focus.
     class LilTextWindow : public CascadeWindow {
     public:
         void OnPaint(CascadeBitmap& bitmap) override;
@@ -39,12 +43,15 @@ public:
 
     // A later call replaces the callback and its data.
     void RegisterOnEntryCallback(EntryCallback callback, void* pClientData);
-    // The natural size: 28 pixels per key each way, as far as the keys reach.
+    // The natural size: a key's side (28 pixels, scaled) per key each way, as far as the keys
+    // reach.
     CascadeDims GetDims() const;
     // Divides the keyboard's rectangle into keys and highlights the first. Once.
     void Create();
     // Gives the focus to the highlighted key.
     void Activate();
+    // Puts the highlight back on the first key, for the next Activate.
+    void ResetHighlight();
 
     void OnPaint(CascadeBitmap& bitmap) override;
     bool OnKeyDown(unsigned long nKey) override;
@@ -60,9 +67,12 @@ private:
     void SetButtonText();
     void ToggleShift();
     void deliver(const CascadeString& text);
+    // The key up (bUp) or down from the highlighted one in the column held; null at the edge.
+    LilTextWindow* keyInHeldColumn(bool bUp) const;
 
     uint32_t m_flags;
     CascadeFont m_font;
+    uint32_t m_keySide;
     CascadeString m_layoutstr;
     CascadeString m_layoutstr_shift;
     uint32_t m_lettersPerRow = kKeyboardLettersPerRow;
@@ -80,8 +90,8 @@ private:
     uint32_t m_stdButtonHeight = 0;
     std::unique_ptr<LilTextWindow[]> m_letters;
     LilTextWindow* m_pActiveLetter = nullptr;
+    // While up and down follow each other: the column they keep to (the middle of the first
+    // column of the key they started from, in screen pixels).
+    bool m_bHoldingColumn = false;
+    int32_t m_heldColumnX = 0;
 };
-
-// Draws a two-pixel bevel around rect: light at the top and left when bRaised, dark at the
-// right and bottom (the other way round otherwise).
-void Draw3DRect(CascadeBitmap& bitmap, const CascadeRect& rect, bool bRaised);

@@ -4,7 +4,12 @@
 
 namespace {
 
-constexpr const char* kHint = "Done goes on, Back cancels";
+constexpr const char* kHint = "Done goes on. Back erases, and cancels when empty.";
+
+std::string hintOr(const std::string& message)
+{
+    return message.empty() ? kHint : message;
+}
 
 } // namespace
 
@@ -22,18 +27,18 @@ LoginDialog::LoginDialog()
 
 LoginDialog::~LoginDialog() = default;
 
-std::optional<LoginAnswer> LoginDialog::Request(
-    const std::string& server, const std::string& knownUser, const WaitCancellation& cancel)
+std::optional<LoginAnswer> LoginDialog::Request(const std::string& server,
+    const std::string& knownUser, const WaitCancellation& cancel, const std::string& message)
 {
     return m_request.Ask(
-        [this, server, knownUser](uint64_t request) {
+        [this, server, knownUser, message](uint64_t request) {
             if (!m_request.Waits(request))
                 return;
             m_shownRequest = request;
             if (knownUser.empty())
-                askUser(request, server);
+                askUser(request, server, message);
             else
-                askPassword(request, server, knownUser);
+                askPassword(request, server, knownUser, message);
         },
         cancel, [this](uint64_t request) { closeFor(request); });
 }
@@ -48,18 +53,18 @@ void LoginDialog::closeFor(uint64_t request)
     }
 }
 
-void LoginDialog::askUser(uint64_t request, const std::string& server)
+void LoginDialog::askUser(uint64_t request, const std::string& server, const std::string& message)
 {
     m_userDialog.Open(
-        "User name for " + server, kHint,
-        [this, request, server](const std::string& line, bool) {
+        "User name for " + server, hintOr(message),
+        [this, request, server, message](const std::string& line, bool) {
             if (line.empty()) {
                 m_userDialog.SetMessage("Type the user name, then Done");
                 return;
             }
             const std::string user = line;
             m_userDialog.Close();
-            askPassword(request, server, user);
+            askPassword(request, server, user, message);
         },
         [this, request] {
             m_userDialog.Close();
@@ -67,10 +72,11 @@ void LoginDialog::askUser(uint64_t request, const std::string& server)
         });
 }
 
-void LoginDialog::askPassword(uint64_t request, const std::string& server, const std::string& user)
+void LoginDialog::askPassword(uint64_t request, const std::string& server, const std::string& user,
+    const std::string& message)
 {
     m_passwordDialog.Open(
-        "Password for " + user + " at " + server, kHint,
+        "Password for " + user + " at " + server, hintOr(message),
         [this, request, user](const std::string& line, bool) {
             LoginAnswer given;
             given.user = user;

@@ -36,11 +36,11 @@ public:
     ~LoginDialog();
 
     // Blocks until the user answers for server (host:display); knownUser, when not empty, is
-    // the stored user name, and only the password is asked. Nothing on Back, when the
-    // application is ending or ends while waiting, on the framework thread, or while another
-    // request waits.
-    std::optional<LoginAnswer> Request(
-        const std::string& server, const std::string& knownUser, const WaitCancellation& cancel);
+    // the stored user name, and only the password is asked. message, when not empty, says why
+    // it is asked (in place of the hint). Nothing on Back, when the application is ending or
+    // ends while waiting, on the framework thread, or while another request waits.
+    std::optional<LoginAnswer> Request(const std::string& server, const std::string& knownUser,
+        const WaitCancellation& cancel, const std::string& message = {});
 
     // False on the framework thread, where a request would wait for itself.
     bool CanAskFromHere() const { return !m_request.OnFrameworkThread(); }
@@ -50,8 +50,9 @@ public:
     EntryDialog& PasswordStep() { return m_passwordDialog; }
 
 private:
-    void askUser(uint64_t request, const std::string& server);
-    void askPassword(uint64_t request, const std::string& server, const std::string& user);
+    void askUser(uint64_t request, const std::string& server, const std::string& message);
+    void askPassword(uint64_t request, const std::string& server, const std::string& user,
+        const std::string& message);
     // Takes down whichever step still asks for that request, which was given up.
     void closeFor(uint64_t request);
 

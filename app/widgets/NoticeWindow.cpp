@@ -1,5 +1,6 @@
 #include "NoticeWindow.h"
 
+#include "DialogStyle.h"
 #include "TextWrap.h"
 #include "WindowPlanes.h"
 
@@ -9,10 +10,7 @@
 
 namespace {
 
-constexpr CascadeColor kPanelColor(0, 0, 96, 230);
-constexpr CascadeColor kTitleColor(253, 253, 0, 255);
-constexpr CascadeColor kTextColor(255, 255, 255, 255);
-constexpr CascadeColor kHintColor(200, 200, 220, 255);
+// Lengths of the 1280 x 720 layout.
 constexpr uint32_t kPanelMaxWidth = 960;
 constexpr uint32_t kScreenMargin = 40;
 constexpr uint32_t kPadding = 28;
@@ -20,11 +18,6 @@ constexpr uint32_t kGap = 14;
 constexpr uint32_t kSpinnerSize = 56;
 constexpr uint32_t kSpinnerDots = 12;
 constexpr uint32_t kSpinnerDot = 8;
-
-CascadeDims screenDims()
-{
-    return CascadeScreen().GetScreenDims();
-}
 
 uint32_t lineHeight(const CascadeFont& font)
 {
@@ -34,9 +27,9 @@ uint32_t lineHeight(const CascadeFont& font)
 } // namespace
 
 NoticeWindow::NoticeWindow()
-    : m_titleFont(CascadeFont::Attributes("univercb", kBold, 34))
-    , m_textFont(CascadeFont::Attributes("system", kNormal, 26))
-    , m_hintFont(CascadeFont::Attributes("system", kNormal, 20))
+    : m_titleFont(m_layout.font("univercb", kBold, 34))
+    , m_textFont(m_layout.font("system", kNormal, 26))
+    , m_hintFont(m_layout.font("system", kNormal, 20))
 {
 }
 
@@ -104,32 +97,34 @@ void NoticeWindow::scheduleSpinnerStep(uint64_t generation)
 
 CascadeRect NoticeWindow::panelRect() const
 {
-    const CascadeDims screen = screenDims();
-    const uint32_t width = std::min(kPanelMaxWidth, screen.w - 2 * kScreenMargin);
-    const uint32_t textWidth = width - 2 * kPadding;
+    const UiLayout& ui = m_layout;
+    const uint32_t width = std::min(
+        ui.px(kPanelMaxWidth), ui.safe().w - 2 * std::min(ui.px(kScreenMargin), ui.safe().w / 4));
+    const uint32_t textWidth = width - 2 * ui.px(kPadding);
     const size_t titleLines
         = std::max<size_t>(1, wrapToWidth(m_content.title.str(), m_titleFont, textWidth).size());
-    uint32_t height = kPadding + uint32_t(titleLines) * lineHeight(m_titleFont);
+    uint32_t height = ui.px(kPadding) + uint32_t(titleLines) * lineHeight(m_titleFont);
     const size_t textLines = wrapToWidth(m_content.text.str(), m_textFont, textWidth).size();
     if (!m_content.text.IsEmpty())
-        height += kGap + uint32_t(textLines) * lineHeight(m_textFont);
+        height += ui.px(kGap) + uint32_t(textLines) * lineHeight(m_textFont);
     if (m_content.bSpinner)
-        height += kGap + kSpinnerSize;
+        height += ui.px(kGap) + ui.px(kSpinnerSize);
     if (!m_content.hint.IsEmpty())
-        height += kGap + lineHeight(m_hintFont);
-    height += kPadding;
-    return CascadeRect(
-        int32_t((screen.w - width) / 2), int32_t((screen.h - height) / 2), width, height);
+        height += ui.px(kGap) + lineHeight(m_hintFont);
+    height += ui.px(kPadding);
+    return ui.centred(width, height);
 }
 
 void NoticeWindow::OnPaint(CascadeBitmap& bitmap)
 {
+    const UiLayout& ui = m_layout;
     const CascadeRect panel = GetRectAbsolute();
-    bitmap.FillRect(panel, kPanelColor);
+    bitmap.FillRect(panel, kNoticePanelColor);
     const int32_t centreX = panel.x + int32_t(panel.w / 2);
-    const uint32_t textWidth = panel.w - 2 * kPadding;
+    const uint32_t textWidth = panel.w - 2 * ui.px(kPadding);
+    const int32_t gap = ui.px(int32_t(kGap));
     // Each line centred; y moves down past them.
-    int32_t y = panel.y + int32_t(kPadding);
+    int32_t y = panel.y + ui.px(int32_t(kPadding));
     const auto paintLines = [&](const CascadeString& text, const CascadeFont& font,
                                 CascadeColor color) {
         for (const std::string& line : wrapToWidth(text.str(), font, textWidth)) {
@@ -137,21 +132,21 @@ void NoticeWindow::OnPaint(CascadeBitmap& bitmap)
             y += int32_t(lineHeight(font));
         }
     };
-    paintLines(m_content.title, m_titleFont, kTitleColor);
+    paintLines(m_content.title, m_titleFont, kDialogTitleColor);
     if (!m_content.text.IsEmpty()) {
-        y += int32_t(kGap);
-        paintLines(m_content.text, m_textFont, kTextColor);
+        y += gap;
+        paintLines(m_content.text, m_textFont, kDialogTextColor);
     }
     if (m_content.bSpinner) {
-        y += int32_t(kGap);
-        m_spinnerArea
-            = CascadeRect(centreX - int32_t(kSpinnerSize / 2), y, kSpinnerSize, kSpinnerSize);
-        paintSpinner(bitmap, CascadePoint(centreX, y + int32_t(kSpinnerSize / 2)));
-        y += int32_t(kSpinnerSize);
+        y += gap;
+        const int32_t size = ui.px(int32_t(kSpinnerSize));
+        m_spinnerArea = CascadeRect(centreX - size / 2, y, uint32_t(size), uint32_t(size));
+        paintSpinner(bitmap, CascadePoint(centreX, y + size / 2));
+        y += size;
     }
     if (!m_content.hint.IsEmpty()) {
-        y += int32_t(kGap);
-        bitmap.DrawTextAt(CascadePoint(centreX, y), m_content.hint, m_hintFont, kHintColor,
+        y += gap;
+        bitmap.DrawTextAt(CascadePoint(centreX, y), m_content.hint, m_hintFont, kDialogHintColor,
             kTextCenterHorizontally);
     }
 }
@@ -159,15 +154,15 @@ void NoticeWindow::OnPaint(CascadeBitmap& bitmap)
 void NoticeWindow::paintSpinner(CascadeBitmap& bitmap, const CascadePoint& centre) const
 {
     // A ring of dots; the lit one goes round, the ones behind it fade.
-    const double radius = (kSpinnerSize - kSpinnerDot) / 2.0;
+    const uint32_t dot = m_layout.px(kSpinnerDot);
+    const double radius = (m_layout.px(kSpinnerSize) - dot) / 2.0;
     for (uint32_t i = 0; i < kSpinnerDots; ++i) {
         const double angle = 2 * M_PI * i / kSpinnerDots;
         const int32_t x = centre.x + int32_t(std::lround(radius * std::sin(angle)));
         const int32_t y = centre.y - int32_t(std::lround(radius * std::cos(angle)));
         const uint32_t behind = (m_spinnerStep + kSpinnerDots - i) % kSpinnerDots;
         const uint8_t level = uint8_t(255 - behind * 160 / kSpinnerDots);
-        bitmap.FillRect(CascadeRect(x - int32_t(kSpinnerDot / 2), y - int32_t(kSpinnerDot / 2),
-                            kSpinnerDot, kSpinnerDot),
+        bitmap.FillRect(CascadeRect(x - int32_t(dot / 2), y - int32_t(dot / 2), dot, dot),
             CascadeColor(level, level, level, 255));
     }
 }

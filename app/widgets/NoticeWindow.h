@@ -1,4 +1,5 @@
-// A notice on the TV: a panel in the middle of the screen, above every other window, with a
+// A notice on the TV: an opaque panel in the middle of the safe area (laid out for 1280 x 720 and
+// scaled with the output), above every other window, with a
 // title, a text, an optional turning spinner (while something is under way) and a hint that
 // names the keys it takes. The one kind of message window of the application: connecting,
 // failures, reconnecting, cues and confirmations all use it.
@@ -18,6 +19,7 @@
 #pragma once
 
 #include "Cascade.h"
+#include "UiLayout.h"
 
 #include <chrono>
 #include <cstdint>
@@ -71,6 +73,7 @@ private:
     // nothing.
     uint64_t m_generation = 0;
     uint32_t m_spinnerStep = 0;
+    const UiLayout m_layout;
     CascadeRect m_spinnerArea; // where the spinner was painted last
     CascadeFont m_titleFont;
     CascadeFont m_textFont;

@@ -16,20 +16,23 @@ PasswordDialog::PasswordDialog()
 
 PasswordDialog::~PasswordDialog() = default;
 
-std::optional<PasswordAnswer> PasswordDialog::Request(
-    const std::string& server, const WaitCancellation& cancel)
+std::optional<PasswordAnswer> PasswordDialog::Request(const std::string& server,
+    const WaitCancellation& cancel, const std::string& message, bool remember)
 {
-    return m_request.Ask([this, server](uint64_t request) { open(request, server); }, cancel,
-        [this](uint64_t request) { closeFor(request); });
+    return m_request.Ask([this, server, message, remember](
+                             uint64_t request) { open(request, server, message, remember); },
+        cancel, [this](uint64_t request) { closeFor(request); });
 }
 
-void PasswordDialog::open(uint64_t request, const std::string& server)
+void PasswordDialog::open(
+    uint64_t request, const std::string& server, const std::string& message, bool remember)
 {
     if (!m_request.Waits(request))
         return; // given up before the dialog could show
     m_shownRequest = request;
     m_dialog.Open(
-        "Password for " + server, "Done connects, Back cancels",
+        "Password for " + server,
+        message.empty() ? "Done connects. Back erases, and cancels when empty." : message,
         [this, request](const std::string& line, bool remember) {
             PasswordAnswer given;
             given.password = line;
@@ -41,6 +44,7 @@ void PasswordDialog::open(uint64_t request, const std::string& server)
             m_dialog.Close();
             m_request.Give(request, std::nullopt);
         });
+    m_dialog.SetRemember(remember);
 }
 
 void PasswordDialog::closeFor(uint64_t request)

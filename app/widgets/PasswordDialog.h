@@ -34,17 +34,20 @@ public:
     PasswordDialog();
     ~PasswordDialog();
 
-    // Blocks until the user answers for server (host:display). Nothing on Back, when cancel is
-    // cancelled (the attempt given up, the application ending), which closes the dialog, when
-    // called on the framework thread, or while another request waits.
-    std::optional<PasswordAnswer> Request(
-        const std::string& server, const WaitCancellation& cancel);
+    // Blocks until the user answers for server (host:display). message, when not empty, says
+    // why it is asked (in place of the hint); remember is the Remember choice it starts with.
+    // Nothing on Back, when cancel is cancelled (the attempt given up, the application
+    // ending), which closes the dialog, when called on the framework thread, or while another
+    // request waits.
+    std::optional<PasswordAnswer> Request(const std::string& server, const WaitCancellation& cancel,
+        const std::string& message = {}, bool remember = false);
 
     // The dialog, for tests; framework thread only.
     EntryDialog& Dialog() { return m_dialog; }
 
 private:
-    void open(uint64_t request, const std::string& server);
+    void open(
+        uint64_t request, const std::string& server, const std::string& message, bool remember);
     // Closes the dialog when it still asks for that request, which was given up.
     void closeFor(uint64_t request);
 

@@ -1,13 +1,13 @@
 #include "ServerSelection.h"
 
 #include "CascadePrintable.h"
+#include "DialogStyle.h"
 #include "ServerStore.h"
 #include "VncPrefs.h"
 #include "output_streams.h"
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 namespace {
@@ -18,109 +18,142 @@ constexpr const char* kHighlightBitmapPath
     = "/usr/local/cascade/graphics/common/spinner-wide-highlight.png";
 constexpr uint32_t kBitmapMemoryType = 2;
 
-constexpr CascadeColor kPanelColor(0, 0, 128, 160);
-constexpr CascadeColor colorYellow(253, 253, 0, 255);
-constexpr CascadeColor kHintColor(255, 255, 255, 255);
+// Lengths of the 1280 x 720 layout: the panel ends where the one-server picker's did.
+constexpr uint32_t kPanelWidth = 700;
+constexpr int32_t kPanelBottom = 685;
+constexpr uint32_t kPadding = 10;
+constexpr uint32_t kRowWidth = 429;
+constexpr uint32_t kRowHeight = 63;
+constexpr uint32_t kRowGap = 6;
+constexpr uint32_t kGapBelowTitle = 8;
+constexpr uint32_t kGapAboveHint = 6;
+constexpr uint32_t kTitlePoints = 40;
+constexpr uint32_t kChoicePoints = 28;
+constexpr uint32_t kHintPoints = 20;
 
 constexpr const char* kAddEntry = "Add a server…";
 // The longest name picked or added: a host name of the most characters a host takes.
 constexpr size_t kAddedNameMaxChars = 255;
 
-CascadeBitmap* loadBitmap(const char* path)
+// The row picture at the output's scale.
+CascadeBitmap loadRowBitmap(const char* path, const CascadeDims& dims)
 {
     CascadeFile file;
     file.SetName(path);
     file.Open("r");
-    auto* bitmap = new CascadeBitmap;
-    bitmap->CreateFromFile(file, kBitmapMemoryType);
-    return bitmap;
+    CascadeBitmap bitmap;
+    bitmap.CreateFromFile(file, kBitmapMemoryType);
+    return bitmap.Scaled(dims);
 }
 
-CascadeDims screenDims()
+uint32_t lineHeight(const CascadeFont& font)
 {
-    return CascadeScreen().GetScreenDims();
-}
-
-constexpr uint32_t kPanelWidth = 700;
-constexpr uint32_t kPanelHeight = 135;
-constexpr uint32_t kPanelMarginBelowChoices = 10;
-constexpr int32_t kRemovalHintBelowTitle = 48;
-
-// The panel under the title and the choices: its usual height, or taller where the choice box
-// would reach below it (on 1280 x 720 it would by 10 pixels).
-CascadeRect panelRect(const CascadeDims& screen, int32_t titleY, const CascadeRect& choices)
-{
-    const int32_t top = titleY - 10;
-    const int32_t bottom = std::max(
-        top + int32_t(kPanelHeight), int32_t(choices.Bottom()) + int32_t(kPanelMarginBelowChoices));
-    return CascadeRect(
-        int32_t((screen.w - kPanelWidth) / 2), top, kPanelWidth, uint32_t(bottom - top));
+    return font.GetTextExtent("Ag").h;
 }
 
 } // namespace
 
 ServerSelection::ServerSelection(Events events)
     : m_events(std::move(events))
+    , m_titleFont(m_layout.font("system", kNormal, kTitlePoints))
+    , m_choiceFont(m_layout.font("system", kNormal, kChoicePoints))
+    , m_hintFont(m_layout.font("system", kNormal, kHintPoints))
     , m_addDialog(false, false, kAddedNameMaxChars)
 {
     loadServers();
-}
-
-void ServerSelection::loadServers()
-{
-    const VncPrefs prefs;
-    ciServers = prefs.getServerCount();
-    astrServerNames = std::make_unique<CascadeString[]>(size_t(ciServers) + 1);
-    for (int i = 0; i < ciServers; ++i) {
-        astrServerNames[i] = prefs.getServer(i);
-        printOutput("server #%d=%s\n", i, CascadePrintable(astrServerNames[i].str()).c_str());
-    }
-    astrServerNames[ciServers] = kAddEntry;
-    m_bUnreadable = !VncPrefs::storeProblem().empty();
+    // Where the last session was, unless a failed one is shown instead.
+    showServer(VncPrefs().lastServer());
 }
 
 ServerSelection::~ServerSelection() = default;
 
+void ServerSelection::loadServers()
+{
+    const VncPrefs prefs;
+    std::vector<PickerEntry> entries;
+    for (int i = 0; i < prefs.getServerCount(); ++i) {
+        entries.push_back({ PickerEntry::Kind::Stored, prefs.getServer(i).str() });
+        printOutput("server #%d=%s\n", i, CascadePrintable(entries.back().label).c_str());
+    }
+    entries.push_back({ PickerEntry::Kind::Add, kAddEntry });
+    m_list.setEntries(std::move(entries));
+    m_bUnreadable = !VncPrefs::storeProblem().empty();
+    m_title = listTitle();
+    place();
+}
+
 void ServerSelection::Setup()
 {
-    const CascadeDims screen = screenDims();
-    SetRectAbsolute(CascadeRect(int32_t(screen.w / 2) - 214, int32_t(screen.h * 0.85), 429, 63));
-    SetBitmapNormal(loadBitmap(kNormalBitmapPath));
-    SetBitmapHighlight(loadBitmap(kHighlightBitmapPath));
-    SetupCurrentOption();
+    const CascadeDims row(m_layout.px(kRowWidth), m_layout.px(kRowHeight));
+    m_rowNormal = loadRowBitmap(kNormalBitmapPath, row);
+    m_rowHighlight = loadRowBitmap(kHighlightBitmapPath, row);
+    place();
+}
+
+void ServerSelection::place()
+{
+    const UiLayout& ui = m_layout;
+    const uint32_t rows = m_list.visibleCount();
+    const uint32_t height = 2 * ui.px(kPadding) + lineHeight(m_titleFont) + ui.px(kGapBelowTitle)
+        + rows * ui.px(kRowHeight) + (rows - 1) * ui.px(kRowGap) + ui.px(kGapAboveHint)
+        + lineHeight(m_hintFont);
+    const uint32_t width = ui.px(kPanelWidth);
+    const CascadeRect& safe = ui.safe();
+    const int32_t x = safe.x + int32_t(safe.w - std::min(width, safe.w)) / 2;
+    const CascadeRect rect
+        = ui.inside(CascadeRect(x, ui.px(kPanelBottom) - int32_t(height), width, height));
+    if (rect != GetRectAbsolute())
+        SetRectAbsolute(rect);
+}
+
+CascadeRect ServerSelection::rowBox(const CascadeRect& rect, uint32_t row) const
+{
+    const UiLayout& ui = m_layout;
+    const uint32_t width = ui.px(kRowWidth);
+    const int32_t top = rect.y + ui.px(int32_t(kPadding)) + int32_t(lineHeight(m_titleFont))
+        + ui.px(int32_t(kGapBelowTitle)) + int32_t(row * (ui.px(kRowHeight) + ui.px(kRowGap)));
+    // Centred as the one-server picker's spinner was: its left half one pixel narrower.
+    return CascadeRect(
+        rect.x + int32_t(rect.w / 2) - int32_t(width / 2), top, width, ui.px(kRowHeight));
 }
 
 CascadeString ServerSelection::listTitle() const
 {
-    if (ciServers != 0)
+    if (m_list.size() > 1)
         return "Select a Server";
     return m_bUnreadable ? "Settings cannot be read" : "No stored servers";
 }
 
-void ServerSelection::SetupCurrentOption()
+void ServerSelection::SetCurrentChoiceIndex(uint32_t index)
 {
-    if (uiOptionNumber != 0)
-        return;
-    acOptionName = listTitle();
-    SetTextOptions(astrServerNames.get(), uint32_t(ciServers) + 1);
-    SetCurrentChoiceIndex(0);
+    m_list.select(index);
+    Redraw();
+}
+
+std::string ServerSelection::Hint() const
+{
+    if (!m_removing.IsEmpty())
+        return "Select: remove     Back: keep";
+    const PickerEntry* entry = m_list.currentEntry();
+    const bool bStored = entry && entry->kind == PickerEntry::Kind::Stored;
+    return m_list.position() + (bStored ? "     Close: remove" : "");
 }
 
 bool ServerSelection::HandleSelectEvent(ConnectTarget& target)
 {
-    const uint32_t idx = GetCurrentChoiceIndex();
-    if (uiOptionNumber != 0 || idx >= uint32_t(ciServers))
+    const PickerEntry* entry = m_list.currentEntry();
+    if (!entry || entry->kind != PickerEntry::Kind::Stored)
         return false;
-    printOutput("Current index/server: %u\n", idx);
-    const CascadeString& name = astrServerNames[idx];
-    if (name.GetLength() > kAddedNameMaxChars) {
+    printOutput("Current index/server: %u\n", m_list.current());
+    const std::string& name = entry->label;
+    if (name.size() > kAddedNameMaxChars) {
         printError("Server name too long (more than %zu characters): %s\n", kAddedNameMaxChars,
-            CascadePrintable(name.str()).c_str());
+            CascadePrintable(name).c_str());
         return false;
     }
     std::string problem;
-    if (!targetForServerName(name.str(), target, problem)) {
-        printError("Stored server %s: %s\n", CascadePrintable(name.str()).c_str(),
+    if (!targetForServerName(name, target, problem)) {
+        printError("Stored server %s: %s\n", CascadePrintable(name).c_str(),
             CascadePrintable(problem).c_str());
         return false;
     }
@@ -131,27 +164,27 @@ bool ServerSelection::HandleSelectEvent(ConnectTarget& target)
 
 void ServerSelection::showServer(const CascadeString& name)
 {
-    for (int i = 0; i < ciServers; ++i) {
-        if (astrServerNames[i] == name)
-            SetCurrentChoiceIndex(uint32_t(i));
-    }
+    const std::vector<PickerEntry>& entries = m_list.entries();
+    const PickerEntry wanted { PickerEntry::Kind::Stored, name.str() };
+    if (const auto found = std::find(entries.begin(), entries.end(), wanted);
+        found != entries.end())
+        SetCurrentChoiceIndex(uint32_t(found - entries.begin()));
 }
 
-bool ServerSelection::OnNavKey(unsigned long nKey, CascadeWindow*& pProposedNewFocusWnd)
+void ServerSelection::showNext()
+{
+    m_list.step(1);
+    Redraw();
+}
+
+bool ServerSelection::OnNavKey(unsigned long nKey, CascadeWindow*&)
 {
     // The question stays with the server it names.
-    if (!m_removing.IsEmpty())
-        return true;
-    if (nKey == kRemoteUp) {
-        uiOptionNumber = (uiOptionNumber + 1) % uint32_t(iOptionsCount);
-        SetupCurrentOption();
-        RedrawScreen();
-    } else if (nKey == kRemoteDown) {
-        uiOptionNumber = uiOptionNumber == 0 ? uint32_t(iOptionsCount - 1) : uiOptionNumber - 1;
-        SetupCurrentOption();
-        RedrawScreen();
+    if (m_removing.IsEmpty() && IsRemoteDirectionKey(nKey)) {
+        m_list.step(nKey == kRemoteUp || nKey == kRemoteLeft ? -1 : 1);
+        Redraw();
     }
-    return CascadeSpinnerWidget::OnNavKey(nKey, pProposedNewFocusWnd);
+    return true;
 }
 
 void ServerSelection::close()
@@ -174,7 +207,7 @@ void ServerSelection::connectToShown()
 void ServerSelection::openAddDialog()
 {
     m_addDialog.Open(
-        "Add a server", "Type host:display, then Done; Back cancels",
+        "Add a server", "Type host:display, then Done. Back erases, and cancels when empty.",
         [this](const std::string& line, bool) { addServer(line); },
         [this] {
             m_addDialog.Close();
@@ -195,16 +228,29 @@ void ServerSelection::addServer(const std::string& shown)
     }
     m_addDialog.Close();
     loadServers();
-    SetupCurrentOption();
-    SetCurrentChoiceIndex(uint32_t(ciServers - 1));
+    showServer(shown);
     connectToShown();
+}
+
+void ServerSelection::backToList()
+{
+    if (m_addDialog.IsShown())
+        m_addDialog.Close();
+    m_removing = "";
+    m_title = listTitle();
+    Redraw();
+}
+
+bool ServerSelection::showsList() const
+{
+    return IsShown() && !m_addDialog.IsShown() && m_removing.IsEmpty();
 }
 
 void ServerSelection::askToRemoveShown()
 {
-    m_removing = astrServerNames[GetCurrentChoiceIndex()];
-    acOptionName = "Remove " + m_removing.str() + "?";
-    RedrawScreen();
+    m_removing = m_list.currentEntry()->label;
+    m_title = "Remove " + m_removing.str() + "?";
+    Redraw();
 }
 
 void ServerSelection::removeAsked()
@@ -216,7 +262,6 @@ void ServerSelection::removeAsked()
         printError("Could not remove %s from the settings file: %s\n",
             CascadePrintable(m_removing.str()).c_str(), CascadePrintable(store.problem()).c_str());
     loadServers();
-    SetupCurrentOption();
 }
 
 bool ServerSelection::OnRemovalKey(unsigned long nKey)
@@ -231,7 +276,7 @@ bool ServerSelection::OnRemovalKey(unsigned long nKey)
         return true; // nothing else while the question is up
     }
     m_removing = "";
-    acOptionName = listTitle();
+    m_title = listTitle();
     RedrawScreen();
     return true;
 }
@@ -240,15 +285,17 @@ bool ServerSelection::OnKeyDown(unsigned long nKey)
 {
     if (!m_removing.IsEmpty())
         return OnRemovalKey(nKey);
+    const PickerEntry* entry = m_list.currentEntry();
+    const bool bStored = entry && entry->kind == PickerEntry::Kind::Stored;
     switch (nKey) {
     case kRemoteSelect:
-        if (GetCurrentChoiceIndex() >= uint32_t(ciServers))
-            openAddDialog();
-        else
+        if (bStored)
             connectToShown();
+        else
+            openAddDialog();
         return true;
     case kRemoteClose:
-        if (GetCurrentChoiceIndex() < uint32_t(ciServers))
+        if (bStored)
             askToRemoveShown();
         return true;
     case kRemoteKeyboard:
@@ -262,29 +309,32 @@ bool ServerSelection::OnKeyDown(unsigned long nKey)
 
 void ServerSelection::OnPaint(CascadeBitmap& bitmap)
 {
-    const CascadeDims screen = screenDims();
-    CascadeFont font;
-    font.SetAttributes(CascadeFont::Attributes("system", kNormal, 40));
-    const int32_t titleY = int32_t(screen.h * 0.75);
-    bitmap.FillRect(panelRect(screen, titleY, GetRectAbsolute()), kPanelColor);
-    const uint32_t titleWidth = font.GetTextExtent(acOptionName).w;
-    bitmap.DrawTextAt(CascadePoint(int32_t(screen.w / 2 - titleWidth / 2), titleY), acOptionName,
-        font, colorYellow, kTextTopLeft);
+    const CascadeRect rect = GetRectAbsolute();
+    const UiLayout& ui = m_layout;
+    bitmap.FillRect(rect, kDialogPanelColor);
+    const int32_t centreX = rect.x + int32_t(rect.w / 2);
+    bitmap.DrawTextAt(CascadePoint(centreX, rect.y + ui.px(int32_t(kPadding))), m_title,
+        m_titleFont, kDialogTitleColor, kTextCenterHorizontally);
 
-    if (!m_removing.IsEmpty())
-        paintRemovalHint(bitmap, titleY + kRemovalHintBelowTitle);
-    CascadeSpinnerWidget::OnPaint(bitmap);
+    const std::vector<PickerEntry>& entries = m_list.entries();
+    for (uint32_t row = 0; row < m_list.visibleCount(); ++row) {
+        const uint32_t index = m_list.firstVisible() + row;
+        const CascadeRect box = rowBox(rect, row);
+        const bool bCurrent = index == m_list.current();
+        bitmap.DrawBitmap(bCurrent ? m_rowHighlight : m_rowNormal, CascadePoint(box.x, box.y));
+        bitmap.DrawTextInRect(m_choiceFont, box, entries[index].label, kDialogTextColor,
+            kTextCenterHorizontally | kTextCenterVertically);
+    }
+    bitmap.DrawTextAt(CascadePoint(centreX, HintRect().y), Hint(), m_hintFont, kDialogHintColor,
+        kTextCenterHorizontally);
 }
 
-void ServerSelection::paintRemovalHint(CascadeBitmap& bitmap, int32_t y)
+CascadeRect ServerSelection::HintRect() const
 {
-    const CascadeFont font;
-    const CascadeString hint = "Select removes it, Back keeps it";
-    // On 720 x 480 the title reaches down to the choices, and the hint has no room.
-    if (y + int32_t(font.GetTextExtent(hint).h) > GetRectAbsolute().y)
-        return;
-    bitmap.DrawTextAt(CascadePoint(int32_t(screenDims().w / 2), y), hint, font, kHintColor,
-        kTextCenterHorizontally);
+    const CascadeRect rect = GetRectAbsolute();
+    const uint32_t height = lineHeight(m_hintFont);
+    return CascadeRect(rect.x,
+        int32_t(rect.Bottom()) - m_layout.px(int32_t(kPadding)) - int32_t(height), rect.w, height);
 }
 
 void ServerSelection::OnMaterialize()

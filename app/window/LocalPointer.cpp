@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -12,6 +14,47 @@ CascadeColor widen(Pixel p)
     const int r = p >> 11, g = (p >> 5) & 63, b = p & 31;
     return CascadeColor(
         uint8_t(r << 3 | r >> 2), uint8_t(g << 2 | g >> 4), uint8_t(b << 3 | b >> 2), 255);
+}
+
+// The arrow shown where a server sends an empty shape (an X server without a window manager
+// has no cursor of its own): black outline, white inside, the hot spot at its tip.
+constexpr const char* kArrow[] = {
+    "X           ",
+    "XX          ",
+    "XoX         ",
+    "XooX        ",
+    "XoooX       ",
+    "XooooX      ",
+    "XoooooX     ",
+    "XooooooX    ",
+    "XoooooooX   ",
+    "XooooooooX  ",
+    "XoooooooooX ",
+    "XooooooXXXXX",
+    "XoooXooX    ",
+    "XooXXooX    ",
+    "XoX  XooX   ",
+    "XX   XooX   ",
+    "X     XooX  ",
+    "      XooX  ",
+    "       XX   ",
+};
+
+CursorShape defaultArrow()
+{
+    CursorShape arrow {};
+    arrow.height = int(std::size(kArrow));
+    arrow.width = int(std::strlen(kArrow[0]));
+    const int rowBytes = (arrow.width + 7) / 8;
+    for (int y = 0; y < arrow.height; ++y)
+        for (int x = 0; x < arrow.width; ++x) {
+            const char c = kArrow[y][x];
+            if (c == ' ')
+                continue;
+            arrow.pixels[y * arrow.width + x] = c == 'o' ? 0xFFFF : 0x0000;
+            arrow.mask[y * rowBytes + x / 8] |= uint8_t(0x80 >> (x % 8));
+        }
+    return arrow;
 }
 
 } // namespace
@@ -26,6 +69,10 @@ void LocalPointer::OnPaint(CascadeBitmap& bitmap)
 
 void LocalPointer::SetShape(const CursorShape& shape)
 {
+    if (shape.width == 0 || shape.height == 0) {
+        SetShape(defaultArrow());
+        return;
+    }
     m_shapeDims = CascadeDims(uint32_t(shape.width), uint32_t(shape.height));
     m_hotSpot = CascadePoint(shape.hotX, shape.hotY);
     m_shape.assign(size_t(shape.width) * shape.height, CascadeColor());
@@ -33,6 +80,13 @@ void LocalPointer::SetShape(const CursorShape& shape)
         for (int x = 0; x < shape.width; ++x)
             if (shape.Shows(x, y))
                 m_shape[size_t(y) * shape.width + x] = widen(shape.pixels[y * shape.width + x]);
+    place();
+}
+
+void LocalPointer::Clear()
+{
+    m_shape.clear();
+    m_shapeDims = CascadeDims();
     place();
 }
 

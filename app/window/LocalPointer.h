@@ -1,7 +1,8 @@
 // The pointer the viewer draws itself on the graphics plane: the server's cursor shape at the
 // pointer's position, scaled with the picture, so that it moves the moment a key is pressed.
 // A child of the main window that never takes the focus; it shows nothing until a shape has
-// come, and nothing while hidden. Framework thread only.
+// come (a server that draws the pointer into the picture sends none), and nothing while hidden.
+// Framework thread only.
 #pragma once
 
 #include "CascadeBitmap.h"
@@ -16,8 +17,10 @@ public:
     void OnPaint(CascadeBitmap& bitmap) override;
     bool WillAcceptFocus() override { return false; }
 
-    // A new shape from the server; an empty one shows no pointer.
+    // A new shape from the server; for an empty one, an arrow of the viewer's own.
     void SetShape(const CursorShape& shape);
+    // No pointer at all, as before any shape came: the picture has gone.
+    void Clear();
     // The framebuffer's size and the output rectangle where the scaler shows it.
     void SetPicture(const CascadeDims& framebuffer, const CascadeRect& outputRect);
     // The pointer's position, in framebuffer pixels.

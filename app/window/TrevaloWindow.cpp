@@ -9,8 +9,8 @@
 
 namespace {
 
-// Digits shifting to symbols, letters and punctuation, every big key, and Enter, Tab and Esc.
-constexpr uint32_t kMainKeyboardFlags = 126 | kKbdControlRow;
+// Digits shifting to symbols, letters and punctuation, every big key, Enter, Tab, Esc and ':'.
+constexpr uint32_t kMainKeyboardFlags = 126 | kKbdControlRow | kKbdColonKey;
 
 timeval timeOfDay()
 {

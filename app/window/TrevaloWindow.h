@@ -1,8 +1,13 @@
 // The main window: covers the screen, owns the video scaler that shows the remote desktop, the
-// keymaps, the on-screen keyboard and the keymap cue, and turns remote keys into RFB key and
-// pointer events for its RemoteInput. It shows what the connection controller asks for
-// (DesktopView) and knows nothing of connecting. One per process, built with the application
-// object; every operation runs on the framework thread unless said otherwise.
+// keymaps, the on-screen keyboard, the keymap cue and the session menu, and turns remote keys
+// into RFB key and pointer events for its RemoteInput. It shows what the connection controller
+// asks for (DesktopView) and knows nothing of connecting: the menu's way out of the session goes
+// to the owner's leave handler. One per process, built with the application object; every
+// operation runs on the framework thread unless said otherwise.
+//
+// The Menu button, while a desktop is shown, opens the session menu: "Other server" and
+// "Disconnect" end the session and lead to the picker (on another server, or on this one),
+// "Keyboard" shows the on-screen keyboard and "Keymap" switches the keymap.
 //
 // Stopping: when the window vanishes (the run loop ends through Exit, a closed window or a quit
 // signal) it runs its vanish handler, which stops the session and joins its thread, and only
@@ -15,6 +20,7 @@
 #include "LocalPointer.h"
 #include "NoticeWindow.h"
 #include "RemoteInput.h"
+#include "SessionMenu.h"
 
 #include <cstdint>
 #include <functional>
@@ -52,6 +58,14 @@ public:
     void setInput(RemoteInput* input) { m_pInput = input; }
     // Runs when the window vanishes, before the scaler memory goes: the session's stop.
     void setVanishHandler(std::function<void()> onVanish) { m_onVanish = std::move(onVanish); }
+    // Runs when the session menu leaves the session: bPickAnother for "Other server".
+    void setLeaveHandler(std::function<void(bool bPickAnother)> onLeave)
+    {
+        m_onLeave = std::move(onLeave);
+    }
+    // Takes down what stands over the picture (the menu, the keyboard), for an owner that
+    // takes the user elsewhere.
+    void closeOverlays();
     void setTimeSource(TimeSource timeSource) { m_timeSource = std::move(timeSource); }
 
     // DesktopView
@@ -65,8 +79,9 @@ public:
 
     // The memory the session draws into while a desktop shows, for tests.
     Framebuffer shownFramebuffer() const { return framebufferFor(m_desktop); }
-    // The keymap cue, for tests to read what the TV shows.
+    // The keymap cue and the session menu, for tests to read what the TV shows.
     const NoticeWindow& cue() const { return m_cue; }
+    const SessionMenu& menu() const { return m_menu; }
 
 private:
     virtual void handleRemoteButton(unsigned long button);
@@ -78,6 +93,8 @@ private:
     virtual void setKeymap(std::string strKeymapName);
 
     void showKeyboard();
+    // Where the pointer is on the screen, across.
+    int32_t pointerOnScreenX() const;
     void buildKeymaps();
     void computeInitialGeometry();
     void sendKeyPress(uint32_t key);
@@ -93,6 +110,8 @@ private:
     // Where the picture is now, for the pointer drawn over it.
     void placeLocalPointer(const CascadeDims& source);
     void showKeymapCue();
+    void openMenu();
+    void takeMenuChoice(std::optional<size_t> choice);
 
     ScalerColorFormat m_colorFormat = kColorFormatRGB565;
     unsigned char* m_pScalerVRAM = nullptr;
@@ -117,6 +136,8 @@ private:
     KeymapDirectory mapKeymaps;
     KeymapDirectory::const_iterator iterKeymaps;
     NoticeWindow m_cue;
+    SessionMenu m_menu;
+    std::function<void(bool bPickAnother)> m_onLeave;
     bool m_bDesktopShown = false; // the scaler shows a desktop
     RemoteInput* m_pInput = nullptr;
     std::function<void()> m_onVanish;

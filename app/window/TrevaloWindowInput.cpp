@@ -2,6 +2,7 @@
 // accelerated pointer steps and clicks; the on-screen keyboard's show, hide and typed text.
 #include "KeyboardWindow.h"
 #include "TrevaloWindow.h"
+#include "UiLayout.h"
 #include "output_streams.h"
 
 #include <algorithm>
@@ -12,6 +13,9 @@ namespace {
 
 constexpr CascadePoint kKeyboardShownAt(750, 24);
 constexpr CascadePoint kKeyboardHiddenAt(2000, 1000); // off the screen
+
+// The session menu's choices, in the order shown.
+enum MenuChoice : size_t { kOtherServer, kKeyboard, kKeymap, kDisconnect };
 
 struct NamedKey {
     const char* text;
@@ -40,12 +44,19 @@ uint32_t keysymOf(const CascadeString& str)
     return str.IsEmpty() ? 0 : uint8_t(str[0]);
 }
 
-// The keyboard's usual place where it fits on the screen; elsewhere the nearest place inside.
-CascadePoint keyboardShownAt(const CascadeDims& screen, const CascadeDims& keyboard)
+// The keyboard's place: its usual one (scaled with the output) while the pointer is in the left
+// half of the screen, the same place mirrored into the left half while the pointer is in the
+// right one, so that it never covers what is being typed into; always inside the safe area.
+CascadePoint keyboardShownAt(const CascadeDims& keyboard, int32_t pointerX)
 {
-    const int32_t right = std::max(0, int32_t(screen.w) - int32_t(keyboard.w));
-    const int32_t bottom = std::max(0, int32_t(screen.h) - int32_t(keyboard.h));
-    return CascadePoint(std::min(kKeyboardShownAt.x, right), std::min(kKeyboardShownAt.y, bottom));
+    const UiLayout ui;
+    const int32_t screenWidth = int32_t(CascadeScreen().GetScreenDims().w);
+    int32_t x = ui.px(kKeyboardShownAt.x);
+    if (pointerX > screenWidth / 2)
+        x = screenWidth - x - int32_t(keyboard.w);
+    const CascadeRect placed
+        = ui.inside(CascadeRect(x, ui.px(kKeyboardShownAt.y), keyboard.w, keyboard.h));
+    return CascadePoint(placed.x, placed.y);
 }
 
 // A move past the low edge has wrapped to a huge unsigned value, so it lands on 0.
@@ -86,10 +97,55 @@ bool TrevaloWindow::OnKeyDown(unsigned long u32Key)
         else
             showKeyboard();
         break;
+    case kRemoteMenu:
+        if (m_bDesktopShown)
+            openMenu();
+        break;
     default:
         break;
     }
     return true;
+}
+
+void TrevaloWindow::openMenu()
+{
+    if (bKeyboardVisible)
+        hideKeyboard();
+    m_menu.Open("Menu", { "Other server", "Keyboard", "Keymap", "Disconnect" },
+        [this](std::optional<size_t> choice) { takeMenuChoice(choice); });
+}
+
+void TrevaloWindow::takeMenuChoice(std::optional<size_t> choice)
+{
+    SetFocus(true);
+    if (!choice)
+        return;
+    switch (*choice) {
+    case kOtherServer:
+    case kDisconnect:
+        if (m_onLeave)
+            m_onLeave(*choice == kOtherServer);
+        break;
+    case kKeyboard:
+        showKeyboard();
+        break;
+    case kKeymap:
+        nextKeymap();
+        showKeymapCue();
+        break;
+    default:
+        break;
+    }
+}
+
+void TrevaloWindow::closeOverlays()
+{
+    if (m_menu.IsShown()) {
+        m_menu.Close();
+        SetFocus(true);
+    }
+    if (bKeyboardVisible)
+        hideKeyboard();
 }
 
 bool TrevaloWindow::OnNavKey(unsigned long nKey, CascadeWindow*& pProposedNewFocusWnd)
@@ -126,7 +182,7 @@ void keyHandler(const CascadeString& str, void* pData)
 void TrevaloWindow::showKeyboard()
 {
     const CascadeDims dims = m_pKeyboard->GetDims();
-    const CascadePoint at = keyboardShownAt(CascadeScreen().GetScreenDims(), dims);
+    const CascadePoint at = keyboardShownAt(dims, pointerOnScreenX());
     m_pKeyboard->SetRectRelative(CascadeRect(at.x, at.y, dims.w, dims.h));
     if (!bKeyboardInitialized) {
         m_pKeyboard->Create();
@@ -136,6 +192,13 @@ void TrevaloWindow::showKeyboard()
     Redraw();
     bKeyboardVisible = true;
     m_localPointer.SetHidden(true);
+}
+
+int32_t TrevaloWindow::pointerOnScreenX() const
+{
+    if (m_desktop.w == 0)
+        return int32_t(m_scalerOutputRect.x);
+    return m_scalerOutputRect.x + int32_t(uint64_t(u32MouseX) * m_scalerOutputRect.w / m_desktop.w);
 }
 
 void TrevaloWindow::hideKeyboard()

@@ -152,8 +152,7 @@ void TrevaloWindow::videoChanged(std::span<const DrawnRect> drawn)
 
 void TrevaloWindow::connectionLost()
 {
-    if (bKeyboardVisible)
-        hideKeyboard();
+    closeOverlays();
 }
 
 void TrevaloWindow::placeLocalPointer(const CascadeDims& source)
@@ -164,6 +163,9 @@ void TrevaloWindow::placeLocalPointer(const CascadeDims& source)
 
 void TrevaloWindow::releaseDesktop()
 {
+    // Nothing that stands over a picture outlives it.
+    if (m_menu.IsShown())
+        m_menu.Close();
     if (m_scaler.IsOpen())
         m_scaler.Close();
     if (m_pScalerVRAM)
@@ -171,5 +173,5 @@ void TrevaloWindow::releaseDesktop()
     m_pScalerVRAM = nullptr;
     m_bDesktopShown = false;
     // The server's pointer goes with its picture, so that none floats over the picker.
-    m_localPointer.SetShape(CursorShape {});
+    m_localPointer.Clear();
 }

@@ -38,6 +38,8 @@ public:
 
     // The backend's name in messages ("sdl", "headless").
     virtual const char* GetName() const = 0;
+    // Whether the output is the console's screen, with no desktop around it; once opened.
+    virtual bool IsConsole() const { return false; }
     // Opens the output for a graphics plane of output pixels; false with the reason in whyNot.
     virtual bool Open(const CascadeDims& output, std::string& whyNot) = 0;
     // Hands pending input to sink, first waiting up to timeoutMs for some (0: no wait).

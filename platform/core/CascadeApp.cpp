@@ -2,6 +2,7 @@
 
 #include "CascadeBackend.h"
 #include "CascadeDisplay.h"
+#include "CascadePlatformSettings.h"
 #include "CascadeWindowTree.h"
 #include "output_streams.h"
 
@@ -110,6 +111,17 @@ bool CascadeApp::Attach(CascadeBackend& backend, std::string& whyNot)
     std::lock_guard guard(m_lock);
     m_pBackend = &backend;
     return true;
+}
+
+bool CascadeApp::ShowsOnConsole()
+{
+    std::lock_guard guard(m_lock);
+    return m_pBackend != nullptr && m_pBackend->IsConsole();
+}
+
+std::vector<std::string> CascadeApp::PlatformSettingProblems()
+{
+    return CascadePlatformSettings::Get().problems;
 }
 
 void CascadeApp::Begin()

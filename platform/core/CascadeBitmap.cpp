@@ -7,6 +7,7 @@
 
 #include <SDL_image.h>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -336,6 +337,57 @@ void CascadeBitmap::DrawBitmap(const CascadeBitmap& source, const CascadePoint& 
     sourceInk.x += point.x;
     sourceInk.y += point.y;
     MarkInk(sourceInk.Intersect(area));
+}
+
+namespace {
+
+// One channel of an RGBA pixel, by its shift in the 0xRRGGBBAA value.
+double channelOf(uint32_t rgba, int shift)
+{
+    return double((rgba >> shift) & 0xFF);
+}
+
+} // namespace
+
+CascadeBitmap CascadeBitmap::Scaled(const CascadeDims& dims) const
+{
+    if (dims == m_dims || IsEmpty())
+        return *this;
+    CascadeBitmap scaled(dims);
+    if (dims.w == 0 || dims.h == 0)
+        return scaled;
+    // The source pixel under (x, y) of the result, with the centres of both grids aligned.
+    const auto sourceAt = [](uint32_t at, uint32_t from, uint32_t to) {
+        return std::clamp((at + 0.5) * from / to - 0.5, 0.0, double(from - 1));
+    };
+    for (uint32_t y = 0; y < dims.h; ++y) {
+        const double sy = sourceAt(y, m_dims.h, dims.h);
+        const uint32_t y0 = uint32_t(sy), y1 = std::min(y0 + 1, m_dims.h - 1);
+        const double fy = sy - y0;
+        for (uint32_t x = 0; x < dims.w; ++x) {
+            const double sx = sourceAt(x, m_dims.w, dims.w);
+            const uint32_t x0 = uint32_t(sx), x1 = std::min(x0 + 1, m_dims.w - 1);
+            const double fx = sx - x0;
+            const std::pair<uint32_t, double> taps[] = { { GetPixel(x0, y0).rgba,
+                                                             (1 - fx) * (1 - fy) },
+                { GetPixel(x1, y0).rgba, fx * (1 - fy) }, { GetPixel(x0, y1).rgba, (1 - fx) * fy },
+                { GetPixel(x1, y1).rgba, fx * fy } };
+            double alpha = 0, premultiplied[3] = {};
+            for (const auto& [rgba, weight] : taps) {
+                const double a = channelOf(rgba, 0) * weight;
+                alpha += a;
+                for (int c = 0; c < 3; ++c)
+                    premultiplied[c] += channelOf(rgba, 24 - 8 * c) * a;
+            }
+            uint8_t rgb[3] = {};
+            for (int c = 0; c < 3; ++c)
+                rgb[c] = alpha > 0 ? uint8_t(std::lround(premultiplied[c] / alpha)) : 0;
+            scaled.m_pixels[size_t(y) * dims.w + x]
+                = CascadeColor(rgb[0], rgb[1], rgb[2], uint8_t(std::lround(alpha))).rgba;
+        }
+    }
+    scaled.MarkInk(scaled.Bounds());
+    return scaled;
 }
 
 bool CascadeBitmap::SavePng(const std::string& path) const

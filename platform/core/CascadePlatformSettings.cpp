@@ -14,13 +14,14 @@ const CascadeOutputMode kCascadeOutputModes[3] = {
 
 namespace {
 
-constexpr uint32_t kMaxOverscanPercent = 20;
 constexpr std::string_view kKeyPrefix = "key.";
 constexpr std::string_view kEvdevPrefix = "evdev.";
 
-void reportUnusable(const char* key, const std::string& value, const char* kept)
+void reportUnusable(
+    CascadePlatformSettings& settings, const char* key, const std::string& value, const char* kept)
 {
-    CascadeWarnUnusableSetting(key, value, std::string("using ") + kept);
+    settings.problems.push_back(
+        CascadeWarnUnusableSetting(key, value, std::string("using ") + kept));
 }
 
 void readFullscreen(const CascadeSettings& section, CascadePlatformSettings& settings)
@@ -31,7 +32,7 @@ void readFullscreen(const CascadeSettings& section, CascadePlatformSettings& set
     if (value.str() == "true" || value.str() == "1")
         settings.bFullscreen = true;
     else if (value.str() != "false" && value.str() != "0")
-        reportUnusable("fullscreen", value.str(), "false");
+        reportUnusable(settings, "fullscreen", value.str(), "false");
 }
 
 void readOutput(const CascadeSettings& section, CascadePlatformSettings& settings)
@@ -45,7 +46,7 @@ void readOutput(const CascadeSettings& section, CascadePlatformSettings& setting
             return;
         }
     }
-    reportUnusable("output", value.str(), kCascadeOutputModes[settings.outputIndex].name);
+    reportUnusable(settings, "output", value.str(), kCascadeOutputModes[settings.outputIndex].name);
 }
 
 void readOverscan(const CascadeSettings& section, CascadePlatformSettings& settings)
@@ -56,8 +57,9 @@ void readOverscan(const CascadeSettings& section, CascadePlatformSettings& setti
     const std::string& text = value.str();
     uint32_t percent = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), percent);
-    if (error != std::errc() || end != text.data() + text.size() || percent > kMaxOverscanPercent)
-        reportUnusable("overscan", text, "0");
+    if (error != std::errc() || end != text.data() + text.size()
+        || percent > kCascadeMaxOverscanPercent)
+        reportUnusable(settings, "overscan", text, "0");
     else
         settings.overscanPercent = percent;
 }
@@ -79,7 +81,7 @@ void readRemoteInput(const CascadeSettings& section, CascadePlatformSettings& se
         rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
     }
     if (settings.remoteInput.paths.empty()) {
-        reportUnusable("input", value.str(), "auto");
+        reportUnusable(settings, "input", value.str(), "auto");
         settings.remoteInput.bAuto = true;
     }
 }

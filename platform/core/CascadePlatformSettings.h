@@ -19,6 +19,7 @@ struct CascadeOutputMode {
 
 // The output resolutions, by index.
 extern const CascadeOutputMode kCascadeOutputModes[3];
+constexpr uint32_t kCascadeMaxOverscanPercent = 20;
 
 // Which evdev devices the remote-input source reads.
 struct CascadeRemoteInput {
@@ -35,6 +36,9 @@ struct CascadePlatformSettings {
     CascadeRemoteInput remoteInput;
     // (evdev key name, remote code name), in file order.
     std::vector<std::pair<std::string, std::string>> evdevOverrides;
+    // The values that could not be used, as standard error said them, for the application to
+    // show where the user sees it.
+    std::vector<std::string> problems;
 
     static CascadePlatformSettings& Get();
 };

@@ -24,6 +24,17 @@ const NamedCode kRemoteCodeNames[] = {
     { "kRemoteKeyboard", kRemoteKeyboard },
     { "kRemoteRightButton", kRemoteRightButton },
     { "kRemoteExit", kRemoteExit },
+    { "kRemoteMenu", kRemoteMenu },
+    { "kRemoteDigit0", kRemoteDigit0 },
+    { "kRemoteDigit1", kRemoteDigit0 + 1 },
+    { "kRemoteDigit2", kRemoteDigit0 + 2 },
+    { "kRemoteDigit3", kRemoteDigit0 + 3 },
+    { "kRemoteDigit4", kRemoteDigit0 + 4 },
+    { "kRemoteDigit5", kRemoteDigit0 + 5 },
+    { "kRemoteDigit6", kRemoteDigit0 + 6 },
+    { "kRemoteDigit7", kRemoteDigit0 + 7 },
+    { "kRemoteDigit8", kRemoteDigit0 + 8 },
+    { "kRemoteDigit9", kRemoteDigit9 },
 };
 
 } // namespace

@@ -27,10 +27,31 @@ bool CascadeScreen::GetOutputResolutionScaleRect(unsigned long index, CascadeRec
     return true;
 }
 
+double CascadeScreen::GetUiScale() const
+{
+    constexpr double kLayoutHeight = 720;
+    return GetScreenDims().h / kLayoutHeight;
+}
+
+CascadeRect CascadeScreen::GetSafeRect() const
+{
+    CascadeRect rect;
+    GetOutputResolutionScaleRect(CascadePlatformSettings::Get().outputIndex, rect);
+    return rect;
+}
+
 bool CascadeScreen::SelectOutputResolution(unsigned long index)
 {
     if (index >= std::size(kCascadeOutputModes))
         return false;
     CascadePlatformSettings::Get().outputIndex = index;
+    return true;
+}
+
+bool CascadeScreen::SelectOverscan(uint32_t percent)
+{
+    if (percent > kCascadeMaxOverscanPercent)
+        return false;
+    CascadePlatformSettings::Get().overscanPercent = percent;
     return true;
 }

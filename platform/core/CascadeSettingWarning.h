@@ -4,8 +4,11 @@
 
 #include <string>
 
-// Prints "cascade: setting KEY = "VALUE" is not usable, OUTCOME" on standard error, with key and
-// value made printable. outcome says what is done instead ("using false", "ignored"). A value
-// holding '#' gets a hint that comments go on their own line.
-void CascadeWarnUnusableSetting(
+// "setting KEY = "VALUE" is not usable, OUTCOME", with key and value made printable. outcome
+// says what is done instead ("using false", "ignored"). A value holding '#' gets a hint that
+// comments go on their own line.
+std::string CascadeUnusableSettingText(
+    const std::string& key, const std::string& value, const std::string& outcome);
+// Prints that text on standard error after "cascade: "; returns the text.
+std::string CascadeWarnUnusableSetting(
     const std::string& key, const std::string& value, const std::string& outcome);

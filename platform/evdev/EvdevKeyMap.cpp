@@ -26,7 +26,7 @@ const std::pair<uint16_t, unsigned long> kDefaultMap[] = {
     { KEY_PAGEDOWN, kRemotePageDown },
     { KEY_CHANNELUP, kRemotePageUp },
     { KEY_CHANNELDOWN, kRemotePageDown },
-    { KEY_MENU, kRemoteKeyboard },
+    { KEY_MENU, kRemoteMenu },
     { KEY_KEYBOARD, kRemoteKeyboard },
     { KEY_INFO, kRemoteKeymap },
     { KEY_TAB, kRemoteKeymap },
@@ -36,11 +36,23 @@ const std::pair<uint16_t, unsigned long> kDefaultMap[] = {
     { KEY_BLUE, kRemoteKeymap },
 };
 
+// The number keys of remotes (KEY_NUMERIC_n) and of keyboards (KEY_1 to KEY_9, then KEY_0).
+void addDigitKeys(std::map<uint16_t, unsigned long>& codes)
+{
+    const uint16_t keyboard[]
+        = { KEY_0, KEY_1, KEY_2, KEY_3, KEY_4, KEY_5, KEY_6, KEY_7, KEY_8, KEY_9 };
+    for (unsigned long digit = 0; digit < 10; ++digit) {
+        codes[keyboard[digit]] = kRemoteDigit0 + digit;
+        codes[uint16_t(KEY_NUMERIC_0 + digit)] = kRemoteDigit0 + digit;
+    }
+}
+
 } // namespace
 
 EvdevKeyMap::EvdevKeyMap(const std::vector<std::pair<std::string, std::string>>& overrides)
     : m_codes(std::begin(kDefaultMap), std::end(kDefaultMap))
 {
+    addDigitKeys(m_codes);
     for (const auto& [keyName, codeName] : overrides) {
         const int key = libevdev_event_code_from_name(EV_KEY, keyName.c_str());
         const unsigned long code = CascadeRemoteCodeFromName(codeName);

@@ -1,6 +1,7 @@
 // Linux input key codes (KEY_OK ...) to remote codes: the default map of TV remotes (OK, the
-// arrows, Back, Exit, the channel and colour keys ...) with the "evdev.<KEY_ name>" overrides of
-// the platform settings applied over it. Immutable once built, so any thread may look up.
+// arrows, Back, Exit, Menu, the number, channel and colour keys ...) with the "evdev.<KEY_ name>"
+// overrides of the platform settings applied over it. Immutable once built, so any thread may look
+// up.
 #pragma once
 
 #include <cstdint>

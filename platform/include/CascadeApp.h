@@ -17,6 +17,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <vector>
 
 class CascadeBackend;
 
@@ -76,6 +77,12 @@ public:
     void RunUntilIdle();
     int Finish();
     bool IsTerminating() const { return m_bTerminating.load(); }
+    // Whether the output is the console's screen (a box's TV, no desktop around it); false
+    // while no backend is attached.
+    bool ShowsOnConsole();
+    // The platform's own settings (section [cascade]) that could not be used, one line each,
+    // as standard error said them: for the application to show where the user sees it.
+    static std::vector<std::string> PlatformSettingProblems();
 
     // Wakes the run loop from a wait. Any thread.
     void Wake();

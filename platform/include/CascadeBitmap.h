@@ -63,6 +63,9 @@ public:
         uint32_t outlineWidth, uint32_t placement);
     // Draws another bitmap with its top-left corner at point, alpha-blended over this one.
     void DrawBitmap(const CascadeBitmap& source, const CascadePoint& point);
+    // The picture resampled to dims (bilinear, over premultiplied alpha, so that transparent
+    // pixels lend no colour to the edges); the same picture when dims is its size.
+    CascadeBitmap Scaled(const CascadeDims& dims) const;
 
     // Pixel access for backends and tests; (x, y) must lie inside. Writing through GetPixels
     // counts as drawing on the whole bitmap (see GetInkBounds).

@@ -16,9 +16,19 @@ constexpr unsigned long kRemoteMiddleButton = 0x1001F;
 constexpr unsigned long kRemoteKeyboard = 0x10020;
 constexpr unsigned long kRemoteRightButton = 0x10021;
 constexpr unsigned long kRemoteExit = 0x10022;
+constexpr unsigned long kRemoteMenu = 0x10023;
+// The number keys: kRemoteDigit0 + n for the digit n.
+constexpr unsigned long kRemoteDigit0 = 0x10030;
+constexpr unsigned long kRemoteDigit9 = kRemoteDigit0 + 9;
 
 // True for kRemoteUp, kRemoteDown, kRemoteLeft and kRemoteRight.
 constexpr bool IsRemoteDirectionKey(unsigned long key)
 {
     return key >= kRemoteUp && key <= kRemoteRight;
+}
+
+// The digit a number key types ('0' to '9'), or 0 for any other key.
+constexpr char RemoteDigit(unsigned long key)
+{
+    return key >= kRemoteDigit0 && key <= kRemoteDigit9 ? char('0' + (key - kRemoteDigit0)) : 0;
 }

@@ -6,6 +6,8 @@
 
 #include "CascadeGeometry.h"
 
+#include <cstdint>
+
 class CascadeScreen {
 public:
     CascadeScreen() = default;
@@ -18,7 +20,15 @@ public:
     // output, inset for overscan. False, leaving rect alone, for an unknown index.
     bool GetOutputResolutionScaleRect(unsigned long index, CascadeRect& rect) const;
 
+    // What windows are laid out for: sizes made for a 1280x720 screen are multiplied by the UI
+    // scale (the output's height over 720: 2/3, 1 or 1.5), and everything lies inside the safe
+    // rectangle, the part of the output that a TV shows whole (the current scale rectangle).
+    double GetUiScale() const;
+    CascadeRect GetSafeRect() const;
+
     // Overrides the "output" setting for this process (tests, tools); call before the run
     // loop starts. False for an unknown index.
     static bool SelectOutputResolution(unsigned long index);
+    // Overrides the "overscan" setting likewise; false for a percentage over 20.
+    static bool SelectOverscan(uint32_t percent);
 };

@@ -133,7 +133,7 @@ bool SdlBackend::InitVideo(std::string& whyNot)
     if (bConsole)
         SDL_ResetHint(SDL_HINT_VIDEODRIVER);
     if (bInit) {
-        if (bConsole)
+        if (SDL_strcasecmp(SDL_GetCurrentVideoDriver(), "kmsdrm") == 0)
             m_pConsole = std::make_unique<SdlConsoleQuiet>(STDIN_FILENO);
         return true;
     }

@@ -44,6 +44,8 @@ public:
     ~SdlBackend() override;
 
     const char* GetName() const override { return "sdl"; }
+    // True on SDL's KMS/DRM driver, chosen by the console start or by SDL_VIDEODRIVER.
+    bool IsConsole() const override { return m_pConsole != nullptr; }
     bool Open(const CascadeDims& output, std::string& whyNot) override;
     void PumpEvents(CascadeInputSink& sink, uint32_t timeoutMs) override;
     void Wake() override;

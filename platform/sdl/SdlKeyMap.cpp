@@ -24,13 +24,26 @@ const std::pair<SDL_Keycode, unsigned long> kDefaultMap[] = {
     { SDLK_F3, kRemoteRightButton },
     { SDLK_DELETE, kRemoteClose },
     { SDLK_ESCAPE, kRemoteExit },
+    { SDLK_F10, kRemoteMenu },
 };
+
+// The digit keys of the main block and of the keypad (whose 0 follows its 9).
+void addDigitKeys(std::map<SDL_Keycode, unsigned long>& codes)
+{
+    const SDL_Keycode keypad[] = { SDLK_KP_0, SDLK_KP_1, SDLK_KP_2, SDLK_KP_3, SDLK_KP_4, SDLK_KP_5,
+        SDLK_KP_6, SDLK_KP_7, SDLK_KP_8, SDLK_KP_9 };
+    for (unsigned long digit = 0; digit < 10; ++digit) {
+        codes[SDL_Keycode(SDLK_0 + digit)] = kRemoteDigit0 + digit;
+        codes[keypad[digit]] = kRemoteDigit0 + digit;
+    }
+}
 
 } // namespace
 
 SdlKeyMap::SdlKeyMap(const std::vector<std::pair<std::string, std::string>>& overrides)
     : m_codes(std::begin(kDefaultMap), std::end(kDefaultMap))
 {
+    addDigitKeys(m_codes);
     for (const auto& [keyName, codeName] : overrides) {
         const SDL_Keycode key = SDL_GetKeyFromName(keyName.c_str());
         const unsigned long code = CascadeRemoteCodeFromName(codeName);

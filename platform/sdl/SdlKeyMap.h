@@ -1,6 +1,6 @@
 // Keyboard keys to remote codes: the default map (arrows, Return and keypad Enter, Backspace,
-// Page Up and Down, Tab, F1 to F3, Delete, Escape) with the "key.<SDL key name>" overrides of
-// the platform settings applied over it. Framework thread.
+// Page Up and Down, Tab, F1 to F3, F10, Delete, Escape, the digits) with the "key.<SDL key name>"
+// overrides of the platform settings applied over it. Framework thread.
 #pragma once
 
 #include <SDL_keycode.h>

@@ -13,12 +13,14 @@
 #include "servername.h"
 #include "test_engine.h"
 #include "trevalo_app_harness.h"
+#include "trevalo_program.h"
 #include "vnc_servers.h"
 #include "wayland_vnc.h"
 #include "x_cursor.h"
 #include "x_display.h"
 #include "xwd_capture.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -28,32 +30,16 @@
 #include <sstream>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
 using namespace std::chrono_literals;
+using trevalotest::keepPicture;
+using trevalotest::toBitmap;
 
-constexpr ScreenGeometry kTelevision { 1280, 720, 24 };
 // TigerVNC's rounding when it reduces 8-bit channels for a 16-bit client.
 constexpr uint32_t kTigerVncBias = 128;
-
-uint8_t channel(uint32_t pixel, uint32_t mask)
-{
-    return uint8_t((pixel & mask) >> __builtin_ctz(mask));
-}
-
-// A screenshot as a picture of the framework's colours, opaque.
-CascadeBitmap toBitmap(const XwdImage& image)
-{
-    CascadeBitmap bitmap(CascadeDims(image.width, image.height));
-    for (size_t i = 0; i < image.pixels.size(); ++i) {
-        const uint32_t p = image.pixels[i];
-        bitmap.GetPixels()[i] = CascadeColor(
-            channel(p, image.redMask), channel(p, image.greenMask), channel(p, image.blueMask), 255)
-                                    .rgba;
-    }
-    return bitmap;
-}
 
 // RGB565 widened to 8 bits a channel by repeating the top bits, as displays do.
 CascadeColor widen(uint16_t pixel)
@@ -61,13 +47,6 @@ CascadeColor widen(uint16_t pixel)
     const int r = pixel >> 11, g = (pixel >> 5) & 63, b = pixel & 31;
     return CascadeColor(
         uint8_t(r << 3 | r >> 2), uint8_t(g << 2 | g >> 4), uint8_t(b << 3 | b >> 2), 255);
-}
-
-// Pictures go to TREVALO_TEST_PICTURES when it names a folder, so that a developer can look.
-void keepPicture(const CascadeBitmap& picture, const std::string& name)
-{
-    if (const char* folder = std::getenv("TREVALO_TEST_PICTURES"))
-        picture.SavePng(std::string(folder) + "/" + name + ".png");
 }
 
 // Pixels of got that differ from want by more than tolerance in a channel, outside skip.
@@ -100,79 +79,8 @@ const ResizeStep kResizeSteps[] = {
     { 1280, 720, { 0, 0, 1280, 720 } },
 };
 
-class TrevaloProgramTest : public testing::Test {
+class TrevaloProgramTest : public trevalotest::TrevaloProgram {
 protected:
-    void SetUp() override
-    {
-        tv = std::make_unique<XvfbDisplay>(kTelevision, scratch.path().string());
-        setenv("XDG_CONFIG_HOME", scratch.path().c_str(), 1);
-    }
-    void TearDown() override
-    {
-        if (trevalo && trevalo->running())
-            trevalo->sendSignal(SIGKILL);
-    }
-
-    void startServer(ScreenGeometry screen = { 1024, 768, 24 })
-    {
-        server = std::make_unique<XvncServer>(
-            VncServerOptions { .screen = screen }, scratch.path().string());
-    }
-
-    void storeServers(const std::vector<std::string>& names)
-    {
-        for (const std::string& name : names) {
-            ChildProcess add(SpawnOptions { .argv = { TREVALO_SERVERS, "add", name },
-                .env = { "XDG_CONFIG_HOME=" + scratch.path().string() } });
-            ASSERT_EQ(add.waitForExit(10s), 0) << add.output();
-        }
-    }
-
-    // Starts the program on the television display and waits for its window; with
-    // bNoTerminal in a session of its own, as a launcher or a service starts it.
-    void startTrevalo(const std::vector<std::string>& args, bool bNoTerminal = false)
-    {
-        std::vector<std::string> argv = { TREVALO };
-        argv.insert(argv.end(), args.begin(), args.end());
-        trevalo = std::make_unique<ChildProcess>(SpawnOptions { .argv = argv,
-            .env = { "DISPLAY=" + tv->name(), "XDG_CONFIG_HOME=" + scratch.path().string() },
-            .stderrPath = scratch.file("trevalo.err"),
-            .newSession = bNoTerminal });
-        const auto deadline = std::chrono::steady_clock::now() + 20s;
-        while (!windowShown()) {
-            ASSERT_TRUE(trevalo->running()) << "trevalo ended: " << stderrText();
-            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "no trevalo window";
-            std::this_thread::sleep_for(50ms);
-        }
-        // Keys go to the window under the pointer.
-        movePointer(tv->name(), 640, 360);
-    }
-
-    // Starts the program on the server's desktop and returns once that is shown: until then
-    // keys go to the notice of the connection, which takes only Back. The line comes on the
-    // run loop just before the window takes the focus, so a key sent after it finds it there.
-    void startTrevaloOnDesktop()
-    {
-        startTrevalo({ server->target() });
-        ASSERT_TRUE(trevalo->waitForOutput("Setup video scaler OK", 20s)) << stderrText();
-    }
-
-    // An xterm on the server running script, over the desktop's centre, where the viewer puts
-    // the pointer: with no window manager the keyboard focus follows the pointer. Returns once
-    // the shell runs and the window is shown.
-    std::unique_ptr<ChildProcess> startTerminal(const std::string& script)
-    {
-        const std::string ready = scratch.file("terminal.ready");
-        auto terminal = runOnDisplay(server->displayName(),
-            { "xterm", "-geometry", "80x24+200+200", "-e", "sh", "-c",
-                "echo ready > " + ready + "; " + script });
-        for (int i = 0; i < 200 && !std::filesystem::exists(ready); ++i)
-            std::this_thread::sleep_for(50ms);
-        runToEndOnDisplay(server->displayName(),
-            { "xdotool", "search", "--sync", "--onlyvisible", "--class", "xterm" });
-        return terminal;
-    }
-
     // Starts the program, with no terminal, on an Xvnc that asks for password, and returns once
     // the TV's password dialog takes keys.
     void openThePasswordDialog(const std::string& password)
@@ -183,7 +91,7 @@ protected:
             VncServerOptions { .screen = { 1024, 768, 24 }, .passwordFile = passwordFile },
             scratch.path().string());
         startTrevalo({ server->target() }, true);
-        ASSERT_TRUE(trevalo->waitForOutput("asking for the password of", 20s)) << stderrText();
+        ASSERT_TRUE(trevalo->waitForOutput("Asking for the password of", 20s)) << stderrText();
         // The dialog opens on the run loop after that line: keys count once its entry line
         // shows.
         const auto dialogShown = [](const CascadeBitmap& s) {
@@ -191,90 +99,23 @@ protected:
         };
         ASSERT_TRUE(dialogShown(screenWhen(dialogShown))) << "no password dialog";
     }
-
-    bool windowShown()
-    {
-        auto search = runOnDisplay(tv->name(), { "xdotool", "search", "--name", "^Trevalo$" });
-        return search->waitForExit(10s) == 0 && !search->output().empty();
-    }
-
-    // Remote keys, as the keyboard keys that stand for them.
-    void press(const std::vector<std::string>& keys)
-    {
-        std::vector<std::string> argv = { "xdotool", "key", "--delay", "60" };
-        argv.insert(argv.end(), keys.begin(), keys.end());
-        runToEndOnDisplay(tv->name(), argv);
-    }
-
-    CascadeBitmap screen() { return toBitmap(captureDisplay(tv->name())); }
-
-    // The screen once pred holds for it, or the last one after a generous wait.
-    template<typename Pred>
-    CascadeBitmap screenWhen(Pred pred)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + 15s;
-        CascadeBitmap shot = screen();
-        while (!pred(shot) && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(50ms);
-            shot = screen();
-        }
-        return shot;
-    }
-
-    // The program's status after Escape.
-    std::optional<int> exitWithEscape()
-    {
-        press({ "Escape" });
-        return trevalo->waitForExit(10s);
-    }
-
-    std::string stderrText()
-    {
-        std::ifstream in(scratch.file("trevalo.err"));
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
-
-    // The server's pointer position.
-    CascadePoint serverPointer()
-    {
-        auto where = runOnDisplay(server->displayName(), { "xdotool", "getmouselocation" });
-        EXPECT_EQ(where->waitForExit(10s), 0);
-        CascadePoint point;
-        std::sscanf(where->output().c_str(), "x:%d y:%d", &point.x, &point.y);
-        return point;
-    }
-
-    // The server's pointer once it is at want, or where it is after a generous wait.
-    CascadePoint serverPointerWhenAt(CascadePoint want)
-    {
-        CascadePoint point;
-        for (int i = 0; i < 200 && (point = serverPointer()) != want; ++i)
-            std::this_thread::sleep_for(50ms);
-        return point;
-    }
-
     void expectShownAfterResize(
-        const Rgb565Image& source, const ResizeStep& step, const CascadeRect& skip);
-
-    ScratchDir scratch;
-    std::unique_ptr<XvfbDisplay> tv;
-    std::unique_ptr<XvncServer> server;
-    std::unique_ptr<ChildProcess> trevalo;
+        const Rgb565Image& source, const ResizeStep& step, const std::vector<CascadeRect>& skips);
 };
 
 // Blocks of 16 x 16 pixels of the server's desktop whose mean colour differs from the picture
-// shown in shownRect, outside skip (desktop pixels). The window's scaler filters, so each block
-// is compared with the block it becomes (15 x 15 at a scale of 15 / 16).
+// shown in shownRect, outside the skips (desktop pixels). The window's scaler filters, so each
+// block is compared with the block it becomes (15 x 15 at a scale of 15 / 16).
 long blocksDiffering(const CascadeBitmap& got, const Rgb565Image& source,
-    const CascadeRect& shownRect, const CascadeRect& skip)
+    const CascadeRect& shownRect, const std::vector<CascadeRect>& skips)
 {
     const int shownBlock = int(16 * shownRect.w / uint32_t(source.width));
     long blocks = 0;
     for (int by = 0; by < source.height / 16; ++by)
         for (int bx = 0; bx < source.width / 16; ++bx) {
-            if (!skip.Intersect(CascadeRect(bx * 16, by * 16, 16, 16)).IsEmpty())
+            const CascadeRect block(bx * 16, by * 16, 16, 16);
+            if (std::any_of(skips.begin(), skips.end(),
+                    [&](const CascadeRect& skip) { return !skip.Intersect(block).IsEmpty(); }))
                 continue;
             double shown[3] = {}, want[3] = {};
             const double shownPixels = shownBlock * shownBlock;
@@ -349,18 +190,28 @@ TEST_F(TrevaloRemoteTest, HeldArrowMovesTheServerPointerWithAccelerationAndOkCli
     EXPECT_NE(stderrText().find("remote: remote (" + remote->path() + ")\n"), std::string::npos);
 }
 
-// KEY_MENU brings up the on-screen keyboard; KEY_EXIT ends the program with status 0.
-TEST_F(TrevaloRemoteTest, MenuShowsTheKeyboardAndExitEndsWithStatusZero)
+// KEY_MENU opens the session menu and KEY_BACK closes it; KEY_KEYBOARD brings up the on-screen
+// keyboard; KEY_EXIT ends the program with status 0.
+TEST_F(TrevaloRemoteTest, MenuKeyboardAndExitButtons)
 {
     startServer();
     startTrevaloOnDesktop();
+    // The menu's highlighted first choice, filled yellow, in the middle of the screen.
+    const auto menuShown = [](const CascadeBitmap& s) {
+        return apptest::colorNear(s.GetPixel(640, 300), 253, 253, 0);
+    };
     hold(KEY_MENU);
-    // A corner of the keyboard's panel, clear of its keys.
+    EXPECT_TRUE(menuShown(screenWhen(menuShown))) << "no menu";
+    hold(KEY_BACK);
+    EXPECT_FALSE(menuShown(screenWhen([&](const CascadeBitmap& s) { return !menuShown(s); })));
+
+    hold(KEY_KEYBOARD);
+    // A corner of the keyboard's opaque panel, clear of its keys.
     const CascadePoint panel(1020, 185);
     const CascadeBitmap shown = screenWhen([&](const CascadeBitmap& s) {
-        return apptest::colorNear(s.GetPixel(panel.x, panel.y), 50, 50, 100);
+        return apptest::colorNear(s.GetPixel(panel.x, panel.y), 40, 40, 120);
     });
-    EXPECT_TRUE(apptest::colorNear(shown.GetPixel(panel.x, panel.y), 50, 50, 100)) << "no keyboard";
+    EXPECT_TRUE(apptest::colorNear(shown.GetPixel(panel.x, panel.y), 40, 40, 120)) << "no keyboard";
     hold(KEY_EXIT);
     EXPECT_EQ(trevalo->waitForExit(10s), 0);
 }
@@ -377,10 +228,11 @@ TEST_F(TrevaloProgramTest, ShowsTheDesktopScaledAndCentred)
     // The server draws its cursor where the viewer put the pointer, the desktop's centre.
     const CascadeRect cursor(512, 384, 24, 24);
     const CascadeRect shownRect(160, 0, 960, 720);
-    const CascadeBitmap shown = screenWhen(
-        [&](const CascadeBitmap& s) { return blocksDiffering(s, source, shownRect, cursor) == 0; });
+    const CascadeBitmap shown = screenWhen([&](const CascadeBitmap& s) {
+        return blocksDiffering(s, source, shownRect, { cursor }) == 0;
+    });
     keepPicture(shown, "desktop-shown");
-    EXPECT_EQ(blocksDiffering(shown, source, shownRect, cursor), 0);
+    EXPECT_EQ(blocksDiffering(shown, source, shownRect, { cursor }), 0);
     const CascadeBitmap black(CascadeDims(1280, 720));
     EXPECT_EQ(differingPixels(shown, black, 0, { 0, 0, 160, 720 }), 0) << "left bar";
     EXPECT_EQ(differingPixels(shown, black, 0, { 1120, 0, 160, 720 }), 0) << "right bar";
@@ -390,15 +242,15 @@ TEST_F(TrevaloProgramTest, ShowsTheDesktopScaledAndCentred)
 // The window shows source, the server's desktop after a resize, at step's place with black
 // bars beside it, outside skip (desktop pixels); and the program goes on.
 void TrevaloProgramTest::expectShownAfterResize(
-    const Rgb565Image& source, const ResizeStep& step, const CascadeRect& skip)
+    const Rgb565Image& source, const ResizeStep& step, const std::vector<CascadeRect>& skips)
 {
     ASSERT_EQ(source.width, step.width);
     ASSERT_EQ(source.height, step.height);
     const CascadeBitmap shown = screenWhen([&](const CascadeBitmap& s) {
-        return blocksDiffering(s, source, step.shownRect, skip) == 0;
+        return blocksDiffering(s, source, step.shownRect, skips) == 0;
     });
     keepPicture(shown, "resized-" + step.size());
-    EXPECT_EQ(blocksDiffering(shown, source, step.shownRect, skip), 0);
+    EXPECT_EQ(blocksDiffering(shown, source, step.shownRect, skips), 0);
     const CascadeBitmap black(CascadeDims(1280, 720));
     EXPECT_EQ(differingPixels(shown, black, 0, { 0, 0, uint32_t(step.shownRect.x), 720 }), 0)
         << "left bar";
@@ -416,10 +268,14 @@ TEST_F(TrevaloProgramTest, ADesktopResizedWithXrandrIsShownAtItsNewSize)
     for (const ResizeStep& step : kResizeSteps) {
         SCOPED_TRACE(step.size());
         runToEndOnDisplay(server->displayName(), { "xrandr", "-s", step.size() });
-        // The server's cursor, parked in the corner, is left out.
+        // The server's cursor, parked in the corner, is left out, and so is the pointer the
+        // viewer draws where its own pointer stayed, the first desktop's centre (an arrow of its
+        // own once the server's shape is empty).
         movePointer(server->displayName(), step.width - 1, step.height - 1);
         expectShownAfterResize(reduceToRgb565(captureDisplay(server->displayName()), kTigerVncBias),
-            step, CascadeRect(step.width - 32, step.height - 32, 32, 32));
+            step,
+            { CascadeRect(step.width - 32, step.height - 32, 32, 32),
+                CascadeRect(640 - 8, 360 - 8, 40, 40) });
     }
     EXPECT_EQ(exitWithEscape(), 0);
 }
@@ -529,9 +385,9 @@ TEST_F(TrevaloProgramTest, OnScreenKeyboardTypesIntoATerminal)
     EXPECT_EQ(text, "hi");
     // Done hid the keyboard: the screen shows no keyboard background where it was.
     const CascadeBitmap after = screenWhen([](const CascadeBitmap& s) {
-        return !apptest::colorNear(s.GetPixel(760, 30), 50, 50, 100);
+        return !apptest::colorNear(s.GetPixel(760, 30), 40, 40, 120);
     });
-    EXPECT_FALSE(apptest::colorNear(after.GetPixel(760, 30), 50, 50, 100));
+    EXPECT_FALSE(apptest::colorNear(after.GetPixel(760, 30), 40, 40, 120));
     EXPECT_EQ(exitWithEscape(), 0);
 }
 
@@ -616,8 +472,9 @@ TEST_F(TrevaloProgramTest, ARefusedServerShowsANoticeAndThePickerLeadsOnToAGoodO
     const std::string refused = "127.0.0.1:" + std::to_string(apptest::closedPort());
     storeServers({ refused, server->target() });
     startTrevalo({});
-    const auto pickerShown
-        = [](const CascadeBitmap& s) { return apptest::colorNear(s.GetPixel(295, 535), 0, 0, 80); };
+    const auto pickerShown = [](const CascadeBitmap& s) {
+        return apptest::colorNear(s.GetPixel(295, 535), 0, 0, 128);
+    };
     // The notice's panel, dark blue over black, where neither the picker nor any text is.
     const auto noticeShown = [](const CascadeBitmap& s) {
         const CascadeColor c = s.GetPixel(170, 360);
@@ -651,10 +508,9 @@ TEST_F(TrevaloProgramTest, ARefusedServerShowsANoticeAndThePickerLeadsOnToAGoodO
 TEST_F(TrevaloProgramTest, APasswordTypedOnTheTvConnectsAndIsRemembered)
 {
     ASSERT_NO_FATAL_FAILURE(openThePasswordDialog("123456"));
-    // "1" to "6" on the keyboard's top row, then down past the Space, Back, Done row to
-    // Remember; F1 is Done.
-    press({ "Return", "Right", "Return", "Right", "Return", "Right", "Return", "Right", "Return",
-        "Right", "Return" });
+    // "1" to "6" with the digit keys (the remote's number keys), then from the first key down
+    // its column past the Space, Back, Done row to Remember; F1 is Done.
+    press({ "1", "2", "3", "4", "5", "6" });
     press({ "Down", "Down", "Down", "Down", "Down", "Down", "Return", "F1" });
     EXPECT_TRUE(trevalo->waitForOutput("Setup video scaler OK", 20s)) << stderrText();
     const CascadeBitmap desktop = screenWhen(
@@ -681,20 +537,14 @@ TEST_F(TrevaloProgramTest, APasswordTypedOnTheTvIsGoneFromMemoryOnceConnected)
 {
     if (geteuid() != 0)
         GTEST_SKIP() << "reading the memory of a process that is not dumpable takes root";
-    // Eight digits that nothing else in the program holds; the last is the sixth key, as in the
-    // test above, so that Remember is found the same way.
+    // Eight digits that nothing else in the program holds, typed with the digit keys; Remember
+    // is then found as in the test above.
     const std::string password = "53817246";
     ASSERT_NO_FATAL_FAILURE(openThePasswordDialog(password));
-    // The digits along the keyboard's top row, "1" first and "0" last.
-    std::vector<std::string> keys;
-    int at = 0;
-    for (const char digit : password) {
-        const int key = digit == '0' ? 9 : digit - '1';
-        keys.insert(keys.end(), size_t(std::abs(key - at)), key > at ? "Right" : "Left");
-        keys.push_back("Return");
-        at = key;
-    }
-    press(keys);
+    std::vector<std::string> digits;
+    for (const char digit : password)
+        digits.emplace_back(1, digit);
+    press(digits);
     press({ "Down", "Down", "Down", "Down", "Down", "Down", "Return", "F1" });
     ASSERT_TRUE(trevalo->waitForOutput("Setup video scaler OK", 20s)) << stderrText();
 
@@ -723,7 +573,7 @@ TEST_F(TrevaloProgramTest, SigtermWhileThePickerIsUpEndsWithStatusZero)
     storeServers({ unreachable });
     startTrevalo({ unreachable });
     screenWhen(
-        [](const CascadeBitmap& s) { return apptest::colorNear(s.GetPixel(295, 535), 0, 0, 80); });
+        [](const CascadeBitmap& s) { return apptest::colorNear(s.GetPixel(295, 535), 0, 0, 128); });
     trevalo->sendSignal(SIGTERM);
     EXPECT_EQ(trevalo->waitForExit(10s), 0);
 }

@@ -41,13 +41,15 @@ remote_key() {
     local time=\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00
     printf '%b' "$time$(le16 1)$(le16 "$1")$(le32 "$2")$time$(le16 0)$(le16 0)$(le32 0)" >&4
 }
-KEY_MENU=139
 KEY_EXIT=174
+KEY_KEYBOARD=374
 
 "${sudo[@]}" dpkg -i "$deb" >/dev/null
 mv "$top/build" "$top/build.away"
 mv "$top/assets" "$top/assets.away"
 check_files ""
+systemd-analyze verify /usr/lib/systemd/system/trevalo.service >"$work/verify.log" 2>&1 ||
+    fail "systemd-analyze verify fails on the installed unit"
 check_programs /usr/bin
 
 # The X server picks a free display number itself and writes it to fd 3.
@@ -69,8 +71,8 @@ wait_for "$work/trevalo.log" "Setup video scaler OK" || fail "trevalo shows no d
 grep -qF "remote: remote ($work/remote)" "$work/trevalo.err" || fail "trevalo reads no remote"
 
 # The on-screen keyboard needs the installed fonts and pictures; F12 saves what is shown.
-remote_key $KEY_MENU 1
-remote_key $KEY_MENU 0
+remote_key $KEY_KEYBOARD 1
+remote_key $KEY_KEYBOARD 0
 sleep 0.5
 DISPLAY=$tv xdotool mousemove 640 360 key F12
 wait_for "$work/trevalo.log" "Screenshot saved to" || fail "trevalo saved no screenshot"

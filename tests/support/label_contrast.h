@@ -1,9 +1,10 @@
-// The contrast ratio of a light label as a viewer sees it, measured from a composed picture: the
+// The contrast ratio of a label as a viewer sees it, measured from a composed picture: the
 // label's strokes against what borders them (the median of the pixels two out from the
 // strokes), by the relative luminance of sRGB. Ink is whatever differs from the cell's
 // background, read at the cell's top-left corner; strokes are the ink inside the ink (all four
-// neighbours ink too, so not an outline's soft outer edge) at least half as bright as the
-// brightest such pixel. Header-only.
+// neighbours ink too, so not an outline's soft outer edge) that stands near the ink's extreme:
+// for a light label at least half as bright as the brightest such pixel, for a dark one on a
+// light background within twice the contrast of the darkest. Header-only.
 #pragma once
 
 #include "CascadeBitmap.h"
@@ -27,6 +28,20 @@ inline double relativeLuminance(CascadeColor color)
         + 0.0722 * linear(color.Blue());
 }
 
+// The ratio between two luminances, the lighter over the darker.
+inline double contrastRatio(double a, double b)
+{
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+// The ratio between the colour at one point and at another, as for a highlight and what is
+// around it.
+inline double colorContrast(const CascadeBitmap& picture, CascadePoint a, CascadePoint b)
+{
+    return contrastRatio(relativeLuminance(picture.GetPixel(uint32_t(a.x), uint32_t(a.y))),
+        relativeLuminance(picture.GetPixel(uint32_t(b.x), uint32_t(b.y))));
+}
+
 // The ratio for the label drawn inside cell (which must lie inside picture); 1 when the cell
 // holds no label at all.
 inline double labelContrast(const CascadeBitmap& picture, const CascadeRect& cell)
@@ -46,13 +61,21 @@ inline double labelContrast(const CascadeBitmap& picture, const CascadeRect& cel
         return inner.PointInRect(CascadePoint(x, y)) && isInk(x, y) && isInk(x - 1, y)
             && isInk(x + 1, y) && isInk(x, y - 1) && isInk(x, y + 1);
     };
-    double brightest = 0;
+    double brightest = 0, darkest = 1;
     for (int32_t y = cell.y; y < cell.Bottom(); ++y)
         for (int32_t x = cell.x; x < cell.Right(); ++x)
-            if (isInnerInk(x, y))
+            if (isInnerInk(x, y)) {
                 brightest = std::max(brightest, luminance(x, y));
+                darkest = std::min(darkest, luminance(x, y));
+            }
+    const double backgroundLuminance = relativeLuminance(background);
+    const bool bLight = brightest - backgroundLuminance >= backgroundLuminance - darkest;
+    const double extreme = bLight ? brightest : darkest;
     auto isStroke = [&](int32_t x, int32_t y) {
-        return isInnerInk(x, y) && luminance(x, y) >= brightest / 2;
+        if (!isInnerInk(x, y))
+            return false;
+        const double l = luminance(x, y);
+        return bLight ? l >= brightest / 2 : contrastRatio(l, darkest) <= 2;
     };
     // Two pixels out from the strokes: one out is still the glyph's own antialiased edge.
     auto isNearStroke = [&](int32_t x, int32_t y, int32_t reach) {
@@ -70,7 +93,7 @@ inline double labelContrast(const CascadeBitmap& picture, const CascadeRect& cel
     if (border.empty())
         return 1;
     std::nth_element(border.begin(), border.begin() + long(border.size() / 2), border.end());
-    return (brightest + 0.05) / (border[border.size() / 2] + 0.05);
+    return contrastRatio(extreme, border[border.size() / 2]);
 }
 
 struct LowestContrast {
@@ -78,17 +101,18 @@ struct LowestContrast {
     std::string label; // of the key that has it
 };
 
-// The lowest label contrast of the keyboard's keys as picture shows them, leaving out the
-// highlighted key: its bevel is not the label's background.
-inline LowestContrast lowestLabelContrast(
-    const CascadeBitmap& picture, const KeyboardWindow& keyboard, const CascadeWindow* highlighted)
+// The lowest label contrast of the keyboard's keys as picture shows them. The highlighted key's
+// label is read inside its fill (the cell less a ring of insetOfFill pixels).
+inline LowestContrast lowestLabelContrast(const CascadeBitmap& picture,
+    const KeyboardWindow& keyboard, const CascadeWindow* highlighted, int32_t insetOfFill = 3)
 {
     LowestContrast lowest;
     for (const CascadeWindow* child : keyboard.GetChildren()) {
-        if (child == highlighted)
-            continue;
         const auto* key = static_cast<const KeyboardWindow::LilTextWindow*>(child);
-        const double ratio = labelContrast(picture, key->GetRectAbsolute());
+        CascadeRect cell = key->GetRectAbsolute();
+        if (child == highlighted)
+            cell.InsetRect(insetOfFill, insetOfFill);
+        const double ratio = labelContrast(picture, cell);
         if (ratio < lowest.ratio)
             lowest = { ratio, key->GetText().str() };
     }

@@ -27,6 +27,11 @@ public:
     {
         return CertificateAnswer::Refuse;
     }
+    CertificateAnswer askChangedCertificate(
+        const std::string&, const std::string&, const std::string&, const SessionStop&) override
+    {
+        return CertificateAnswer::Refuse;
+    }
     std::optional<Framebuffer> takeDesktopSize(unsigned, unsigned) override { return {}; }
     void takeCursorShape(const CursorShape&) override { }
     void updateDrawn(std::span<const DrawnRect>) override { }

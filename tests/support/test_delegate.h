@@ -23,6 +23,10 @@ public:
     std::function<CertificateAnswer(
         const std::string& server, const std::string& fingerprint, const std::string& problem)>
         trust;
+    // The question about a changed certificate; empty: the store half's refusal.
+    std::function<CertificateAnswer(
+        const std::string& server, const std::string& trusted, const std::string& fingerprint)>
+        changedCertificate;
     // What the events do; empty: a size change is refused, the rest only counted.
     std::function<std::optional<Framebuffer>(unsigned width, unsigned height)> resize;
     std::function<void(const CursorShape& shape)> cursor;
@@ -48,6 +52,13 @@ public:
         const std::string& problem, const SessionStop&) override
     {
         return trust ? trust(server, fingerprint, problem) : CertificateAnswer::Refuse;
+    }
+    CertificateAnswer askChangedCertificate(const std::string& server, const std::string& trusted,
+        const std::string& fingerprint, const SessionStop& stop) override
+    {
+        return changedCertificate
+            ? changedCertificate(server, trusted, fingerprint)
+            : StoredCredentials::askChangedCertificate(server, trusted, fingerprint, stop);
     }
     std::optional<Framebuffer> takeDesktopSize(unsigned width, unsigned height) override
     {

@@ -39,9 +39,12 @@ XvncServer::XvncServer(const VncServerOptions& options, const std::string& logDi
     else
         appendAll(args, { "-SecurityTypes", "VncAuth", "-rfbauth", options.passwordFile });
     appendAll(args, options.extraArgs);
+    if (options.rfbPort != 0)
+        appendAll(args, { "-rfbport", std::to_string(options.rfbPort) });
     appendAll(args, { "-displayfd", "1" });
     m_server = std::make_unique<ChildProcess>(SpawnOptions { .argv = args, .stderrPath = log });
     m_display = readDisplayNumber(*m_server, log);
+    m_port = options.rfbPort != 0 ? options.rfbPort : 5900 + m_display;
     awaitListening(port(), *m_server, log);
 }
 

@@ -19,6 +19,9 @@ struct VncServerOptions {
     bool loopbackOnly = true;
     // Appended to the server's command line.
     std::vector<std::string> extraArgs {};
+    // Xvnc's TCP port; 0 for 5900 + its display number. A server started again on the port of
+    // one that has gone stands for the same server restarted.
+    int rfbPort = 0;
 };
 
 class VncServer {
@@ -39,11 +42,12 @@ public:
     XvncServer(const VncServerOptions& options, const std::string& logDir);
 
     std::string displayName() const override { return ":" + std::to_string(m_display); }
-    int port() const override { return 5900 + m_display; }
+    int port() const override { return m_port; }
 
 private:
     std::unique_ptr<ChildProcess> m_server;
     int m_display = -1;
+    int m_port = 0;
 };
 
 // x11vnc -forever -localhost over its own Xvfb display.

@@ -154,6 +154,29 @@ TEST(CascadeBitmap, OutlinedTextGrowsByTheOutlineAndStaysNearItsRectangle)
     EXPECT_LE(inkBox(cut, kClear).Right(), 42);
 }
 
+// Scaling keeps flat colours flat, blends across an edge, and lends a transparent pixel's
+// colour to nothing.
+TEST(CascadeBitmap, ScaledResamplesWithoutDarkFringes)
+{
+    CascadeBitmap picture({ 4, 2 });
+    const CascadeColor white(255, 255, 255, 255);
+    for (uint32_t y = 0; y < 2; ++y) {
+        picture.FillRect({ 0, int32_t(y), 2, 1 }, white);
+        picture.FillRect({ 2, int32_t(y), 2, 1 }, CascadeColor(0, 0, 0, 0));
+    }
+    EXPECT_EQ(picture.Scaled({ 4, 2 }).GetPixel(1, 0), white) << "its own size: the same";
+    const CascadeBitmap wider = picture.Scaled({ 8, 4 });
+    EXPECT_EQ(wider.GetDims(), CascadeDims(8, 4));
+    EXPECT_EQ(wider.GetPixel(0, 0), white);
+    EXPECT_EQ(wider.GetPixel(7, 3).Alpha(), 0);
+    // At the edge: half covered, and still white where it shows.
+    const CascadeColor edge = wider.GetPixel(4, 1);
+    EXPECT_GT(edge.Alpha(), 0);
+    EXPECT_LT(edge.Alpha(), 255);
+    EXPECT_EQ(edge.Red(), 255);
+    EXPECT_EQ(wider.GetInkBounds({ 0, 0, 8, 4 }).IsEmpty(), false);
+}
+
 TEST(CascadeBitmap, LoadsTheSpinnerImagesAndRoundTripsAPng)
 {
     CascadeFile file;

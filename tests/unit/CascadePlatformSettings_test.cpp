@@ -34,6 +34,10 @@ TEST(CascadePlatformSettings, ReadsTheCascadeSectionAndKeepsDefaultsForBadValues
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
         "cascade: setting fullscreen = \"true   # x\" is not usable (comments go on their own "
         "line), using false\n");
+    // Kept for the application to show where the user sees it, as it was said.
+    EXPECT_EQ(settings.problems,
+        std::vector<std::string> { "setting fullscreen = \"true   # x\" is not usable (comments go "
+                                   "on their own line), using false" });
     EXPECT_FALSE(settings.bFullscreen);
     EXPECT_EQ(settings.outputIndex, 0u);
     EXPECT_EQ(settings.overscanPercent, 10u);

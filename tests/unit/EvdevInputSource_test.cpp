@@ -166,10 +166,12 @@ TEST_F(EvdevInputSourceTest, DefaultMapWithOverridesOverIt)
         { KEY_BACK, kRemoteBack }, { KEY_BACKSPACE, kRemoteBack }, { KEY_EXIT, kRemoteExit },
         { KEY_HOME, kRemoteExit }, { KEY_ESC, kRemoteExit }, { KEY_PAGEUP, kRemotePageUp },
         { KEY_CHANNELUP, kRemotePageUp }, { KEY_PAGEDOWN, kRemotePageDown },
-        { KEY_CHANNELDOWN, kRemotePageDown }, { KEY_MENU, kRemoteKeyboard },
+        { KEY_CHANNELDOWN, kRemotePageDown }, { KEY_MENU, kRemoteMenu },
         { KEY_KEYBOARD, kRemoteKeyboard }, { KEY_INFO, kRemoteKeymap }, { KEY_TAB, kRemoteKeymap },
         { KEY_BLUE, kRemoteKeymap }, { KEY_RED, kRemoteClose }, { KEY_GREEN, kRemoteMiddleButton },
-        { KEY_YELLOW, kRemoteRightButton }, { KEY_F5, kRemoteSelect }, // overridden
+        { KEY_YELLOW, kRemoteRightButton }, { KEY_1, kRemoteDigit0 + 1 }, { KEY_0, kRemoteDigit0 },
+        { KEY_NUMERIC_0, kRemoteDigit0 }, { KEY_NUMERIC_9, kRemoteDigit9 },
+        { KEY_F5, kRemoteSelect }, // overridden
         { KEY_OK, kRemoteExit }, // overridden
     };
     Delivered want;

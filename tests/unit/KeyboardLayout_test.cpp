@@ -63,4 +63,18 @@ TEST(KeyboardLastRowTest, ControlKeysOrRememberAddARowOfTheirOwn)
     EXPECT_EQ(makeKeyboardLayout(0x07).columns, 10u);
 }
 
+// The colon ends the last row: after Esc or Remember, or after Done where there is no last row.
+TEST(KeyboardLastRowTest, TheColonKeyEndsTheLastRow)
+{
+    const KeyboardLayout control = makeKeyboardLayout(0x7E | kKbdControlRow | kKbdColonKey);
+    EXPECT_EQ(control.lastRow.back(), (KeyboardRowKey { ":", 1 }));
+    EXPECT_EQ(control.rows, 7u);
+    EXPECT_EQ(control.columns, 11u);
+    EXPECT_EQ(makeKeyboardLayout(0x7E | kKbdRememberKey | kKbdColonKey).lastRow.back(),
+        (KeyboardRowKey { ":", 1 }));
+    const KeyboardLayout plain = makeKeyboardLayout(0x7E | kKbdColonKey);
+    EXPECT_EQ(plain.bigKeys, (std::vector<std::string> { "Shift", "Space", "Back", "Done", ":" }));
+    EXPECT_EQ(plain.rows, 6u);
+}
+
 } // namespace

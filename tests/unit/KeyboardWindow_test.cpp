@@ -181,9 +181,10 @@ TEST_F(KeyboardWindowTest, ShiftRelabelsTheCharacterKeysUntilSelectedAgain)
     EXPECT_EQ(labels(), shifted);
     EXPECT_TRUE(typed.empty());
 
-    // Shift stays on after typing: up from Shift is ";" shifted, then "t" shifted.
+    // Shift stays on after typing: up from Shift, in its first column, is "/" shifted, then
+    // "s" shifted.
     pressAll({ kRemoteUp, kRemoteSelect, kRemoteUp, kRemoteSelect });
-    EXPECT_EQ(typed, (std::vector<std::string> { ":", "T" }));
+    EXPECT_EQ(typed, (std::vector<std::string> { "?", "S" }));
     pressAll({ kRemoteDown, kRemoteDown, kRemoteSelect });
     EXPECT_EQ(labels(), unshifted);
 }
@@ -205,21 +206,73 @@ TEST(KeyboardWindowBeforeCreateTest, SelectWithoutKeysIsHandledAndTypesNothing)
     EXPECT_FALSE(bTyped);
 }
 
-TEST_F(KeyboardWindowTest, OnlyTheFocusedKeyHasABevel)
+// The highlighted key is filled, inside a ring of the panel; no other key is.
+TEST_F(KeyboardWindowTest, OnlyTheFocusedKeyIsFilled)
 {
-    // Over black, the translucent colours come out at about half their value.
     const CascadeBitmap frame = backend.ComposeFrame();
-    EXPECT_TRUE(apptest::colorNear(frame.GetPixel(0, 0), 82, 82, 82))
-        << "light edge of the focused key";
-    EXPECT_TRUE(apptest::colorNear(frame.GetPixel(27, 27), 26, 26, 26))
-        << "dark edge of the focused key";
-    EXPECT_TRUE(apptest::colorNear(frame.GetPixel(28, 0), 50, 50, 100))
-        << "the next key has no frame";
+    EXPECT_TRUE(apptest::colorNear(frame.GetPixel(2, 2), 253, 253, 0)) << "the focused key";
+    EXPECT_TRUE(apptest::colorNear(frame.GetPixel(0, 0), 40, 40, 120)) << "the ring around it";
+    EXPECT_TRUE(apptest::colorNear(frame.GetPixel(30, 2), 40, 40, 120)) << "the next key";
 
     press(kRemoteRight);
     const CascadeBitmap moved = backend.ComposeFrame();
-    EXPECT_TRUE(apptest::colorNear(moved.GetPixel(0, 0), 50, 50, 100));
-    EXPECT_TRUE(apptest::colorNear(moved.GetPixel(28, 0), 82, 82, 82));
+    EXPECT_TRUE(apptest::colorNear(moved.GetPixel(2, 2), 40, 40, 120));
+    EXPECT_TRUE(apptest::colorNear(moved.GetPixel(30, 2), 253, 253, 0));
+}
+
+struct ColumnCase {
+    const char* name;
+    std::vector<unsigned long> moves; // from "1"
+    std::string typed;
+};
+
+void PrintTo(const ColumnCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class KeyboardColumnTest : public KeyboardWindowTest,
+                           public testing::WithParamInterface<ColumnCase> { };
+
+// Up and down keep to the column where they started, through the wide keys and the gap.
+TEST_P(KeyboardColumnTest, UpAndDownKeepTheColumn)
+{
+    for (unsigned long key : GetParam().moves)
+        press(key);
+    press(kRemoteSelect);
+    ASSERT_EQ(typed.size(), 1u);
+    EXPECT_EQ(typed[0], GetParam().typed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Moves, KeyboardColumnTest,
+    testing::Values(
+        // Down from "'" (column 0) to Space and Enter and back up lands on "'" again, not "[".
+        ColumnCase { "BackUpFromTheWideKeys",
+            { kRemoteDown, kRemoteDown, kRemoteDown, kRemoteDown, kRemoteDown, kRemoteDown,
+                kRemoteUp, kRemoteUp },
+            "'" },
+        // Column 2 ("3"): down to "]", through Space, and up again.
+        ColumnCase { "ThroughSpaceToTheThirdColumn",
+            { kRemoteRight, kRemoteRight, kRemoteDown, kRemoteDown, kRemoteDown, kRemoteDown,
+                kRemoteDown, kRemoteUp },
+            "]" },
+        // Column 5 has no key in row 4: down from "6" goes to the nearest, then on to Back.
+        ColumnCase { "AcrossTheGap",
+            { kRemoteRight, kRemoteRight, kRemoteRight, kRemoteRight, kRemoteRight, kRemoteDown,
+                kRemoteDown, kRemoteDown, kRemoteDown, kRemoteDown },
+            "Back" },
+        // A move across starts a new column: from Done (column 6) left to Back, up to "\\".
+        ColumnCase { "AcrossStartsANewColumn",
+            { kRemoteDown, kRemoteDown, kRemoteDown, kRemoteDown, kRemoteDown, kRemoteRight,
+                kRemoteRight, kRemoteLeft, kRemoteUp },
+            "\\" }),
+    [](const testing::TestParamInfo<ColumnCase>& info) { return info.param.name; });
+
+// The remote's number keys type their digits wherever the highlight is.
+TEST_F(KeyboardWindowTest, NumberKeysTypeTheirDigits)
+{
+    pressAll({ kRemoteDown, kRemoteDigit0 + 1, kRemoteDigit0 + 9, kRemoteDigit0 });
+    EXPECT_EQ(typed, (std::vector<std::string> { "1", "9", "0" }));
 }
 
 // Shift reaches one key past the ten columns: the panel holds it and its highlight, and
@@ -236,8 +289,8 @@ TEST_F(KeyboardWindowTest, ThePanelHoldsShiftAndItsHighlight)
         press(kRemoteRight);
     ASSERT_EQ(static_cast<LilTextWindow*>(CascadeWindow::GetFocus())->GetText().str(), "Shift");
     const CascadeBitmap frame = backend.ComposeFrame();
-    EXPECT_TRUE(apptest::colorNear(frame.GetPixel(panel.w - 1, 139), 26, 26, 26))
-        << "the highlight's dark corner, inside the panel";
+    EXPECT_TRUE(apptest::colorNear(frame.GetPixel(panel.w - 3, 137), 253, 253, 0))
+        << "the highlight's corner, inside the panel";
     for (uint32_t y = 0; y < panel.h + 2; ++y)
         EXPECT_TRUE(apptest::colorNear(frame.GetPixel(panel.w, y), 0, 0, 0)) << "drawn at y " << y;
 }

@@ -75,6 +75,29 @@ TEST(LocalPointerTest, TheShapeIsDrawnScaledAtThePointerAndFollowsTheKeys)
     EXPECT_EQ(harness.finish(), 0);
 }
 
+// A server without a cursor of its own (an X server with no window manager) sends an empty
+// shape: the viewer's own arrow stands for it, its black tip at the pointer.
+TEST(LocalPointerTest, AnEmptyShapeShowsAnArrow)
+{
+    AppHarness harness;
+    testing::internal::CaptureStdout();
+    harness.startConnected(640, 360);
+    harness.waitUntilUpdating();
+    rfbtest::UpdateBuilder empty;
+    empty.header(0, 0, 0, 0, rfbEncodingRichCursor);
+    harness.server().send(empty.message().str());
+    const auto white = [](const CascadeBitmap& f, int x, int y) {
+        return colorNear(f.GetPixel(x, y), 255, 255, 255);
+    };
+    // Scaled by 2: the tip at (640, 360), white inside from the third row.
+    const CascadeBitmap frame = frameWhen(harness, [&](auto& f) { return white(f, 642, 364); });
+    EXPECT_TRUE(colorNear(frame.GetPixel(640, 360), 0, 0, 0));
+    EXPECT_TRUE(white(frame, 642, 364));
+    EXPECT_TRUE(white(frame, 643, 370));
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(harness.finish(), 0);
+}
+
 // A desktop given up for the picker takes its pointer with it.
 TEST(LocalPointerTest, TheShapeGoesWithTheDesktop)
 {

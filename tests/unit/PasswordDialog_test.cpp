@@ -75,6 +75,10 @@ TEST_F(PasswordDialogTest, BackCancelsAndTheNextRequestStartsEmpty)
 {
     auto first = ask("pc:1");
     harness.press(kRemoteSelect);
+    // Back erases what was typed; on the empty line it cancels.
+    harness.press(kRemoteBack);
+    EXPECT_TRUE(dialog().IsShown());
+    EXPECT_EQ(dialog().ShownLine(), "");
     harness.press(kRemoteBack);
     EXPECT_FALSE(first.get().has_value());
     EXPECT_FALSE(dialog().IsShown());

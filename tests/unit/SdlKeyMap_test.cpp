@@ -26,6 +26,11 @@ TEST(SdlKeyMap, DefaultMapFollowsTheRemoteTable)
         { SDLK_F3, kRemoteRightButton },
         { SDLK_DELETE, kRemoteClose },
         { SDLK_ESCAPE, kRemoteExit },
+        { SDLK_F10, kRemoteMenu },
+        { SDLK_0, kRemoteDigit0 },
+        { SDLK_9, kRemoteDigit9 },
+        { SDLK_KP_0, kRemoteDigit0 },
+        { SDLK_KP_7, kRemoteDigit0 + 7 },
         { SDLK_a, 0 },
         { SDLK_F12, 0 },
     };

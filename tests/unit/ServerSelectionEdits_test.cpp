@@ -3,6 +3,7 @@
 #include "KeyboardWindow.h"
 #include "ServerSelection.h"
 #include "ServerStore.h"
+#include "server_name_cases.h"
 #include "trevalo_app_harness.h"
 
 #include <filesystem>
@@ -138,8 +139,9 @@ TEST_P(AddRefusedTest, SaysWhyAndStoresNothing)
 {
     std::vector<std::string> servers = { "b:1" };
     for (size_t i = 0; i < GetParam().alsoStored; ++i) {
-        const std::string name = "s" + std::to_string(i) + ":1";
-        servers.push_back(name + std::string(GetParam().alsoStoredLength - name.size(), 'x'));
+        const std::string host = "s" + std::to_string(i);
+        servers.push_back(
+            host + std::string(GetParam().alsoStoredLength - host.size() - 2, 'x') + ":1");
     }
     start(servers);
     const std::string before = storedList();
@@ -160,6 +162,26 @@ INSTANTIATE_TEST_SUITE_P(Names, AddRefusedTest,
         RefusedCase {
             "ListTooLong", 4, 245, std::string(25, 'c') + ":1", "list would be longer than 1023" }),
     [](const testing::TestParamInfo<RefusedCase>& info) { return info.param.name; });
+
+class AddRefusedNameTest : public PickerEditTest,
+                           public testing::WithParamInterface<RefusedServerName> { };
+
+// A name the viewer could not connect to is refused in the dialog, as trevalo-servers and the
+// command line refuse it.
+TEST_P(AddRefusedNameTest, SaysWhyInTheDialog)
+{
+    start({ "b:1" });
+    const std::string before = storedList();
+    openAddDialog();
+    type(GetParam().name);
+    pHarness->press(kRemoteKeyboard);
+    EXPECT_TRUE(dialog().IsShown());
+    EXPECT_EQ(dialog().Message().str(), GetParam().reason);
+    EXPECT_EQ(storedList(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, AddRefusedNameTest, testing::ValuesIn(kRefusedServerNames), refusedNameLabel);
 
 // The TV's changes keep the store's rules for the file too: a read-only one is left alone.
 TEST_F(PickerEditTest, AReadOnlySettingsFileIsExplainedAndKept)

@@ -66,14 +66,15 @@ void PrintTo(const RefusedCase& c, std::ostream* os)
 
 class SelectRefusedTest : public testing::TestWithParam<RefusedCase> { };
 
-// A name the option parser would refuse is refused here too, and changes nothing.
+// A name the option parser would refuse is left out of the picker, or refused when picked, with
+// the reason on standard error, and changes nothing.
 TEST_P(SelectRefusedTest, SaysWhyAndChangesNothing)
 {
     AppHarness harness({ GetParam().stored });
+    testing::internal::CaptureStderr();
     ServerSelection picker({});
     picker.Setup();
 
-    testing::internal::CaptureStderr();
     ConnectTarget target { "before", 5901, "" };
     EXPECT_FALSE(picker.HandleSelectEvent(target));
     EXPECT_THAT(testing::internal::GetCapturedStderr(), HasSubstr(GetParam().message));
@@ -84,9 +85,9 @@ TEST_P(SelectRefusedTest, SaysWhyAndChangesNothing)
 
 INSTANTIATE_TEST_SUITE_P(Names, SelectRefusedTest,
     testing::Values(RefusedCase { std::string(253, 'h') + ":12", "Server name too long" },
-        RefusedCase { "pc", "Stored server pc: no display number" },
-        RefusedCase { "pc\x1b[2J", "Stored server pc\\x1b[2J: no display number" },
-        RefusedCase { ":7", "Stored server :7: empty host name" },
+        RefusedCase { "pc", "Ignoring the stored server pc: no display number" },
+        RefusedCase { "pc\x1b[2J", "Ignoring the stored server pc\\x1b[2J: no display number" },
+        RefusedCase { ":7", "Ignoring the stored server :7: empty host name" },
         RefusedCase { "fe80::1:2", "IPv6 addresses are not supported" },
         RefusedCase { "pc:99999999999", "display or port '99999999999' is not a number" },
         RefusedCase { "pc:84x", "display or port '84x' is not a number" }));
@@ -132,15 +133,49 @@ TEST_F(PickerTest, ListsTheStoredServersAndConnectsToThePickedOne)
     EXPECT_TRUE(server.waitForReceived(13 + 20));
 }
 
-TEST_F(PickerTest, UpAndDownGoBackToTheFirstServer)
+// Five of eight choices are in view; the arrows move the highlight, wrapping round, and the view
+// follows it. The line below says where it stands and, on a stored server, that Close removes.
+TEST_F(PickerTest, TheArrowsMoveThroughTheListAndTheViewFollows)
 {
-    startUnreachable({ "b:1", "c:2" });
-    for (unsigned long key : { kRemoteUp, kRemoteDown }) {
-        pHarness->press(kRemoteRight);
-        pHarness->press(kRemoteRight);
-        pHarness->press(key);
-        EXPECT_EQ(picker().GetCurrentChoiceIndex(), 0u);
-    }
+    startUnreachable({ "b:1", "c:2", "d:3", "e:4", "f:5", "g:6" });
+    EXPECT_EQ(picker().GetChoiceCount(), 8u);
+    EXPECT_EQ(picker().List().visibleCount(), 5u);
+    EXPECT_EQ(picker().Hint(), "1 of 8     Close: remove");
+    for (int i = 0; i < 5; ++i)
+        pHarness->press(kRemoteDown);
+    EXPECT_EQ(picker().GetCurrentChoiceIndex(), 5u);
+    EXPECT_EQ(picker().List().firstVisible(), 1u);
+    pHarness->press(kRemoteRight);
+    pHarness->press(kRemoteRight);
+    EXPECT_EQ(picker().Hint(), "8 of 8") << "the add entry";
+    pHarness->press(kRemoteDown); // round to the first
+    EXPECT_EQ(picker().GetCurrentChoiceIndex(), 0u);
+    EXPECT_EQ(picker().List().firstVisible(), 0u);
+    pHarness->press(kRemoteUp);
+    pHarness->press(kRemoteLeft);
+    EXPECT_EQ(picker().GetCurrentChoiceIndex(), 6u);
+    EXPECT_EQ(picker().List().firstVisible(), 3u);
+}
+
+// The picker opens where the last session was: the server connected to last, noted in the
+// store.
+TEST(PickerStartTest, OpensOnTheServerLastConnectedTo)
+{
+    FakeServer server;
+    server.serveSetup(64, 48);
+    const std::string target = AppHarness::target(server);
+    AppHarness first({ "a:1", target, "c:3" });
+    first.start({ target });
+    CascadeString noted;
+    EXPECT_TRUE(CascadeSettings(TREVALO_APP_ID).ReadStringValue("LastServer", noted));
+    EXPECT_EQ(noted.str(), storedServerName(target));
+    EXPECT_EQ(first.finish(), 0);
+
+    AppHarness again({ "a:1", "b:2", "c:3" });
+    again.setViewerSetting("LastServer", "c;3");
+    again.start({});
+    ASSERT_TRUE(again.picker().IsShown());
+    EXPECT_EQ(again.picker().GetCurrentChoiceIndex(), 2u);
 }
 
 TEST_F(PickerTest, KeyboardKeyClosesWithoutConnectingAndSaysSo)
@@ -189,66 +224,43 @@ TEST(EmptyPickerTest, SaysSoAndOffersToAddAServer)
     EXPECT_TRUE(picker.IsActiveFocus());
 }
 
-struct PlacementCase {
-    unsigned long outputIndex;
-    CascadeRect spinner;
-    CascadeRect panel;
-    int titleY;
-};
-
-// A readable, stable name for the case in test lists.
-void PrintTo(const PlacementCase& c, std::ostream* os)
+// On 1280 x 720 the panel ends where the one-server picker's did, 700 pixels wide in the
+// middle, the rows 429 x 63 under the yellow title.
+TEST(PickerLookTest, SitsLowOnTheScreenWithTheRowsUnderTheTitle)
 {
-    *os << "output " << c.outputIndex;
-}
+    AppHarness harness({ "pc:1", "pc:2" });
+    harness.start({});
+    const CascadeRect panel = harness.picker().GetRectAbsolute();
+    EXPECT_EQ(panel.x, 290);
+    EXPECT_EQ(panel.w, 700u);
+    EXPECT_EQ(panel.Bottom(), 685);
 
-class PickerPlacementTest : public testing::TestWithParam<PlacementCase> {
-protected:
-    void TearDown() override { CascadeScreen::SelectOutputResolution(1); }
-};
-
-TEST_P(PickerPlacementTest, PanelTitleAndSpinnerSitLowOnTheScreen)
-{
-    const PlacementCase& c = GetParam();
-    ASSERT_TRUE(CascadeScreen::SelectOutputResolution(c.outputIndex));
-    AppHarness harness({ "pc:1" });
-    harness.start({ "127.0.0.1:" + std::to_string(apptest::closedPort()) });
-    harness.press(kRemoteBack);
-    EXPECT_EQ(harness.picker().GetRectAbsolute(), c.spinner);
-
-    // The panel, dark blue at alpha 160 over black, covers exactly its rectangle.
     const CascadeBitmap frame = harness.backend().ComposeFrame();
-    const CascadeRect& p = c.panel;
-    const uint32_t bottom = std::min(uint32_t(p.y) + p.h, frame.GetDims().h) - 1;
-    EXPECT_TRUE(apptest::colorNear(frame.GetPixel(p.x, p.y), 0, 0, 80));
-    EXPECT_TRUE(apptest::colorNear(frame.GetPixel(p.x + p.w - 1, bottom), 0, 0, 80));
-    EXPECT_TRUE(apptest::colorNear(frame.GetPixel(p.x - 1, p.y), 0, 0, 0));
-    EXPECT_TRUE(apptest::colorNear(frame.GetPixel(p.x, p.y - 1), 0, 0, 0));
-    if (p.Bottom() < int32_t(frame.GetDims().h)) {
-        EXPECT_TRUE(apptest::colorNear(frame.GetPixel(p.x, p.Bottom()), 0, 0, 0));
-    }
-    // The choice box lies inside the panel.
-    EXPECT_EQ(c.spinner.Intersect(p), c.spinner);
-
-    // The yellow title starts at its line and is centred on the screen.
-    int first = INT32_MAX, last = -1, top = INT32_MAX;
-    for (int y = p.y; y < c.spinner.y; ++y)
-        for (int x = p.x; x < p.x + int(p.w); ++x)
-            if (frame.GetPixel(x, y).Red() > 200 && frame.GetPixel(x, y).Blue() < 100) {
+    EXPECT_TRUE(apptest::colorNear(frame.GetPixel(panel.x, panel.y), 0, 0, 128)) << "opaque";
+    EXPECT_TRUE(apptest::colorNear(frame.GetPixel(panel.x - 1, panel.y), 0, 0, 0));
+    // The yellow title is centred on the screen, above the first row.
+    // The title's line is 10 pixels down and 47 high (40-point DejaVu Sans).
+    const int32_t titleBottom = panel.y + 10 + 47;
+    int first = INT32_MAX, last = -1;
+    for (int y = panel.y; y < titleBottom; ++y)
+        for (int x = panel.x; x < panel.Right(); ++x) {
+            const CascadeColor c = frame.GetPixel(x, y);
+            if (c.Red() > 200 && c.Green() > 200 && c.Blue() < 100) {
                 first = std::min(first, x);
                 last = std::max(last, x);
-                top = std::min(top, y);
             }
+        }
     ASSERT_GE(last, 0) << "no title";
-    EXPECT_NEAR((first + last) / 2, int(frame.GetDims().w / 2), 3);
-    EXPECT_GE(top, c.titleY);
-    EXPECT_LT(top, c.titleY + 15);
+    EXPECT_NEAR((first + last) / 2, 640, 3);
+    // The rows, the highlighted one first: its picture's gold border along its top.
+    int32_t border = -1;
+    for (int y = titleBottom; y < panel.Bottom() && border < 0; ++y)
+        if (frame.GetPixel(640, y).Red() > 200 && frame.GetPixel(640, y).Blue() < 100)
+            border = y;
+    ASSERT_GE(border, 0) << "no highlighted row";
+    EXPECT_TRUE(frame.GetPixel(426 + 214, border).Red() > 200);
+    EXPECT_TRUE(apptest::colorNear(frame.GetPixel(425, border + 31), 0, 0, 128))
+        << "left of the row is the panel";
 }
-
-INSTANTIATE_TEST_SUITE_P(Outputs, PickerPlacementTest,
-    // On 1280 x 720 the panel reaches 10 pixels below the choice box, past its usual 135.
-    testing::Values(PlacementCase { 1, { 426, 612, 429, 63 }, { 290, 530, 700, 155 }, 540 },
-        PlacementCase { 0, { 146, 408, 429, 63 }, { 10, 350, 700, 135 }, 360 },
-        PlacementCase { 2, { 746, 918, 429, 63 }, { 610, 800, 700, 191 }, 810 }));
 
 } // namespace

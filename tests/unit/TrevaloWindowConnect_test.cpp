@@ -3,6 +3,7 @@
 // of the picker, reconnecting after a lost connection on the application's clock, and the
 // keymap cue.
 #include "CascadeVideoPlane.h"
+#include "ConnectNotices.h"
 #include "ServerSelection.h"
 #include "trevalo_app_harness.h"
 
@@ -132,6 +133,17 @@ INSTANTIATE_TEST_SUITE_P(Cases, FailureNoticeTest,
                 s.expect(5).send("no TLS here\n").close();
             },
             "No secure connection to", "The TLS handshake failed." }));
+
+// A server that takes the connection and then says nothing until the set-up gives up is one
+// that does not answer, not one that is no VNC server.
+TEST(FailureNoticeWordsTest, ASilentServerDoesNotAnswer)
+{
+    const NoticeWindow::Content notice
+        = failureNotice({ ConnectFailure::Silent, "It did not answer within 30 s." }, "pc:1");
+    EXPECT_EQ(notice.title, "pc:1 does not answer");
+    EXPECT_EQ(notice.text, "It did not answer within 30 s.");
+    EXPECT_TRUE(worthRetrying(ConnectFailure::Silent)) << "a busy server may answer later";
+}
 
 // While it connects the TV says so: the picker is gone from the first frame after Select, the
 // spinner turns on the application's clock, and Back cancels back to the picker quietly.

@@ -283,6 +283,8 @@ TEST_F(KeyboardInputTest, ExitWhileTheKeyboardIsShownEndsTheApplication)
 struct PlacementCase {
     const char* name;
     unsigned long outputIndex; // CascadeScreen resolution
+    uint32_t overscan;
+    bool bPointerRight; // the pointer moved into the right half first
     CascadePoint at;
 };
 
@@ -293,28 +295,38 @@ void PrintTo(const PlacementCase& c, std::ostream* os)
 
 class KeyboardPlacementTest : public testing::TestWithParam<PlacementCase> {
 protected:
-    void TearDown() override { CascadeScreen::SelectOutputResolution(1); }
+    void TearDown() override
+    {
+        CascadeScreen::SelectOutputResolution(1);
+        CascadeScreen::SelectOverscan(0);
+    }
 };
 
-// At (750, 24) where the keyboard fits; on the narrow output the nearest place inside, so that
-// the keyboard that takes the focus can be seen.
-TEST_P(KeyboardPlacementTest, ShowsTheKeyboardInsideTheScreen)
+// At (750, 24), scaled with the output, while the pointer is in the left half (it starts in the
+// middle); mirrored into the left half when the pointer is in the right one; always inside the
+// part of the screen the TV shows.
+TEST_P(KeyboardPlacementTest, ShowsTheKeyboardAwayFromThePointerInsideTheSafeArea)
 {
     ASSERT_TRUE(CascadeScreen::SelectOutputResolution(GetParam().outputIndex));
+    ASSERT_TRUE(CascadeScreen::SelectOverscan(GetParam().overscan));
     AppHarness harness;
     harness.startConnected(64, 48);
+    if (GetParam().bPointerRight)
+        harness.press(kRemoteRight);
     harness.press(kRemoteKeyboard);
     auto& keyboard = *static_cast<KeyboardWindow*>(harness.window().GetChildren().at(0));
     const CascadeRect rect = keyboard.GetRectAbsolute();
     EXPECT_EQ(CascadePoint(rect.x, rect.y), GetParam().at);
-    const CascadeDims screen = CascadeScreen().GetScreenDims();
-    EXPECT_EQ(rect.Intersect(CascadeRect(0, 0, screen.w, screen.h)), rect);
+    const CascadeRect safe = CascadeScreen().GetSafeRect();
+    EXPECT_EQ(rect.Intersect(safe), rect);
 }
 
 INSTANTIATE_TEST_SUITE_P(Outputs, KeyboardPlacementTest,
-    testing::Values(PlacementCase { "Output720x480", 0, { 412, 24 } },
-        PlacementCase { "Output1280x720", 1, { 750, 24 } },
-        PlacementCase { "Output1920x1080", 2, { 750, 24 } }),
+    testing::Values(PlacementCase { "Output720x480", 0, 0, false, { 500, 16 } },
+        PlacementCase { "Output720x480Overscan5", 0, 5, false, { 493, 16 } },
+        PlacementCase { "Output1280x720", 1, 0, false, { 750, 24 } },
+        PlacementCase { "Output1280x720PointerRight", 1, 0, true, { 222, 24 } },
+        PlacementCase { "Output1920x1080", 2, 0, false, { 1125, 36 } }),
     [](const testing::TestParamInfo<PlacementCase>& info) { return info.param.name; });
 
 } // namespace

@@ -71,13 +71,14 @@ TEST_F(TrustDialogTest, ShowsTheServerWhyAndTheWholeFingerprintWithRefuseFirst)
 {
     auto trusted = askAbout("pc:1");
     const std::vector<std::string> expected = {
-        "The certificate of pc:1 does not check:",
-        kProblem,
+        "The certificate of pc:1 is not trusted:",
+        plainCertificateProblems(kProblem).at(0),
         "SHA-256 fingerprint:",
         "SHA256:00:11:22:33:44:55:66:77:88:99:AA:BB:CC:DD:EE:FF:",
         "F0:E1:D2:C3:B4:A5:96:87:78:69:5A:4B:3C:2D:1E:0F",
     };
-    EXPECT_EQ(dialog().Lines(), expected);
+    EXPECT_EQ(dialog().Question().title, "Trust this server?");
+    EXPECT_EQ(dialog().Question().lines, expected);
     EXPECT_FALSE(dialog().TrustHighlighted());
     harness.press(kRemoteSelect);
     EXPECT_FALSE(trusted.get());
@@ -116,6 +117,53 @@ TEST_F(TrustDialogTest, BackAndTheApplicationEndingRefuse)
     EXPECT_FALSE(stored("pc:2"));
 }
 
+// GnuTLS's words become a sentence for each check that failed; words it does not know, one that
+// says the certificate cannot be checked.
+TEST(PlainCertificateProblemsTest, EachFailedCheckInPlainWords)
+{
+    const std::vector<std::string> plain = plainCertificateProblems(
+        "The certificate is NOT trusted. The certificate issuer is unknown. The name in the "
+        "certificate does not match the expected. The certificate chain uses expired "
+        "certificate.");
+    ASSERT_EQ(plain.size(), 3u);
+    EXPECT_EQ(plain[0].find("Nobody this TV knows vouches for it"), 0u);
+    EXPECT_EQ(plain[1], "It is made out to another name than the server's address.");
+    EXPECT_EQ(plain[2], "It has expired.");
+    EXPECT_EQ(plainCertificateProblems("Something new."),
+        std::vector<std::string> {
+            "It cannot be checked against the certificates this TV trusts." });
+}
+
+// A changed certificate shows both fingerprints, Refuse first; the trusting choice says what
+// it does.
+TEST_F(TrustDialogTest, AChangedCertificateShowsBothFingerprintsAndTrustsTheNewOneOnRequest)
+{
+    const std::string before = "SHA256:AA:BB";
+    for (bool bTrust : { false, true }) {
+        auto answer = std::async(std::launch::async, [&] {
+            return dialog().RequestChange("pc:1", before, kFingerprint, harness.app().ending());
+        });
+        for (int i = 0; i < 5000 && !dialog().IsShown(); ++i) {
+            harness.app().RunUntilIdle();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_TRUE(dialog().IsShown());
+        const TrustQuestion& question = dialog().Question();
+        EXPECT_EQ(question.title, "The certificate of pc:1 has changed");
+        EXPECT_EQ(question.trustLabel, "Trust the new one");
+        const std::vector<std::string> tail(question.lines.end() - 5, question.lines.end());
+        EXPECT_EQ(tail,
+            (std::vector<std::string> { "Trusted before:", before,
+                "Now:", kFingerprint.substr(0, 55), kFingerprint.substr(55) }));
+        EXPECT_FALSE(dialog().TrustHighlighted());
+        if (bTrust)
+            harness.press(kRemoteRight);
+        harness.press(kRemoteSelect);
+        EXPECT_EQ(
+            answer.get(), bTrust ? CertificateAnswer::TrustAlways : CertificateAnswer::Refuse);
+    }
+}
+
 // On the framework thread a request would wait for itself: it refuses at once, showing nothing
 // (the session never asks from there: it runs on a thread of its own).
 TEST_F(TrustDialogTest, TheFrameworkThreadIsNeverMadeToWaitForItself)
@@ -152,12 +200,9 @@ TEST_P(TrustDialogPlacementTest, FitsTheScreen)
         harness.app().Terminate(0); // lets the request go
         FAIL() << "no dialog";
     }
-    const CascadeDims screen = CascadeScreen().GetScreenDims();
-    const CascadeRect whole(0, 0, screen.w, screen.h);
+    const CascadeRect safe = CascadeScreen().GetSafeRect();
     const CascadeRect rect = dialog.GetRectAbsolute();
-    EXPECT_EQ(rect.Intersect(whole), rect);
-    // Title, choices and more lines than the five given: the reason took more than one.
-    EXPECT_GT(rect.h, 44u + 12u + 6u * 28u + 16u + 40u + 16u);
+    EXPECT_EQ(rect.Intersect(safe), rect);
     harness.press(kRemoteBack);
     EXPECT_EQ(answer.get(), CertificateAnswer::Refuse);
 }

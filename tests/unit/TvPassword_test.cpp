@@ -21,6 +21,7 @@
 #include <functional>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -40,7 +41,8 @@ std::string responseFor(const char* password)
     return std::string(reinterpret_cast<const char*>(bytes), sizeof bytes);
 }
 
-class TvPasswordTest : public testing::Test {
+// The application without a terminal, asking on the TV; standard error is kept from the test's.
+class TvQuestionTest : public testing::Test {
 protected:
     void SetUp() override
     {
@@ -49,11 +51,8 @@ protected:
             setsid();
         if (HaveTerminal())
             GTEST_SKIP() << "cannot leave the terminal (the process leads its group)";
-        server.send("RFB 003.003\n").expect(12).send(be32(2) + challenge);
         testing::internal::CaptureStderr();
         bCapturing = true;
-        harness.start({ target }, false);
-        runUntil([this] { return dialog().IsShown(); });
     }
     void TearDown() override
     {
@@ -80,6 +79,24 @@ protected:
         EXPECT_TRUE(done());
     }
 
+    FakeServer server;
+    const std::string target = AppHarness::target(server);
+    AppHarness harness;
+    bool bCapturing = false;
+};
+
+class TvPasswordTest : public TvQuestionTest {
+protected:
+    void SetUp() override
+    {
+        TvQuestionTest::SetUp();
+        if (IsSkipped())
+            return;
+        server.send("RFB 003.003\n").expect(12).send(be32(2) + challenge);
+        harness.start({ target }, false);
+        runUntil([this] { return dialog().IsShown(); });
+    }
+
     // Types "12" on the dialog's keyboard; with remember, switches Remember on too.
     void typePassword(bool remember)
     {
@@ -98,16 +115,11 @@ protected:
     }
 
     bool stored() const { return ServerStore().hasPassword(storedServerName(target)); }
-
-    FakeServer server;
-    const std::string target = AppHarness::target(server);
-    AppHarness harness;
-    bool bCapturing = false;
 };
 
 // The dialog asks while the attempt's notice still stands: it is drawn over that notice. Both
-// panels are a translucent blue, the dialog's the lighter; where they overlap, the one on top
-// gives the colour.
+// panels are blue, the dialog's the lighter; where they overlap, the one on top gives the
+// colour.
 TEST_F(TvPasswordTest, TheDialogStandsOverTheConnectingNotice)
 {
     const NoticeWindow& notice = harness.notice();
@@ -115,7 +127,7 @@ TEST_F(TvPasswordTest, TheDialogStandsOverTheConnectingNotice)
     const CascadeRect both = notice.GetRectAbsolute().Intersect(dialog().GetRectAbsolute());
     ASSERT_FALSE(both.IsEmpty());
     const CascadeColor corner = harness.backend().ComposeFrame().GetPixel(both.x + 2, both.y + 2);
-    EXPECT_GT(int(corner.Blue()), 110) << "the notice's darker blue lies on top";
+    EXPECT_GT(int(corner.Blue()), 110) << "the dialog's lighter blue lies on top";
 }
 
 TEST_F(TvPasswordTest, TypedPasswordConnectsAndRememberStoresItOnceAccepted)
@@ -170,7 +182,9 @@ TEST_F(TvPasswordTest, ARefusedPasswordIsNotRemembered)
 TEST_F(TvPasswordTest, BackCancelsToThePickerQuietly)
 {
     typePassword(false);
-    harness.pressOnly(kRemoteBack);
+    // Two Backs erase what was typed, the third cancels.
+    for (int i = 0; i < 3; ++i)
+        harness.pressOnly(kRemoteBack);
     runUntil([this] { return harness.picker().IsActiveFocus(); });
     EXPECT_FALSE(dialog().IsShown());
     EXPECT_FALSE(harness.notice().IsShown());
@@ -188,6 +202,93 @@ TEST_F(TvPasswordTest, AQuitSignalGivesUpQuietly)
     EXPECT_EQ(harness.finish(), 0);
     EXPECT_FALSE(stored());
     EXPECT_THAT(takeErrors(), Not(HasSubstr("Reading password failed")));
+}
+
+// A stored password that the server no longer takes: the dialog asks again, saying so, with
+// Remember on; the new one, once taken, replaces the stored one. Each refused attempt is a
+// connection of its own to the fake server.
+class StoredPasswordRefusedTest : public TvQuestionTest {
+protected:
+    void SetUp() override
+    {
+        TvQuestionTest::SetUp();
+        if (!IsSkipped()) {
+            ASSERT_TRUE(ServerStore().add(target, "old"));
+        }
+    }
+
+    // One attempt whose password the server refuses, then the next client.
+    void refuseOnce()
+    {
+        server.send("RFB 003.003\n")
+            .expect(12)
+            .send(be32(2) + challenge)
+            .expect(16)
+            .send(be32(1))
+            .acceptNext();
+    }
+
+    // Waits for the dialog asking again, and types "9" with the remote's number key.
+    void answerWithNine()
+    {
+        runUntil([this] { return dialog().IsShown(); });
+        harness.pressOnly(kRemoteDigit9);
+        harness.pressOnly(kRemoteKeyboard); // Done
+        runUntil([this] { return !dialog().IsShown(); });
+    }
+};
+
+TEST_F(StoredPasswordRefusedTest, TheDialogAsksAgainAndTheNewOneReplacesTheStoredOne)
+{
+    refuseOnce();
+    server.send("RFB 003.003\n").expect(12).send(be32(2) + challenge);
+    harness.start({ target }, false);
+    runUntil([this] { return dialog().IsShown(); });
+    EXPECT_EQ(dialog().Message().str(), "The stored password was not accepted");
+    EXPECT_TRUE(dialog().Remember()) << "the stored one is to be replaced";
+    server.expect(16).send(be32(0)).expect(1).send(serverInit(64, 48, 4) + "desk");
+    answerWithNine();
+    runUntil([] { return CascadeShownVideoPlane() != nullptr; });
+    EXPECT_EQ(server.received().substr(12 + 16 + 12, 16), responseFor("9"));
+    char clear[passwordLookupBufferSize] = {};
+    EXPECT_TRUE(TestDelegate().storedPassword(target, clear));
+    EXPECT_STREQ(clear, "9");
+    EXPECT_EQ(harness.finish(), 0);
+}
+
+// Three refusals in a row: the stored password and two typed ones. Then the notice, which
+// leads to the picker, and the stored password stays as it was.
+TEST_F(StoredPasswordRefusedTest, AfterThreeRefusalsTheNoticeAndThePicker)
+{
+    for (int i = 0; i < 3; ++i)
+        refuseOnce();
+    harness.start({ target }, false);
+    answerWithNine();
+    runUntil([this] { return dialog().IsShown(); });
+    EXPECT_EQ(dialog().Message().str(), "The password was not accepted");
+    harness.pressOnly(kRemoteDigit9);
+    harness.pressOnly(kRemoteKeyboard);
+    runUntil([this] { return harness.notice().IsShown() && !harness.isConnecting(); });
+    EXPECT_THAT(harness.notice().GetContent().title.str(), HasSubstr("Wrong password"));
+    harness.press(kRemoteSelect);
+    EXPECT_TRUE(harness.picker().IsActiveFocus());
+    char clear[passwordLookupBufferSize] = {};
+    EXPECT_TRUE(TestDelegate().storedPassword(target, clear));
+    EXPECT_STREQ(clear, "old");
+    EXPECT_EQ(harness.finish(), 0);
+}
+
+// Back on the dialog that asks again leads to the picker.
+TEST_F(StoredPasswordRefusedTest, BackOnTheDialogGoesToThePicker)
+{
+    refuseOnce();
+    server.send("RFB 003.003\n").expect(12).send(be32(2) + challenge);
+    harness.start({ target }, false);
+    runUntil([this] { return dialog().IsShown(); });
+    harness.pressOnly(kRemoteBack);
+    runUntil([this] { return harness.picker().IsActiveFocus(); });
+    EXPECT_FALSE(harness.notice().IsShown());
+    EXPECT_EQ(harness.finish(), 0);
 }
 
 } // namespace

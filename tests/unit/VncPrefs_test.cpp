@@ -47,9 +47,24 @@ TEST_F(VncPrefsTest, AMissingSectionIsCreatedEmpty)
 
 TEST_F(VncPrefsTest, ListsServersInOrderWithTheirLastSemicolonAsAColon)
 {
-    writeSection("ServerList= alpha;1   beta;two;2 gamma\n");
+    writeSection("ServerList= alpha;1   beta;two;2 gamma;3\n");
     VncPrefs prefs;
-    EXPECT_EQ(servers(prefs), (std::vector<std::string> { "alpha:1", "beta;two:2", "gamma" }));
+    EXPECT_EQ(servers(prefs), (std::vector<std::string> { "alpha:1", "beta;two:2", "gamma:3" }));
+}
+
+// By the rules a name is added by: one stored by hand that breaks them is left out and named.
+TEST_F(VncPrefsTest, LeavesOutNamesThatAreNotHostColonDisplay)
+{
+    writeSection("ServerList=alpha;1 gamma a;b beta;2\n");
+    testing::internal::CaptureStderr();
+    VncPrefs prefs;
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+        "Ignoring the stored server gamma: no display number (give host:display)\n"
+        "Ignoring the stored server a:b: display or port 'b' is not a number from 0 to 65535\n");
+    EXPECT_EQ(servers(prefs), (std::vector<std::string> { "alpha:1", "beta:2" }));
+    EXPECT_EQ(prefs.unusableServers(),
+        (std::vector<std::string> { "stored server gamma: no display number (give host:display)",
+            "stored server a:b: display or port 'b' is not a number from 0 to 65535" }));
 }
 
 TEST_F(VncPrefsTest, IgnoresServersBeyondTheLimitsWithAWarning)
@@ -64,22 +79,29 @@ TEST_F(VncPrefsTest, IgnoresServersBeyondTheLimitsWithAWarning)
     EXPECT_EQ(many.getServer(49).str(), "h49:1");
     EXPECT_NE(testing::internal::GetCapturedStderr().find("after the first 50"), std::string::npos);
 
-    // 1,020 characters of one name, then a second name across the 1,023rd character.
-    writeSection("ServerList=" + std::string(1020, 'x') + " abcdef;1\n");
+    // Four names of the longest host and a display, names of length each, blank-separated.
+    const auto longNames = [](size_t length) {
+        std::string names;
+        for (char host : { 'w', 'x', 'y', 'z' })
+            names += std::string(length - 2, host) + ";1 ";
+        return names;
+    };
+    // 1,019 characters of names, then one more across the 1,023rd character.
+    writeSection("ServerList=" + longNames(254) + "abcdef;1\n");
     testing::internal::CaptureStderr();
     VncPrefs longList;
-    EXPECT_EQ(longList.getServerCount(), 1);
-    EXPECT_EQ(longList.getServer(0).GetLength(), 1020u);
+    EXPECT_EQ(longList.getServerCount(), 4);
+    EXPECT_EQ(longList.getServer(3).GetLength(), 254u);
     EXPECT_NE(
         testing::internal::GetCapturedStderr().find("first 1023 characters"), std::string::npos);
 
     // A name that ends exactly at the limit is kept whole.
-    writeSection("ServerList=" + std::string(1023, 'y') + " next;1\n");
+    writeSection("ServerList=" + longNames(255) + "next;1\n");
     testing::internal::CaptureStderr();
     VncPrefs atTheLimit;
     testing::internal::GetCapturedStderr();
-    ASSERT_EQ(atTheLimit.getServerCount(), 1);
-    EXPECT_EQ(atTheLimit.getServer(0).GetLength(), 1023u);
+    ASSERT_EQ(atTheLimit.getServerCount(), 4);
+    EXPECT_EQ(atTheLimit.getServer(3).GetLength(), 255u);
 }
 
 TEST_F(VncPrefsTest, LooksUpThePasswordUnderTheStoredFormOfTheName)

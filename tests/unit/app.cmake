@@ -5,7 +5,7 @@ endforeach()
 foreach(name Keymaps_test TrevaloWindow_test TrevaloWindowVideo_test TrevaloWindowKeymaps_test
         TrevaloWindowInput_test KeyboardWindow_test ServerSelection_test
         ServerSelectionEdits_test PasswordDialog_test LocalPointer_test TrevaloWindowConnect_test
-        TvPassword_test TrustDialog_test LoginDialog_test)
+        TvPassword_test TrustDialog_test LoginDialog_test SessionMenu_test TrevaloApp_test UiLayout_test)
     trevalo_unit_test(${name} THREADS trevalo_shell cascade_headless trevalo_fakeserver
         trevalo_launchers GTest::gmock)
     target_compile_definitions(${name} PRIVATE TREVALO_APP_ID="${TREVALO_APP_ID}")

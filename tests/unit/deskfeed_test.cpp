@@ -539,6 +539,7 @@ TEST_P(ConnectOutcomeTest, NamesTheFailureAndItsReason)
     const OutcomeCase& c = GetParam();
     // A password at hand, so that VNC Authentication reaches the server's verdict.
     SessionConfig config;
+    config.setupTimeoutMs = 1000; // the silent server's wait
     config.passwdFile = scratch.file("passwd");
     writePasswdFile(config.passwdFile, "secret");
 
@@ -565,6 +566,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, ConnectOutcomeTest,
             ConnectFailure::NotVnc, "does not answer as a VNC server" },
         OutcomeCase { "closed at once", [](FakeServer& s) { s.close(); }, ConnectFailure::NotVnc,
             "without a word" },
+        OutcomeCase { "silent", [](FakeServer& s) { s.expect(12); }, ConnectFailure::Silent,
+            "did not answer within 1 s" },
         OutcomeCase { "server reason",
             [](FakeServer& s) {
                 s.send(rfb33).expect(12).send(be32(0) + be32(20) + "Too many connections");

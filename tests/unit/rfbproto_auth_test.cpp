@@ -194,6 +194,22 @@ TEST_F(AuthenticateVNCPromptTest, AnEmptyAnswerFailsAndSendsNothing)
     expectNothingSent();
 }
 
+// An owner whose screen is where the user is asks there, even with a terminal at hand.
+TEST_F(AuthenticateVNCPromptTest, WithoutTerminalPromptsTheDelegateAsksInstead)
+{
+    serveChallenge(rfbVncAuthOK);
+    config.terminalPrompts = false;
+    engine.delegate.password = [](const std::string&, char* buf, size_t size) {
+        snprintf(buf, size, "fromtv");
+        return true;
+    };
+    PtySession terminal([this] { return authenticate("nostore:1") ? 0 : 1; });
+    EXPECT_EQ(terminal.finish(), 0) << terminal.output();
+    EXPECT_EQ(terminal.output().find("Password: "), std::string::npos) << terminal.output();
+    ASSERT_TRUE(server.waitForReceived(16));
+    EXPECT_EQ(server.received(), responseFor("fromtv"));
+}
+
 TEST_F(AuthenticateVNCPromptTest, AQuitSignalGivesThePromptUpQuietly)
 {
     serveChallenge(rfbVncAuthOK);

@@ -218,6 +218,25 @@ TEST_F(CertificateTest, AChangedCertificateIsRefusedNamingBothFingerprints)
     EXPECT_EQ(engine.delegate.trustedFingerprint(server), earlier);
 }
 
+// An owner that shows both fingerprints may trust the new one, which then replaces the old.
+TEST_F(CertificateTest, AChangedCertificateTrustedByTheOwnerReplacesTheStoredOne)
+{
+    const std::string earlier = "SHA256:00:11";
+    ASSERT_TRUE(engine.delegate.storeTrustedFingerprint(server, earlier));
+    std::string asked;
+    engine.delegate.changedCertificate
+        = [&](const std::string& name, const std::string& trusted, const std::string& fingerprint) {
+              asked = name + " " + trusted + " " + fingerprint;
+              return CertificateAnswer::TrustAlways;
+          };
+    TlsFakeServer tls({ .subType = 260, .certificate = certificate });
+    ASSERT_TRUE(initialise("127.0.0.1", tls.port())) << errors;
+    EXPECT_EQ(asked, server + " " + earlier + " " + certificate.fingerprint);
+    EXPECT_THAT(errors, testing::Not(HasSubstr("refusing")));
+    EXPECT_EQ(engine.delegate.trustedFingerprint(server), certificate.fingerprint);
+    EXPECT_EQ(questionsAsked, 0);
+}
+
 TEST_F(CertificateTest, TheStoredLoginTravelsInsideTlsAndARefusalSaysWhy)
 {
     ASSERT_TRUE(engine.delegate.storeTrustedFingerprint(server, certificate.fingerprint));

@@ -2,6 +2,7 @@
 #include "config_home.h"
 #include "passwd_file.h"
 #include "pty_session.h"
+#include "server_name_cases.h"
 #include "target_command.h"
 #include "test_delegate.h"
 #include "vncauth.h"
@@ -132,7 +133,7 @@ TEST_F(TrevaloServersTest, RefusesNamesTheListCannotHold)
         { "", "a=b:1", "the store cannot hold this server name" },
         { "", std::string(1024, 'n'), "at most 1023 characters" },
         { "host;1", "host:1", "host:1 is already stored" },
-        { full, "one:more", "already holds 50 servers" },
+        { full, "one:2", "already holds 50 servers" },
         { std::string(1020, 'x'), "y:1", "longer than 1023 characters" },
     };
     for (const Case& c : cases) {
@@ -143,6 +144,33 @@ TEST_F(TrevaloServersTest, RefusesNamesTheListCannotHold)
         EXPECT_NE(output.find(c.message), std::string::npos) << output;
         EXPECT_EQ(readStore(), before) << c.message;
     }
+}
+
+class AddRefusedNameTest : public TrevaloServersTest,
+                           public testing::WithParamInterface<RefusedServerName> { };
+
+// The names the viewer cannot connect to are refused as the viewer itself refuses them.
+TEST_P(AddRefusedNameTest, SaysWhyWithStatusOneAndStoresNothing)
+{
+    writeStore("[" TREVALO_APP_ID "]\nServerList=kept;1\n");
+    const std::string before = readStore();
+    std::string output;
+    EXPECT_EQ(run({ "add", GetParam().name }, &output), 1);
+    EXPECT_EQ(output, "trevalo-servers: " + GetParam().reason + "\r\n");
+    EXPECT_EQ(readStore(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, AddRefusedNameTest, testing::ValuesIn(kRefusedServerNames), refusedNameLabel);
+
+// One stored by hand is listed with why the viewer leaves it out, so that it can be removed.
+TEST_F(TrevaloServersTest, ListsAStoredNameTheViewerCannotUseWithTheReason)
+{
+    writeStore("[" TREVALO_APP_ID "]\nServerList=a;b good;1\n");
+    std::string output;
+    ASSERT_EQ(run({ "list" }, &output), 0);
+    EXPECT_EQ(output, "a:b  (not usable: " + notAPortNumber("b") + ")\r\ngood:1\r\n");
+    EXPECT_EQ(run({ "remove", "a:b" }), 0);
 }
 
 TEST_F(TrevaloServersTest, RemovesTheServerAndItsPasswordAndKeepsTheRest)

@@ -103,11 +103,17 @@ int listServers()
     if (!store.problem().empty())
         return fail(store.problem());
     for (const CascadeString& name : store.names()) {
+        const std::string shown = shownServerName(name.str());
         const std::string user = store.user(name);
-        printf("%s%s%s%s\n", CascadePrintable(shownServerName(name.str())).c_str(),
+        // A name stored by hand that the viewer leaves out, so that it can be found and removed.
+        ServerAddress address;
+        std::string problem;
+        parseServerName(shown.c_str(), address, problem);
+        printf("%s%s%s%s%s\n", CascadePrintable(shown).c_str(),
             store.hasPassword(name) ? "  (password stored)" : "",
             user.empty() ? "" : CascadePrintable("  (login " + user + ")").c_str(),
-            store.encryptionPinned(name) ? "  (encrypted only)" : "");
+            store.encryptionPinned(name) ? "  (encrypted only)" : "",
+            problem.empty() ? "" : CascadePrintable("  (not usable: " + problem + ")").c_str());
     }
     return 0;
 }

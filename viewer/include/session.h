@@ -65,6 +65,7 @@ enum class ConnectFailure {
     None, // connected and set up
     Unreachable, // name lookup or TCP connect failed; reason: the system's
     NotVnc, // no valid RFB answer; reason: what it did instead
+    Silent, // it took the connection and said nothing within the set-up's time-out
     Refused, // the server sent a failure reason; reason: the server's text
     WrongPassword, // VNC Authentication failed; reason: the server's verdict
     NoPassword, // the server wants a password and none could be had
@@ -161,6 +162,11 @@ struct SessionConfig {
     // middle of one (its kernel still answering the keepalives) counts as gone.
     int setupTimeoutMs = 30000;
 
+    // Whether a password that is neither in the -passwd file nor stored is asked on the
+    // controlling terminal when there is one; false sends every such question to the
+    // delegate, for an owner whose screen is where the user is.
+    bool terminalPrompts = true;
+
     // The stored settings protocol, security, zrle, tight and quality (empty or null when there
     // is none). A value that is not understood is reported and the default kept; for security,
     // tls is kept, the safer one.
@@ -256,8 +262,9 @@ public:
     virtual bool pinEncryption(const std::string& server) = 0;
 
     // -- The questions: each may wait for the user, and gives up once stop.requested() --
-    // A password that is neither in the -passwd file, nor stored, nor typed on a terminal:
-    // into buf (size bytes, zero-terminated); false when none was given.
+    // A password that is neither in the -passwd file, nor stored, nor typed on a terminal
+    // (SessionConfig::terminalPrompts): into buf (size bytes, zero-terminated); false when none
+    // was given.
     virtual bool askPassword(
         const std::string& server, char* buf, size_t size, const SessionStop& stop)
         = 0;
@@ -269,6 +276,11 @@ public:
     // and problem why it does not check.
     virtual CertificateAnswer askTrust(const std::string& server, const std::string& fingerprint,
         const std::string& problem, const SessionStop& stop)
+        = 0;
+    // A certificate whose fingerprint is not the one trusted for the server: trusted, the
+    // fingerprint it had; fingerprint, the one it has now. TrustAlways replaces the stored one.
+    virtual CertificateAnswer askChangedCertificate(const std::string& server,
+        const std::string& trusted, const std::string& fingerprint, const SessionStop& stop)
         = 0;
 
     // -- The events --
